@@ -1,0 +1,60 @@
+// The decoder chain and LoadPixmapFromUrl.
+// Decoders form a singly linked list through _succ; creating one puts it at the
+// head, so start-up creates the PNG decoder first and the JPEG decoder second and
+// the chain tries JPEG first. A decoder that does not recognise its input, or
+// finds it damaged, returns null and says why in the LoadFailure it is given.
+#pragma once
+
+#include <string>
+
+#include "image/pixmap.h"
+#include "image/stream.h"
+
+// Why a load gave no pixmap. kind tells the class of problem; detail is one
+// line for a person (for example "PNG data is damaged: incorrect header check").
+struct LoadFailure {
+    enum Kind {
+        kNone,
+        kCannotOpen,     // missing or unreadable (detail holds the system's reason)
+        kNotAFile,       // a directory, device or other non-regular file
+        kUnrecognised,   // neither PNG nor JPEG data
+        kDamaged,        // recognised but broken or truncated
+        kUnsupported,    // recognised but a layout we do not convert (e.g. CMYK JPEG)
+        kTooLarge,       // dimensions beyond the limits below
+    };
+    Kind kind = kNone;
+    std::string detail;
+};
+
+// The largest source accepted: either side at most kMaxImageSide pixels and the
+// decoded image at most kMaxImageBytes bytes. A 16384 x 12288 RGBA cross (face
+// size 4096) is 768 MiB and still loads; a header claiming more is refused before
+// anything is allocated.
+constexpr int kMaxImageSide = 65536;
+constexpr long long kMaxImageBytes = 1LL << 30;
+
+class TPixmapLoader {
+public:
+    TPixmapLoader();  // links this decoder in at the head of the chain
+    virtual ~TPixmapLoader();
+    // Decodes from the stream's current position. Null when the data is not
+    // this decoder's or cannot be decoded; failure then says why.
+    virtual PixmapRef LoadPixmap(TStream& stream, LoadFailure& failure) = 0;
+
+    TPixmapLoader* _succ = nullptr;
+};
+
+// Head of the decoder chain (null until start-up builds it).
+TPixmapLoader* FirstPixmapLoader();
+
+// Builds the chain once: PNG decoder, then JPEG decoder, so JPEG is tried first.
+void InstallPixmapLoaders();
+
+// Opens url, tries each decoder in chain order (seeking back to the start before
+// each attempt; a stream error inside an attempt counts as a null result) and
+// closes the file. Never raises for a bad file; null with failure filled in.
+PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullptr);
+
+// One line naming the file and what was wrong, e.g.
+// "cubemap1.png: not a PNG or JPEG image".
+std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure);

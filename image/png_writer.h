@@ -1,0 +1,19 @@
+// SavePixmapAsPng: writes a pixmap as an 8-bit PNG with libpng.
+// The file is written to a temporary beside the target, synced, and renamed over
+// the target only when complete, so the target is always either its old bytes or
+// the whole new file.
+#pragma once
+
+#include <string>
+
+#include "image/pixmap.h"
+
+// compression is clamped to 0..9. Returns 1 on success, 0 on failure (the target
+// cannot be replaced, libpng refused the image); a temporary is never left behind.
+// A write the file system does not accept (disk full) removes the temporary and
+// then raises TStreamError("Error writing to stream").
+int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression);
+
+// For a fatal signal arriving mid-save: removes the temporary file of a save in
+// progress, if any. Async-signal-safe.
+void RemovePendingSaveTemporary();

@@ -1,0 +1,47 @@
+// TStream: the byte stream the decoders read from and the PNG writer writes to.
+// TCStream is the one kind of stream the program uses: a C library file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+    // Reads up to size bytes; returns how many arrived (0 at the end or on an error).
+    virtual size_t Read(void* buffer, size_t size) = 0;
+    // Writes up to size bytes; returns how many the file system accepted.
+    virtual size_t Write(const void* buffer, size_t size) = 0;
+    virtual long Position() = 0;
+    virtual bool Seek(long position) = 0;
+    virtual bool Flush() = 0;
+};
+
+// Reads exactly size bytes or raises TStreamError("Error reading from stream").
+void ReadFully(TStream& stream, void* buffer, size_t size);
+// Writes exactly size bytes or raises TStreamError("Error writing to stream").
+void WriteFully(TStream& stream, const void* buffer, size_t size);
+
+class TCStream : public TStream {
+public:
+    // Takes ownership of file, which is closed with the stream.
+    explicit TCStream(std::FILE* file);
+    ~TCStream() override;
+    size_t Read(void* buffer, size_t size) override;
+    size_t Write(const void* buffer, size_t size) override;
+    long Position() override;
+    bool Seek(long position) override;
+    bool Flush() override;
+    std::FILE* File() const { return file_; }
+
+private:
+    std::FILE* file_;
+};
+
+// The file name as the operating system sees it: every backslash becomes "/".
+std::string FileNameFromUrl(const std::string& url);
+
+// Opens url for reading ("rb") or writing ("wb"); null when the open fails.
+std::unique_ptr<TCStream> OpenCStream(const std::string& url, const char* mode);

@@ -1,0 +1,26 @@
+# Sourced by ./run and ./test: installs the Debian packages a step needs when any
+# of them is missing. install_deps build [test] [bench]
+install_deps() {
+    local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libglfw3-dev
+                  libgl-dev libx11-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
+    for step in "$@"; do
+        case $step in
+            test) wanted+=(googletest libgtest-dev libbenchmark-dev xdotool x11-utils clang
+                           libclang-rt-14-dev) ;;
+            bench) wanted+=(libbenchmark-dev hyperfine ffmpeg) ;;
+        esac
+    done
+    local missing=()
+    for package in "${wanted[@]}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        echo "Installing: ${missing[*]}"
+        local sudo=""
+        [ "$(id -u)" -eq 0 ] || sudo=sudo
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+            "${missing[@]}" >/dev/null
+    fi
+}
