@@ -1,0 +1,77 @@
+// Cross rendering: supersampled shading of every face pixel, grey elsewhere.
+#include "tools/sample_cross.h"
+
+#include <cmath>
+
+#include "tools/sample_scene.h"
+
+namespace {
+
+struct Block {
+    int column;
+    int row;
+};
+// Where each face sits in the cross, matching the sampler.
+constexpr Block kFaceBlocks[6] = {{0, 1}, {2, 1}, {1, 0}, {1, 2}, {3, 1}, {1, 1}};
+
+uint32_t ToArgb(double red, double green, double blue) {
+    const auto channel = [](double value) {
+        return static_cast<uint32_t>(std::lround(std::fmin(std::fmax(value, 0.0), 1.0) * 255));
+    };
+    return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
+}
+
+}  // namespace
+
+FaceDirection DirectionOnFace(int face, double au, double av) {
+    switch (face) {
+        case 0:
+            return {1, av, au};
+        case 1:
+            return {-1, av, -au};
+        case 2:
+            return {au, 1, av};
+        case 3:
+            return {au, -1, -av};
+        case 4:
+            return {-au, av, 1};
+        default:
+            return {au, av, -1};
+    }
+}
+
+PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis) {
+    const int s = faceSize;
+    PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGB888, 4);
+    for (int y = 0; y < cross->height; ++y) {
+        for (int x = 0; x < cross->width; ++x) {
+            WritePixel(*cross, x, y, kUnusedBlockArgb);
+        }
+    }
+    const double scale = 2.0 / (s - 1);
+    const int n = samplesPerAxis;
+    for (int face = 0; face < 6; ++face) {
+        const Block block = kFaceBlocks[face];
+        for (int v = 0; v < s; ++v) {
+            for (int u = 0; u < s; ++u) {
+                double red = 0, green = 0, blue = 0;
+                for (int j = 0; j < n; ++j) {
+                    for (int i = 0; i < n; ++i) {
+                        const double su = u + (i + 0.5) / n - 0.5;
+                        const double sv = v + (j + 0.5) / n - 0.5;
+                        const FaceDirection d =
+                            DirectionOnFace(face, 1 - su * scale, 1 - sv * scale);
+                        const SceneColour c = ShadeDirection(d.x, d.y, d.z);
+                        red += c.red;
+                        green += c.green;
+                        blue += c.blue;
+                    }
+                }
+                const double count = n * n;
+                WritePixel(*cross, u + block.column * s, v + block.row * s,
+                           ToArgb(red / count, green / count, blue / count));
+            }
+        }
+    }
+    return cross;
+}
