@@ -1,0 +1,17 @@
+// Works out the application directory from the executable's path.
+#include "platform/app_directory.h"
+
+#include <algorithm>
+
+std::string ApplicationDirectory(const std::string& executable_path) {
+    std::string path = executable_path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const size_t last = path.rfind('/');
+    if (last == std::string::npos) {
+        return "";
+    }
+    // Cutting "/prog" at its only slash would give "", which names no directory;
+    // the root keeps its slash just as a drive root "C:/" does.
+    const bool keep_separator = last == 0 || path[last - 1] == ':';
+    return path.substr(0, keep_separator ? last + 1 : last);
+}

@@ -1,0 +1,5 @@
+// Start-up facts other platform files need.
+#pragma once
+
+// "Quenrode Application": the window's title.
+const char* ApplicationTitle();

@@ -1,0 +1,189 @@
+// Start-up and the program's end, in child processes: real faults reported by
+// name and ending by their signal, the signal cleanups, the exit handlers'
+// order, the uncaught-error report and the application directory made current.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "image/error.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Each child starts the platform as main does, without core files.
+void StartChild() {
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    StartUp(0, nullptr);
+}
+
+void Say(const char* text) {
+    (void)!write(STDERR_FILENO, text, std::char_traits<char>::length(text));
+}
+
+void WriteToLowAddress() {
+    volatile int* address = reinterpret_cast<volatile int*>(uintptr_t{16});
+    *address = 1;
+}
+
+int Recurse(int depth) {
+    volatile char frame[512];
+    frame[depth % 512] = static_cast<char>(depth);
+    if (depth == INT_MAX) return frame[0];
+    return Recurse(depth + 1) + frame[(depth * 7) % 512];
+}
+
+void TouchTruncatedMapping() {
+    char path[] = "/tmp/c2l_fault_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || ftruncate(fd, 4096) != 0) std::abort();
+    void* mapped = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+    unlink(path);
+    if (mapped == MAP_FAILED || ftruncate(fd, 0) != 0) std::abort();
+    // The page behind the mapping is gone: reading it is a bus error.
+    volatile const char* bytes = static_cast<const char*>(mapped);
+    (void)bytes[100];
+}
+
+#if defined(__x86_64__)
+int DivideByZero() {
+    int quotient = 0;
+    int divisor = 0;
+    // Through the instruction itself, so no compiler check steps in first.
+    __asm__ volatile("cltd\n\tidivl %1" : "=a"(quotient) : "r"(divisor), "a"(1) : "edx");
+    return quotient;
+}
+#endif
+
+void Breakpoint() {
+#if defined(__x86_64__)
+    __asm__ volatile("int3");
+#elif defined(__aarch64__)
+    __asm__ volatile("brk #0");
+#else
+    raise(SIGTRAP);
+#endif
+}
+
+void RaiseTextureError() { throw TError("Unable to calculate tex size"); }
+
+// As main's own code would let it escape: nothing on the way catches it.
+void LetErrorEscape() noexcept { RaiseTextureError(); }
+
+void CleanupA() { Say("[cleanup A]"); }
+void CleanupB() { Say("[cleanup B]"); }
+
+TEST(FaultReportDeathTest, AccessViolationIsNamedAndEndsBySignal) {
+    EXPECT_EXIT((StartChild(), WriteToLowAddress()), testing::KilledBySignal(SIGSEGV),
+                "^cube2latlon: fatal exception: EXCEPTION_ACCESS_VIOLATION\n$");
+}
+
+TEST(FaultReportDeathTest, StackOverflowIsToldApartFromAccessViolation) {
+    EXPECT_EXIT((StartChild(), Recurse(1)), testing::KilledBySignal(SIGSEGV),
+                "cube2latlon: fatal exception: EXCEPTION_STACK_OVERFLOW");
+}
+
+TEST(FaultReportDeathTest, BusErrorOnAVanishedPageIsAnInPageError) {
+    EXPECT_EXIT((StartChild(), TouchTruncatedMapping()), testing::KilledBySignal(SIGBUS),
+                "cube2latlon: fatal exception: EXCEPTION_IN_PAGE_ERROR");
+}
+
+#if defined(__x86_64__)
+TEST(FaultReportDeathTest, IntegerDivisionByZero) {
+    EXPECT_EXIT((StartChild(), DivideByZero()), testing::KilledBySignal(SIGFPE),
+                "cube2latlon: fatal exception: EXCEPTION_INT_DIVIDE_BY_ZERO");
+}
+#endif
+
+TEST(FaultReportDeathTest, IllegalInstruction) {
+    EXPECT_EXIT((StartChild(), __builtin_trap()), testing::KilledBySignal(SIGILL),
+                "cube2latlon: fatal exception: EXCEPTION_ILLEGAL_INSTRUCTION");
+}
+
+TEST(FaultReportDeathTest, Breakpoint) {
+    EXPECT_EXIT((StartChild(), Breakpoint()), testing::KilledBySignal(SIGTRAP),
+                "cube2latlon: fatal exception: EXCEPTION_BREAKPOINT");
+}
+
+TEST(FaultReportDeathTest, SignalCleanupsRunNewestFirstAfterTheReport) {
+    EXPECT_EXIT(
+        (StartChild(), AddSignalCleanup(CleanupA), AddSignalCleanup(CleanupB), WriteToLowAddress()),
+        testing::KilledBySignal(SIGSEGV),
+        "EXCEPTION_ACCESS_VIOLATION\n\\[cleanup B\\]\\[cleanup A\\]$");
+}
+
+TEST(FaultReportDeathTest, TerminationSignalsRunTheCleanupsAndEndBySignal) {
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        EXPECT_EXIT((StartChild(), AddSignalCleanup(CleanupA), raise(signal_number)),
+                    testing::KilledBySignal(signal_number), "^\\[cleanup A\\]$")
+            << "signal " << signal_number;
+    }
+}
+
+TEST(ProgramEndDeathTest, EndProgramRunsExitHandlersNewestFirst) {
+    EXPECT_EXIT(
+        {
+            StartChild();
+            AddExitHandler([] { Say("[older]"); });
+            AddExitHandler([] { Say("[newer]"); });
+            EndProgram(0);
+        },
+        testing::ExitedWithCode(0), "^\\[newer\\]\\[older\\]$");
+}
+
+TEST(ProgramEndDeathTest, EndProgramFlushesBufferedOutput) {
+    EXPECT_EXIT(
+        {
+            StartChild();
+            // Held in the buffer until someone flushes it.
+            static char buffer[1 << 12];
+            setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+            std::fputs("buffered", stderr);
+            EndProgram(7);
+        },
+        testing::ExitedWithCode(7), "buffered");
+}
+
+TEST(ProgramEndDeathTest, UncaughtErrorReportsTheTextAndEndsWith255) {
+    EXPECT_EXIT(
+        {
+            StartChild();
+            AddExitHandler([] { Say("[handler]"); });
+            ReportUncaughtError("Error writing to stream");
+        },
+        testing::ExitedWithCode(255), "^Error writing to stream\n\\[handler\\]$");
+}
+
+TEST(ProgramEndDeathTest, AnErrorNothingCatchesIsReportedAsUncaught) {
+    EXPECT_EXIT(
+        {
+            StartChild();
+            LetErrorEscape();
+        },
+        testing::ExitedWithCode(255), "^Unable to calculate tex size\n$");
+}
+
+TEST(StartUpDeathTest, MakesTheExecutablesDirectoryCurrent) {
+    char executable[PATH_MAX] = {};
+    ASSERT_GT(readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
+    std::string expected(executable);
+    expected.resize(expected.rfind('/'));
+    EXPECT_EXIT(
+        {
+            if (chdir("/") != 0) std::_Exit(2);
+            StartChild();
+            char current[PATH_MAX] = {};
+            std::_Exit(getcwd(current, sizeof current) != nullptr && expected == current ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
