@@ -10,17 +10,19 @@
 #include "image/pixmap.h"
 #include "image/stream.h"
 
-// Why a load gave no pixmap. kind tells the class of problem; detail is one
-// line for a person (for example "PNG data is damaged: incorrect header check").
+// Why a load gave no pixmap. kind tells the class of problem; detail is the
+// phrase a person reads after the file name (for example
+// "damaged PNG data (IDAT: incorrect header check)"); empty means the kind's
+// usual wording.
 struct LoadFailure {
     enum Kind {
         kNone,
-        kCannotOpen,     // missing or unreadable (detail holds the system's reason)
-        kNotAFile,       // a directory, device or other non-regular file
-        kUnrecognised,   // neither PNG nor JPEG data
-        kDamaged,        // recognised but broken or truncated
-        kUnsupported,    // recognised but a layout we do not convert (e.g. CMYK JPEG)
-        kTooLarge,       // dimensions beyond the limits below
+        kCannotOpen,    // missing or unreadable (detail holds the system's reason)
+        kNotAFile,      // a directory, device or other non-regular file
+        kUnrecognised,  // neither PNG nor JPEG data
+        kDamaged,       // recognised but broken or truncated
+        kUnsupported,   // recognised but a layout we do not convert (e.g. CMYK JPEG)
+        kTooLarge,      // dimensions beyond the limits below
     };
     Kind kind = kNone;
     std::string detail;
@@ -32,6 +34,12 @@ struct LoadFailure {
 // anything is allocated.
 constexpr int kMaxImageSide = 65536;
 constexpr long long kMaxImageBytes = 1LL << 30;
+
+// For the decoders, before they allocate: true when a width x height image of
+// bytes_per_pixel bytes (rows padded to 4 bytes) is within the limits above;
+// otherwise false with failure set to kTooLarge.
+bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
+                       LoadFailure& failure);
 
 class TPixmapLoader {
 public:

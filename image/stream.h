@@ -1,5 +1,6 @@
 // TStream: the byte stream the decoders read from and the PNG writer writes to.
-// TCStream is the one kind of stream the program uses: a C library file.
+// TCStream is the one kind of stream the program uses: a C library file with a
+// large buffer of its own, so the decoders' small reads and writes stay cheap.
 #pragma once
 
 #include <cstddef>
@@ -34,10 +35,14 @@ public:
     long Position() override;
     bool Seek(long position) override;
     bool Flush() override;
+    // Closes the file now and says whether the C library accepted the close
+    // (its last buffered bytes included); the destructor then does nothing.
+    bool Close();
     std::FILE* File() const { return file_; }
 
 private:
     std::FILE* file_;
+    std::unique_ptr<char[]> buffer_;  // stdio buffer; must outlive file_
 };
 
 // The file name as the operating system sees it: every backslash becomes "/".

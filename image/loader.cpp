@@ -1,0 +1,188 @@
+// The decoder chain: linking decoders in, building the chain at start-up, and
+// LoadPixmapFromUrl, which tries each decoder on the file and keeps the most
+// telling reason when none of them produces a pixmap.
+#include "image/loader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "image/error.h"
+#include "image/jpeg_loader.h"
+#include "image/png_loader.h"
+
+namespace {
+
+TPixmapLoader* first_loader = nullptr;
+
+// A decoder that recognised its data and then failed explains the file better
+// than one that did not recognise it at all.
+int Weight(LoadFailure::Kind kind) {
+    switch (kind) {
+        case LoadFailure::kNone:
+            return 0;
+        case LoadFailure::kUnrecognised:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+std::string NotAnImageFile(mode_t mode) {
+    const char* what = S_ISDIR(mode)                    ? "a directory"
+                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                       : S_ISFIFO(mode)                 ? "a pipe"
+                       : S_ISSOCK(mode)                 ? "a socket"
+                                                        : "a special file";
+    return std::string("is ") + what + ", not an image file";
+}
+
+LoadFailure CannotOpen(int error) {
+    return {LoadFailure::kCannotOpen, std::string("cannot open (") + std::strerror(error) + ")"};
+}
+
+// Opens a regular file for reading. The open does not wait (a pipe would
+// otherwise block until a writer appears); anything that is not a regular file
+// is refused before a byte is read.
+std::unique_ptr<TCStream> OpenSourceFile(const std::string& url, LoadFailure& failure) {
+    const int fd = open(FileNameFromUrl(url).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        failure = CannotOpen(errno);
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        failure = CannotOpen(errno);
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failure = {LoadFailure::kNotAFile, NotAnImageFile(info.st_mode)};
+        close(fd);
+        return nullptr;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        failure = CannotOpen(errno);
+        close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TCStream>(file);
+}
+
+// One decoder's attempt. Stream errors (data ending where bytes were
+// required) and refused allocations end the attempt with null, never the load.
+PixmapRef Attempt(TPixmapLoader& loader, TStream& stream, LoadFailure& failure) {
+    try {
+        return loader.LoadPixmap(stream, failure);
+    } catch (const TStreamError&) {
+        if (failure.kind == LoadFailure::kNone) {
+            failure = {LoadFailure::kDamaged, "damaged image data (the file ends early)"};
+        }
+    } catch (const TAllocationError& error) {
+        failure = {LoadFailure::kTooLarge, std::string("image too large (") + error.what() + ")"};
+    } catch (const std::bad_alloc&) {
+        failure = {LoadFailure::kTooLarge, "image too large (out of memory)"};
+    } catch (const std::exception& error) {
+        failure = {LoadFailure::kDamaged, std::string("damaged image data (") + error.what() + ")"};
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TPixmapLoader::TPixmapLoader() : _succ(first_loader) { first_loader = this; }
+
+TPixmapLoader::~TPixmapLoader() {
+    for (TPixmapLoader** link = &first_loader; *link != nullptr; link = &(*link)->_succ) {
+        if (*link == this) {
+            *link = _succ;
+            break;
+        }
+    }
+}
+
+TPixmapLoader* FirstPixmapLoader() { return first_loader; }
+
+void InstallPixmapLoaders() {
+    // Function statics: built on the first call only, in this order, so the
+    // JPEG decoder ends up at the head of the chain.
+    static TPixmapLoaderPNG png_loader;
+    static TPixmapLoaderJPG jpeg_loader;
+}
+
+bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
+                       LoadFailure& failure) {
+    const long long pitch = (width * bytes_per_pixel + 3) / 4 * 4;
+    if (width <= kMaxImageSide && height <= kMaxImageSide && pitch * height <= kMaxImageBytes) {
+        return true;
+    }
+    failure = {LoadFailure::kTooLarge,
+               "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                   "; the limit is " + std::to_string(kMaxImageSide) + " pixels a side and " +
+                   std::to_string(kMaxImageBytes >> 20) + " MiB of pixels)"};
+    return false;
+}
+
+PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
+    LoadFailure unused;
+    LoadFailure& reason = failure != nullptr ? *failure : unused;
+    reason = {};
+    if (FirstPixmapLoader() == nullptr) {
+        InstallPixmapLoaders();
+    }
+    std::unique_ptr<TCStream> stream = OpenSourceFile(url, reason);
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    const long start = stream->Position();
+    for (TPixmapLoader* loader = FirstPixmapLoader(); loader != nullptr; loader = loader->_succ) {
+        LoadFailure attempt;
+        PixmapRef pixmap;
+        if (stream->Seek(start)) {
+            pixmap = Attempt(*loader, *stream, attempt);
+        } else {
+            attempt = {LoadFailure::kCannotOpen,
+                       std::string("cannot read (") + std::strerror(errno) + ")"};
+        }
+        if (pixmap != nullptr) {
+            reason = {};
+            return pixmap;
+        }
+        if (attempt.kind == LoadFailure::kNone) {
+            attempt.kind = LoadFailure::kUnrecognised;
+        }
+        if (Weight(attempt.kind) > Weight(reason.kind)) {
+            reason = attempt;
+        }
+    }
+    return nullptr;
+}
+
+std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure) {
+    if (!failure.detail.empty()) {
+        return url + ": " + failure.detail;
+    }
+    switch (failure.kind) {
+        case LoadFailure::kNone:
+            return url + ": loaded";
+        case LoadFailure::kCannotOpen:
+            return url + ": cannot open";
+        case LoadFailure::kNotAFile:
+            return url + ": not an image file";
+        case LoadFailure::kUnrecognised:
+            return url + ": not a PNG or JPEG image";
+        case LoadFailure::kDamaged:
+            return url + ": damaged image data";
+        case LoadFailure::kUnsupported:
+            return url + ": unsupported image layout";
+        case LoadFailure::kTooLarge:
+            return url + ": image too large";
+    }
+    return url + ": cannot be loaded";
+}

@@ -1,0 +1,11 @@
+// TPixmapLoaderPNG: the PNG decoder of the chain (libpng).
+// Gives format 1 for grey, 4 for RGB and palette images, 6 for anything with
+// alpha or a tRNS chunk; 16-bit samples keep their high byte.
+#pragma once
+
+#include "image/loader.h"
+
+class TPixmapLoaderPNG : public TPixmapLoader {
+public:
+    PixmapRef LoadPixmap(TStream& stream, LoadFailure& failure) override;
+};

@@ -1,0 +1,70 @@
+// TCStream over a C library FILE, the stream helpers that raise on short
+// transfers, and the url-to-file-name rule used by every open.
+#include "image/stream.h"
+
+#include <algorithm>
+
+#include "image/error.h"
+
+namespace {
+
+// The decoders and the PNG writer move data in pieces of 4 to 8192 bytes; a
+// 64 KiB buffer turns those into few system calls.
+constexpr size_t kStreamBufferBytes = 64 * 1024;
+
+}  // namespace
+
+void ReadFully(TStream& stream, void* buffer, size_t size) {
+    if (stream.Read(buffer, size) != size) {
+        throw TStreamError("Error reading from stream");
+    }
+}
+
+void WriteFully(TStream& stream, const void* buffer, size_t size) {
+    if (stream.Write(buffer, size) != size) {
+        throw TStreamError("Error writing to stream");
+    }
+}
+
+TCStream::TCStream(std::FILE* file) : file_(file), buffer_(new char[kStreamBufferBytes]) {
+    // Only valid before the first transfer, which is why the stream takes the
+    // file straight from the open.
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kStreamBufferBytes);
+}
+
+TCStream::~TCStream() { Close(); }
+
+bool TCStream::Close() {
+    if (file_ == nullptr) {
+        return true;
+    }
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+}
+
+size_t TCStream::Read(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
+
+size_t TCStream::Write(const void* buffer, size_t size) {
+    return std::fwrite(buffer, 1, size, file_);
+}
+
+long TCStream::Position() { return std::ftell(file_); }
+
+bool TCStream::Seek(long position) { return std::fseek(file_, position, SEEK_SET) == 0; }
+
+bool TCStream::Flush() { return std::fflush(file_) == 0; }
+
+std::string FileNameFromUrl(const std::string& url) {
+    std::string name = url;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+std::unique_ptr<TCStream> OpenCStream(const std::string& url, const char* mode) {
+    std::FILE* file = std::fopen(FileNameFromUrl(url).c_str(), mode);
+    if (file == nullptr) {
+        return nullptr;
+    }
+    return std::make_unique<TCStream>(file);
+}

@@ -1,0 +1,209 @@
+// Encoders and file helpers for the image tests (real libpng, libjpeg, zlib).
+#include "tests/image/fixtures.h"
+
+#include <jpeglib.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace {
+
+void AppendToBytes(png_structp png, png_bytep data, size_t length) {
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void NoFlush(png_structp) {}
+
+}  // namespace
+
+Bytes EncodePng(const PngImage& image, int level) {
+    Bytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_bytep> rows;
+    for (const Bytes& row : image.rows) {
+        rows.push_back(const_cast<png_bytep>(row.data()));
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        throw std::runtime_error("fixture: libpng refused the image");
+    }
+    png_set_write_fn(png, &out, AppendToBytes, NoFlush);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, image.width, image.height, image.bit_depth, image.colour_type,
+                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!image.palette.empty()) {
+        png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+    }
+    if (!image.palette_alpha.empty()) {
+        png_set_tRNS(png, info, image.palette_alpha.data(),
+                     static_cast<int>(image.palette_alpha.size()), nullptr);
+    }
+    if (image.transparent) {
+        png_color_16 colour = *image.transparent;
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+namespace {
+
+struct JpegErrors {
+    jpeg_error_mgr pub;
+    jmp_buf jump;
+};
+
+void JpegFixtureError(j_common_ptr info) {
+    longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+}  // namespace
+
+Bytes EncodeJpeg(int width, int height, int components, int colour_space, const Bytes& samples,
+                 int quality) {
+    jpeg_compress_struct info{};
+    JpegErrors errors{};
+    info.err = jpeg_std_error(&errors.pub);
+    errors.pub.error_exit = JpegFixtureError;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+        throw std::runtime_error("fixture: libjpeg refused the image");
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = width;
+    info.image_height = height;
+    info.input_components = components;
+    info.in_color_space = static_cast<J_COLOR_SPACE>(colour_space);
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(samples.data() + size_t{info.next_scanline} * width * components);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    if (!file) {
+        throw std::runtime_error("fixture: cannot write " + path);
+    }
+}
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("fixture: cannot read " + path);
+    }
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool PathExists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+uint32_t BigEndian32(const uint8_t* bytes) {
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+           bytes[3];
+}
+
+void PutBigEndian32(uint8_t* bytes, uint32_t value) {
+    bytes[0] = value >> 24;
+    bytes[1] = value >> 16;
+    bytes[2] = value >> 8;
+    bytes[3] = value;
+}
+
+std::vector<Chunk> ParseChunks(const Bytes& png) {
+    std::vector<Chunk> chunks;
+    size_t offset = 8;
+    while (offset + 12 <= png.size()) {
+        Chunk chunk;
+        chunk.offset = offset;
+        chunk.length = BigEndian32(&png[offset]);
+        chunk.type.assign(reinterpret_cast<const char*>(&png[offset + 4]), 4);
+        chunk.data = offset + 8;
+        if (chunk.data + chunk.length + 4 > png.size()) {
+            break;
+        }
+        chunk.crc = BigEndian32(&png[chunk.data + chunk.length]);
+        chunks.push_back(chunk);
+        offset = chunk.data + chunk.length + 4;
+    }
+    return chunks;
+}
+
+Bytes MakeChunk(const std::string& type, const Bytes& data) {
+    Bytes chunk(8);
+    PutBigEndian32(chunk.data(), static_cast<uint32_t>(data.size()));
+    std::copy(type.begin(), type.end(), chunk.begin() + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    chunk.resize(chunk.size() + 4);
+    const uLong crc = crc32(0, &chunk[4], static_cast<uInt>(data.size() + 4));
+    PutBigEndian32(&chunk[chunk.size() - 4], static_cast<uint32_t>(crc));
+    return chunk;
+}
+
+void FixCrc(Bytes& png, const Chunk& chunk) {
+    const uLong crc = crc32(0, &png[chunk.offset + 4], chunk.length + 4);
+    PutBigEndian32(&png[chunk.data + chunk.length], static_cast<uint32_t>(crc));
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "c2l-image-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("fixture: cannot make a scratch folder");
+    }
+    path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    // Tests make files read-only; give the owner write access back first.
+    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::Entries() const {
+    std::vector<std::string> names;
+    for (auto& entry : std::filesystem::directory_iterator(path_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string TestDataDir() {
+    const std::string dir = C2L_TESTDATA_DIR;
+    return std::filesystem::is_directory(dir) ? dir : std::string();
+}

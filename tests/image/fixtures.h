@@ -1,0 +1,79 @@
+// Fixtures for the image tests: PNG and JPEG files encoded with the real libpng
+// and libjpeg (any colour type, bit depth, tRNS, interlacing or component
+// count), raw byte access to files and chunks, and scratch folders.
+#pragma once
+
+#include <png.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A PNG to encode, rows already packed the way the file stores them (samples
+// of less than 8 bits packed high bit first, 16-bit samples big-endian).
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    int colour_type = PNG_COLOR_TYPE_GRAY;
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::vector<Bytes> rows;
+    std::vector<png_color> palette;
+    Bytes palette_alpha;                      // tRNS of a palette image
+    std::optional<png_color_16> transparent;  // tRNS of a grey or RGB image
+};
+
+Bytes EncodePng(const PngImage& image, int level = 6);
+
+// A JPEG of width x height with samples in row order, components per pixel in
+// colour_space (JCS_GRAYSCALE, JCS_RGB or JCS_CMYK).
+Bytes EncodeJpeg(int width, int height, int components, int colour_space, const Bytes& samples,
+                 int quality = 95);
+
+void WriteFile(const std::string& path, const Bytes& bytes);
+Bytes ReadFile(const std::string& path);
+bool PathExists(const std::string& path);
+
+uint32_t BigEndian32(const uint8_t* bytes);
+void PutBigEndian32(uint8_t* bytes, uint32_t value);
+
+// One chunk of a PNG file: where it starts (at its length field) and its parts.
+struct Chunk {
+    size_t offset = 0;
+    std::string type;
+    uint32_t length = 0;
+    size_t data = 0;  // offset of the data
+    uint32_t crc = 0;
+};
+
+// Walks the chunks after the signature; stops at the end or at a chunk that
+// runs past the end.
+std::vector<Chunk> ParseChunks(const Bytes& png);
+
+// A whole chunk (length, type, data, CRC) ready to insert into a file.
+Bytes MakeChunk(const std::string& type, const Bytes& data);
+
+// Rewrites the CRC of the chunk at chunk.offset to match its type and data.
+void FixCrc(Bytes& png, const Chunk& chunk);
+
+// A fresh folder under the temporary directory, removed with its contents.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const std::string& Path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Names in the folder (without "." and ".."), sorted.
+    std::vector<std::string> Entries() const;
+
+private:
+    std::string path_;
+};
+
+// Where the public PNG and JPEG suites are, or empty when they are absent.
+std::string TestDataDir();
