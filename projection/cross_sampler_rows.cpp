@@ -1,0 +1,130 @@
+// Row sampling: picks the widest path the processor runs (once, on first use) and
+// holds the scalar path, which is also what the vector paths hand uncertain pixels to.
+// Built for every x86-64 processor: nothing here uses AVX.
+#include "projection/cross_sampler_rows.h"
+
+#include <initializer_list>
+
+#include "projection/cross_sampler.h"
+#include "projection/cross_sampler_paths.h"
+
+namespace {
+
+using RowSampler = int (*)(int y, int x_begin, int count, int s, int width, const RowOutputs& out);
+
+int CrossSampleRowScalar(int y, int x_begin, int count, int s, int width, const RowOutputs& out) {
+    for (int i = 0; i < count; ++i) {
+        SampleOnePixel(x_begin + i, y, s, width, out, i);
+    }
+    return 0;
+}
+
+RowSampler SamplerFor(SamplerPath path) {
+    if (!SamplerPathRuns(path)) {
+        return CrossSampleRowScalar;
+    }
+    switch (path) {
+        case SamplerPath::kAvx512:
+            return CrossSampleRowAvx512;
+        case SamplerPath::kAvx2:
+            return CrossSampleRowAvx2;
+        case SamplerPath::kScalar:
+            break;
+    }
+    return CrossSampleRowScalar;
+}
+
+RowSampler FastestSampler() {
+    static const RowSampler sampler = SamplerFor(FastestSamplerPath());
+    return sampler;
+}
+
+RowOutputs IndexOutputs(int32_t* sx, int32_t* sy, int32_t* face) {
+    RowOutputs out;
+    out.face = face;
+    out.sx = sx;
+    out.sy = sy;
+    return out;
+}
+
+RowOutputs OffsetOutputs(int64_t pitch, int bytes_per_pixel, int64_t* offsets) {
+    RowOutputs out;
+    out.offsets = offsets;
+    out.pitch = pitch;
+    out.bytes_per_pixel = bytes_per_pixel;
+    return out;
+}
+
+}  // namespace
+
+void SampleOnePixel(int x, int y, int s, int width, const RowOutputs& out, int index) {
+    const CrossSampleResult sample = CrossSample(x, y, s, width);
+    if (out.face != nullptr) {
+        out.face[index] = sample.face;
+    }
+    if (out.sx != nullptr) {
+        out.sx[index] = sample.sx;
+    }
+    if (out.sy != nullptr) {
+        out.sy[index] = sample.sy;
+    }
+    if (out.offsets != nullptr) {
+        out.offsets[index] = sample.sy * out.pitch + sample.sx * out.bytes_per_pixel;
+    }
+}
+
+bool SamplerPathRuns(SamplerPath path) {
+    __builtin_cpu_init();
+    switch (path) {
+        case SamplerPath::kAvx512:
+            return __builtin_cpu_supports("avx512f");
+        case SamplerPath::kAvx2:
+            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+        case SamplerPath::kScalar:
+            return true;
+    }
+    return false;
+}
+
+SamplerPath FastestSamplerPath() {
+    for (SamplerPath path : {SamplerPath::kAvx512, SamplerPath::kAvx2}) {
+        if (SamplerPathRuns(path)) {
+            return path;
+        }
+    }
+    return SamplerPath::kScalar;
+}
+
+const char* SamplerPathName(SamplerPath path) {
+    switch (path) {
+        case SamplerPath::kAvx512:
+            return "avx512";
+        case SamplerPath::kAvx2:
+            return "avx2";
+        case SamplerPath::kScalar:
+            break;
+    }
+    return "scalar";
+}
+
+int CrossSampleRow(int y, int x_begin, int count, int s, int width, int32_t* sx, int32_t* sy,
+                   int32_t* face) {
+    return FastestSampler()(y, x_begin, count, s, width, IndexOutputs(sx, sy, face));
+}
+
+int CrossSampleRowOnPath(SamplerPath path, int y, int x_begin, int count, int s, int width,
+                         int32_t* sx, int32_t* sy, int32_t* face) {
+    return SamplerFor(path)(y, x_begin, count, s, width, IndexOutputs(sx, sy, face));
+}
+
+int CrossSampleRowOffsets(int y, int x_begin, int count, int s, int width, int64_t pitch,
+                          int bytes_per_pixel, int64_t* offsets) {
+    return FastestSampler()(y, x_begin, count, s, width,
+                            OffsetOutputs(pitch, bytes_per_pixel, offsets));
+}
+
+int CrossSampleRowOffsetsOnPath(SamplerPath path, int y, int x_begin, int count, int s, int width,
+                                int64_t pitch, int bytes_per_pixel, int64_t* offsets) {
+    return SamplerFor(path)(y, x_begin, count, s, width,
+                            OffsetOutputs(pitch, bytes_per_pixel, offsets));
+}

@@ -1,0 +1,43 @@
+// The cube-cross sampler for a run of pixels of one panorama row, several pixels at a
+// time with the processor's widest vector instructions (AVX-512 or AVX2 + FMA, chosen at
+// run time), falling back to the scalar CrossSample on processors without them.
+// Every result is bit for bit the one CrossSample gives for the same pixel.
+#pragma once
+
+#include <cstdint>
+
+// The ways a row can be sampled. kScalar calls CrossSample per pixel; the others
+// evaluate 4 (AVX2) or 8 (AVX-512) pixels per step.
+enum class SamplerPath { kScalar, kAvx2, kAvx512 };
+
+// Whether this processor (and operating system) can run the path. kScalar always can.
+bool SamplerPathRuns(SamplerPath path);
+
+// The widest path this processor runs; the one CrossSampleRow uses.
+SamplerPath FastestSamplerPath();
+
+// "scalar", "avx2" or "avx512", for test and benchmark names.
+const char* SamplerPathName(SamplerPath path);
+
+// CrossSample(x, y, s, width) for the count pixels x = x_begin .. x_begin + count - 1 of
+// row y: pixel x_begin + i gets sx[i] and sy[i], and face[i] when face is not null.
+// Nothing is written at index count or beyond. Needs 0 <= y < width / 2 and
+// 0 <= x_begin, x_begin + count <= width.
+// Returns how many of the pixels were handed to the scalar CrossSample because their
+// vector evaluation came too close to a rounding boundary to be trusted (a handful per
+// panorama; always 0 on the scalar path).
+int CrossSampleRow(int y, int x_begin, int count, int s, int width, int32_t* sx, int32_t* sy,
+                   int32_t* face = nullptr);
+
+// The same on a chosen path, for tests and benchmarks. A path this processor cannot run
+// is replaced by the scalar path.
+int CrossSampleRowOnPath(SamplerPath path, int y, int x_begin, int count, int s, int width,
+                         int32_t* sx, int32_t* sy, int32_t* face = nullptr);
+
+// Like CrossSampleRow, but stores for each pixel the byte offset of its source pixel,
+// offsets[i] = sy * pitch + sx * bytes_per_pixel, so the caller reads the source at
+// pixels + offsets[i]. Needs pitch >= 0, bytes_per_pixel >= 0 and every offset below 2^52.
+int CrossSampleRowOffsets(int y, int x_begin, int count, int s, int width, int64_t pitch,
+                          int bytes_per_pixel, int64_t* offsets);
+int CrossSampleRowOffsetsOnPath(SamplerPath path, int y, int x_begin, int count, int s, int width,
+                                int64_t pitch, int bytes_per_pixel, int64_t* offsets);
