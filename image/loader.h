@@ -60,7 +60,9 @@ void InstallPixmapLoaders();
 
 // Opens url, tries each decoder in chain order (seeking back to the start before
 // each attempt; a stream error inside an attempt counts as a null result) and
-// closes the file. Never raises for a bad file; null with failure filled in.
+// closes the file. Never raises for a bad file; null with failure filled in
+// (the reason of a decoder that recognised the data wins over "not an image").
+// Builds the chain first if start-up has not.
 PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullptr);
 
 // One line naming the file and what was wrong, e.g.

@@ -11,7 +11,10 @@
 // compression is clamped to 0..9. Returns 1 on success, 0 on failure (the target
 // cannot be replaced, libpng refused the image); a temporary is never left behind.
 // A write the file system does not accept (disk full) removes the temporary and
-// then raises TStreamError("Error writing to stream").
+// then raises TStreamError("Error writing to stream"). One save runs at a time.
+// A target that exists but has no write permission (for anyone, so even for
+// root) or is not a regular file is refused; a symbolic link is written through;
+// the new file keeps the old one's permission bits.
 int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression);
 
 // For a fatal signal arriving mid-save: removes the temporary file of a save in
