@@ -77,13 +77,43 @@ TEST_P(WholePanorama, EveryPixelMatchesTheScalarSampler) {
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// Instrumented builds run the scalar sampler several times slower: a representative subset.
-INSTANTIATE_TEST_SUITE_P(FaceSizes, WholePanorama, testing::Values(0, 1, 512, 513));
-#else
+// About 0.3 s a face size in Release and 0.5 s under the sanitizers, so every build runs all.
 INSTANTIATE_TEST_SUITE_P(FaceSizes, WholePanorama,
                          testing::Values(0, 1, 2, 3, 100, 511, 512, 513, 1000, 2048));
-#endif
+
+// Other panorama widths: the degenerate 2 (a single row, whose polar angle is 0 / 0), odd
+// widths, whose longitude step is not a binary fraction of 360, one wider than 2048, and
+// two whose angles include some where the degrees-to-radians product rounds differently
+// in double than in extended precision (8 longitudes of width 526, 3 polar angles of 455).
+TEST(OtherWidths, EveryPixelMatchesTheScalarSampler) {
+    for (int width : {2, 5, 455, 526, 1001, 3000}) {
+        std::vector<int32_t> face(width), sx(width), sy(width);
+        std::vector<CrossSampleResult> expected(width);
+        for (int s : {3, 512}) {
+            for (int y = 0; y < width / 2; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    expected[x] = CrossSample(x, y, s, width);
+                }
+                for (SamplerPath path : kVectorPaths) {
+                    if (!SamplerPathRuns(path)) {
+                        continue;
+                    }
+                    CrossSampleRowOnPath(path, y, 0, width, s, width, sx.data(), sy.data(),
+                                         face.data());
+                    for (int x = 0; x < width; ++x) {
+                        const CrossSampleResult& r = expected[x];
+                        if (face[x] != r.face || sx[x] != r.sx || sy[x] != r.sy) {
+                            FAIL() << SamplerPathName(path) << " width=" << width << " s=" << s
+                                   << " x=" << x << " y=" << y << ": face " << face[x] << " ("
+                                   << sx[x] << ", " << sy[x] << "), scalar face " << r.face << " ("
+                                   << r.sx << ", " << r.sy << ")";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
 
 // Runs that begin and end inside a vector: every start 0..17 with every length 0..19, at
 // rows that reach the poles and the equator, and the last pixels of a row. Values around
