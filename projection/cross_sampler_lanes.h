@@ -22,9 +22,10 @@
 //     the exact 77-bit product to 64 bits and that to 53 (double rounding); the lane
 //     rounds once, p = a * c, and recovers the exact error e = fma(a, c, -p). The two
 //     differ only when the 64-bit rounding lands exactly on a midpoint of the 53-bit
-//     grid, which needs |e| within 2^-11 half-ulps of half an ulp of p, or p a power of
-//     two (whose grid below is finer). NearDoubleMidpoint marks those lanes with a
-//     margin of 2^-10; past it the lane's sine and cosine arguments are the scalar's.
+//     grid, which needs |e| >= (1 - 2^-11) x half an ulp of p, or p a power of two
+//     (whose grid below is finer). NearDoubleMidpoint marks those lanes, with |e| >=
+//     (1 - 2^-10) x half an ulp for margin; past it the lane's sine and cosine
+//     arguments are the scalar's, bit for bit.
 //  3. Sine and cosine: SLEEF and the C library are each within 1 ulp of the true value.
 //     vx and vz are products rounded once (lane) or to 64 and then 53 bits (scalar), vy
 //     is the cosine itself; lane and scalar doubles differ by a few ulps at most, far
@@ -40,7 +41,7 @@
 //     round. |a| <= 1 keeps the value inside [0, s - 1], so the clamp only matters for a
 //     NaN (a zero direction, which never occurs) and for s = 0 (target 0 to -1), where
 //     every value becomes 0 in both. Otherwise lane and scalar values are a few ulps
-//     apart and truncate alike unless the lane value is within 2^-40 (relative) of an
+//     apart and truncate alike unless the lane value is within (s - 1) x 2^-40 of an
 //     integer; such a lane is uncertain unless both roundings were in fact exact (a - 1
 //     checked by Fast2Sum, the product by fma), when lane and scalar hold the same value.
 //  7. sx = u + c s, sy = v + r s and the byte offsets: integers, exact in double.
@@ -65,8 +66,8 @@ struct RowConstants {
     float edge;           // s - 1, the top of the face index range
     double face_size;     // s
     bool check_indices;   // edge > 0: with edge <= 0 every index is exactly 0
-    // An index value whose fraction f has |f - 1/2| >= this lies within edge x 2^-40,
-    // which bounds 2^-40 of the value, of an integer.
+    // 1/2 - edge x 2^-40: an index value whose fraction f has |f - 1/2| at least this
+    // lies within edge x 2^-40 of an integer, which is at least 2^-40 of the value.
     double near_integer;
 };
 
@@ -226,13 +227,15 @@ PixelLanes<L> PixelsOf(const DirectionLanes<L>& direction, const RowConstants& k
     D v_numerator = vy;
 
     const M take_x = L::Gt(L::Abs(vx), m);
-    const M positive_x = L::Gt(vx, zero);  // +X: face 0, block (0, 1), vz and vy
+    // +X: face 0, block (0, 1), vz and vy; -X: face 1, block (2, 1), -vz and vy.
+    const M positive_x = L::Gt(vx, zero);
     m = L::Select(take_x, L::Abs(vx), m);
     column_offset = L::Select(take_x, L::Select(positive_x, zero, s2), column_offset);
     u_numerator = L::Select(take_x, L::Select(positive_x, vz, L::Neg(vz)), u_numerator);
 
     const M take_y = L::Gt(L::Abs(vy), m);
-    const M positive_y = L::Gt(vy, zero);  // +Y: face 2, block (1, 0), vx and vz
+    // +Y: face 2, block (1, 0), vx and vz; -Y: face 3, block (1, 2), vx and -vz.
+    const M positive_y = L::Gt(vy, zero);
     m = L::Select(take_y, L::Abs(vy), m);
     column_offset = L::Select(take_y, s1, column_offset);
     row_offset = L::Select(take_y, L::Select(positive_y, zero, s2), row_offset);
@@ -240,7 +243,8 @@ PixelLanes<L> PixelsOf(const DirectionLanes<L>& direction, const RowConstants& k
     v_numerator = L::Select(take_y, L::Select(positive_y, vz, L::Neg(vz)), v_numerator);
 
     const M take_z = L::Gt(L::Abs(vz), m);
-    const M positive_z = L::Gt(vz, zero);  // +Z: face 4, block (3, 1), -vx and vy
+    // +Z: face 4, block (3, 1), -vx and vy; -Z: face 5, block (1, 1), vx and vy.
+    const M positive_z = L::Gt(vz, zero);
     m = L::Select(take_z, L::Abs(vz), m);
     column_offset = L::Select(take_z, L::Select(positive_z, s3, s1), column_offset);
     row_offset = L::Select(take_z, s1, row_offset);
