@@ -72,7 +72,12 @@ std::unique_ptr<TCStream> OpenSourceFile(const std::string& url, LoadFailure& fa
         close(fd);
         return nullptr;
     }
-    return std::make_unique<TCStream>(file);
+    try {
+        return std::make_unique<TCStream>(file);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
 }
 
 // One decoder's attempt. Stream errors (data ending where bytes were
@@ -129,13 +134,9 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
     return false;
 }
 
-PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
-    LoadFailure unused;
-    LoadFailure& reason = failure != nullptr ? *failure : unused;
-    reason = {};
-    if (FirstPixmapLoader() == nullptr) {
-        InstallPixmapLoaders();
-    }
+namespace {
+
+PixmapRef TryEachDecoder(const std::string& url, LoadFailure& reason) {
     std::unique_ptr<TCStream> stream = OpenSourceFile(url, reason);
     if (stream == nullptr) {
         return nullptr;
@@ -162,6 +163,24 @@ PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
         }
     }
     return nullptr;
+}
+
+}  // namespace
+
+PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
+    LoadFailure unused;
+    LoadFailure& reason = failure != nullptr ? *failure : unused;
+    reason = {};
+    if (FirstPixmapLoader() == nullptr) {
+        InstallPixmapLoaders();
+    }
+    try {
+        return TryEachDecoder(url, reason);
+    } catch (const std::bad_alloc&) {
+        // Outside any decoder: the stream or a reason's text could not be had.
+        reason = {LoadFailure::kTooLarge, ""};
+        return nullptr;
+    }
 }
 
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure) {

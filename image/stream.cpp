@@ -3,6 +3,7 @@
 #include "image/stream.h"
 
 #include <algorithm>
+#include <new>
 
 #include "image/error.h"
 
@@ -26,10 +27,13 @@ void WriteFully(TStream& stream, const void* buffer, size_t size) {
     }
 }
 
-TCStream::TCStream(std::FILE* file) : file_(file), buffer_(new char[kStreamBufferBytes]) {
+TCStream::TCStream(std::FILE* file)
+    : file_(file), buffer_(new (std::nothrow) char[kStreamBufferBytes]) {
     // Only valid before the first transfer, which is why the stream takes the
-    // file straight from the open.
-    std::setvbuf(file_, buffer_.get(), _IOFBF, kStreamBufferBytes);
+    // file straight from the open. Without the memory, stdio's own buffer serves.
+    if (buffer_ != nullptr) {
+        std::setvbuf(file_, buffer_.get(), _IOFBF, kStreamBufferBytes);
+    }
 }
 
 TCStream::~TCStream() { Close(); }

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -159,13 +160,14 @@ std::vector<Chunk> ParseChunks(const Bytes& png) {
 }
 
 Bytes MakeChunk(const std::string& type, const Bytes& data) {
-    Bytes chunk(8);
+    Bytes chunk(12 + data.size());
     PutBigEndian32(chunk.data(), static_cast<uint32_t>(data.size()));
-    std::copy(type.begin(), type.end(), chunk.begin() + 4);
-    chunk.insert(chunk.end(), data.begin(), data.end());
-    chunk.resize(chunk.size() + 4);
+    std::memcpy(&chunk[4], type.data(), 4);
+    if (!data.empty()) {
+        std::memcpy(&chunk[8], data.data(), data.size());
+    }
     const uLong crc = crc32(0, &chunk[4], static_cast<uInt>(data.size() + 4));
-    PutBigEndian32(&chunk[chunk.size() - 4], static_cast<uint32_t>(crc));
+    PutBigEndian32(&chunk[8 + data.size()], static_cast<uint32_t>(crc));
     return chunk;
 }
 

@@ -309,6 +309,12 @@ TEST_F(PngLoading, DamagedFilesGiveNullWithTheirReason) {
              FixCrc(png, ParseChunks(png).front());
          },
          LoadFailure::kDamaged},
+        {"IHDR claims a row more than the data holds",
+         [](Bytes& png) {
+             PutBigEndian32(&png[20], kHeight + 1);
+             FixCrc(png, ParseChunks(png).front());
+         },
+         LoadFailure::kDamaged},
         {"missing IEND", [](Bytes& png) { png.resize(png.size() - 12); }, LoadFailure::kDamaged},
         {"IEND cut short", [](Bytes& png) { png.resize(png.size() - 3); }, LoadFailure::kDamaged},
         {"ends inside IDAT",
@@ -396,12 +402,13 @@ TEST_F(PngLoading, LargeTextChunksAreSkippedAndTheImageLoads) {
     // chunk that would inflate to 64 MB and a 4 MB tEXt chunk.
     Bytes inflated(64 << 20, 'a');
     uLongf size = compressBound(inflated.size());
-    Bytes ztxt = {'k', 0, 0};
-    ztxt.resize(3 + size);
+    Bytes ztxt(3 + size, 0);  // keyword "k", its terminator, method 0
+    ztxt[0] = 'k';
     compress2(ztxt.data() + 3, &size, inflated.data(), inflated.size(), 9);
     ztxt.resize(3 + size);
-    Bytes text = {'k', 0};
-    text.resize(2 + (4 << 20), 'b');
+    Bytes text(2 + (4 << 20), 'b');
+    text[0] = 'k';
+    text[1] = 0;
 
     Bytes png = SmallRgbPng();
     for (const Bytes& chunk : {MakeChunk("zTXt", ztxt), MakeChunk("tEXt", text)}) {

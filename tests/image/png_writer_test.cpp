@@ -421,15 +421,22 @@ std::string RaisedText(const TPixmap& pixmap, const std::string& path) {
 }
 
 TEST_F(PngSaving, RefusedWriteRaisesAndLeavesTheOldFile) {
+    // The panorama fails while libpng is still writing; the small image only
+    // when its buffered bytes are flushed at the end.
     PixmapRef panorama = MakePanorama();
+    PixmapRef small = TPixmap::Create(8, 8, PIXEL_RGB888, 4);
+    std::memset(small->pixels, 9, small->capacity);
     const Bytes old_bytes(5000, 'x');
     WriteFile(dir_ / "latlon.png", old_bytes);
-    for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{1 << 20}}) {
-        SCOPED_TRACE("limit " + std::to_string(limit));
-        std::string text;
-        WithFileSizeLimit(limit, [&] { text = RaisedText(*panorama, dir_ / "latlon.png"); });
-        EXPECT_EQ(text, "Error writing to stream");
-        ExpectUntouched(dir_, "latlon.png", old_bytes);
+    for (const TPixmap* pixmap : {panorama.get(), small.get()}) {
+        for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{1 << 20}}) {
+            SCOPED_TRACE(std::to_string(pixmap->width) + " wide, limit " + std::to_string(limit));
+            if (pixmap == small.get() && limit > 100) continue;
+            std::string text;
+            WithFileSizeLimit(limit, [&] { text = RaisedText(*pixmap, dir_ / "latlon.png"); });
+            EXPECT_EQ(text, "Error writing to stream");
+            ExpectUntouched(dir_, "latlon.png", old_bytes);
+        }
     }
 }
 
