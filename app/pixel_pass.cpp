@@ -1,0 +1,102 @@
+// The pixel pass. The geometry of a short run of pixels is evaluated together
+// (several pixels at a time where the processor allows it); then, pixel by pixel,
+// the stop test runs, the named source pixel is read as packed ARGB and its red,
+// green and blue are stored at the sampler's column.
+#include "app/pixel_pass.h"
+
+#include <cstdint>
+
+#include "projection/cross_sampler.h"
+#include "projection/cross_sampler_rows.h"
+
+namespace {
+
+// Pixels whose geometry is evaluated together. Small enough that a stop request
+// is answered within microseconds, large enough to keep the vector units busy.
+constexpr int kChunk = 64;
+
+// ReadPixel for one known source format, so the per-pixel switch disappears.
+template <int Format>
+inline uint32_t ReadSourcePixel(const uint8_t* p) {
+    if constexpr (Format == PIXEL_GREY8) {
+        return 0xFF000000u + p[0] * 0x10101u;
+    } else if constexpr (Format == PIXEL_RGB888) {
+        return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    } else {
+        static_assert(Format == PIXEL_RGBA8888);
+        return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+}
+
+// WritePixel into the format-4 panorama: red, green, blue; alpha is dropped.
+inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
+    p[0] = static_cast<uint8_t>(argb >> 16);
+    p[1] = static_cast<uint8_t>(argb >> 8);
+    p[2] = static_cast<uint8_t>(argb);
+}
+
+template <int Format>
+bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested) {
+    constexpr int kBytes = Format == PIXEL_GREY8 ? 1 : Format == PIXEL_RGB888 ? 3 : 4;
+    const int width = panorama.width;
+    const int height = width / 2;
+    int64_t offsets[kChunk];  // byte offsets of the named source pixels
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
+        for (int x0 = 0; x0 < width; x0 += kChunk) {
+            const int count = width - x0 < kChunk ? width - x0 : kChunk;
+            CrossSampleRowOffsets(y, x0, count, face_size, width, source.pitch, kBytes, offsets);
+            for (int i = 0; i < count; ++i) {
+                if (stop_requested != nullptr && stop_requested()) {
+                    return false;
+                }
+                const uint32_t colour = ReadSourcePixel<Format>(source.pixels + offsets[i]);
+                WritePanoramaPixel(row + PanoramaColumn(x0 + i, width) * 3, colour);
+            }
+        }
+    }
+    return true;
+}
+
+// Any other source format goes through the general accessors.
+bool RunGeneralPass(const TPixmap& source, int face_size, TPixmap& panorama,
+                    StopTest stop_requested) {
+    const int width = panorama.width;
+    const int height = width / 2;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (stop_requested != nullptr && stop_requested()) {
+                return false;
+            }
+            const CrossSampleResult sample = CrossSample(x, y, face_size, width);
+            WritePixel(panorama, PanoramaColumn(x, width), y,
+                       ReadPixel(source, sample.sx, sample.sy));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama,
+                  StopTest stop_requested) {
+    if (panorama.format == PIXEL_RGB888) {
+        switch (source.format) {
+            case PIXEL_GREY8:
+                return RunPass<PIXEL_GREY8>(source, face_size, panorama, stop_requested);
+            case PIXEL_RGB888:
+                return RunPass<PIXEL_RGB888>(source, face_size, panorama, stop_requested);
+            case PIXEL_RGBA8888:
+                return RunPass<PIXEL_RGBA8888>(source, face_size, panorama, stop_requested);
+            default:
+                break;
+        }
+    }
+    return RunGeneralPass(source, face_size, panorama, stop_requested);
+}
+
+int FaceSizeOf(const TPixmap& source) { return source.width / 4; }
+
+bool CrossIsTallEnough(const TPixmap& source) {
+    return static_cast<long long>(source.height) >= 3LL * FaceSizeOf(source);
+}

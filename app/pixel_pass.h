@@ -1,0 +1,21 @@
+// The pixel pass: every panorama pixel, row by row, takes the colour of the
+// cube-cross pixel the sampler names and is written to the sampler's column.
+// Shared by the windowed program and the command-line converter.
+#pragma once
+
+#include "image/pixmap.h"
+
+// Asked before every pixel; true stops the pass at once.
+using StopTest = bool (*)();
+
+// Fills panorama (format 4, width W, height W / 2) from source with face size s.
+// Returns false when stop_requested said stop (the panorama is then incomplete),
+// true when every pixel was written. stop_requested may be null: nothing to test.
+bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested);
+
+// The face size of a cross: its width divided by 4 (a remainder is ignored).
+int FaceSizeOf(const TPixmap& source);
+
+// Whether every pixel the sampler can name lies inside source: the cross must be
+// at least three face sizes tall (it is four wide by construction).
+bool CrossIsTallEnough(const TPixmap& source);

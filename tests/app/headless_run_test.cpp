@@ -1,0 +1,133 @@
+// The real cube2latlon executable without a display: it converts, saves and
+// prints the conversion time; bad sources are refused with one clear line.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "image/loader.h"
+#include "tests/support/child_process.h"
+#include "tests/support/cross_fixtures.h"
+
+namespace {
+
+const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+
+class HeadlessRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InstallPixmapLoaders();
+        program_ = InstallProgramCopy(folder_, C2L_PROGRAM_PATH);
+    }
+
+    // Runs the copy from another directory, as a user starting it by path would.
+    ChildResult Run() {
+        ChildProcess child({program_}, elsewhere_.Path(), kNoDisplay);
+        std::optional<ChildResult> result = child.Wait(120000);
+        EXPECT_TRUE(result.has_value()) << "program did not finish";
+        return result.value_or(ChildResult{});
+    }
+
+    void ExpectPanoramaOf(const std::string& source_path) {
+        PixmapRef source = LoadPixmapFromUrl(source_path);
+        ASSERT_TRUE(source);
+        PixmapRef written = LoadPixmapFromUrl(folder_ / "latlon.png");
+        ASSERT_TRUE(written) << "latlon.png missing or unreadable";
+        ASSERT_EQ(written->format, PIXEL_RGB888);
+        EXPECT_EQ(FirstDifference(*written, *ExpectedPanorama(*source)), -1);
+    }
+
+    ScratchFolder folder_;
+    ScratchFolder elsewhere_;
+    std::string program_;
+};
+
+TEST_F(HeadlessRun, ConvertsPngCrossBesideTheProgram) {
+    WritePng(*MakeTestCross(64), folder_ / "cubemap1.png");
+    const ChildResult result = Run();
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    // The conversion time, alone on stdout.
+    EXPECT_TRUE(!result.out.empty() &&
+                result.out.find_first_not_of("0123456789\n") == std::string::npos)
+        << result.out;
+    EXPECT_FALSE(FileExists(elsewhere_ / "latlon.png"));
+    ExpectPanoramaOf(folder_ / "cubemap1.png");
+}
+
+TEST_F(HeadlessRun, ConvertsJpegDataNamedPngAndGreyAndAlphaSources) {
+    struct Case {
+        const char* what;
+        int format;
+        bool jpeg;
+    };
+    const Case cases[] = {{"JPEG colour", PIXEL_RGB888, true},
+                          {"JPEG grey", PIXEL_GREY8, true},
+                          {"PNG grey", PIXEL_GREY8, false},
+                          {"PNG with alpha", PIXEL_RGBA8888, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixmapRef cross = MakeTestCross(33, c.format);
+        if (c.jpeg) {
+            WriteJpeg(*cross, folder_ / "cubemap1.png");
+        } else {
+            WritePng(*cross, folder_ / "cubemap1.png");
+        }
+        ASSERT_EQ(Run().status, 0);
+        ExpectPanoramaOf(folder_ / "cubemap1.png");
+    }
+}
+
+TEST_F(HeadlessRun, RefusesBadSourcesAndKeepsTheOldPanorama) {
+    PixmapRef short_cross = TPixmap::Create(256, 100, PIXEL_RGB888, 4);
+    std::memset(short_cross->pixels, 0x40, short_cross->capacity);
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;  // writes the source at the path
+        const char* expected_words;
+    };
+    const Case cases[] = {
+        {"missing", [](const std::string&) {}, "cannot open"},
+        {"empty", [](const std::string& p) { WriteBytes(p, ""); }, "not a PNG or JPEG"},
+        {"text", [](const std::string& p) { WriteBytes(p, "hello, panorama\n"); },
+         "not a PNG or JPEG"},
+        {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "directory"},
+        {"too short", [&](const std::string& p) { WritePng(*short_cross, p); }, "256 x 100"},
+        {"truncated PNG",
+         [](const std::string& p) {
+             WritePng(*MakeTestCross(16), p);
+             const std::string bytes = ReadBytes(p);
+             WriteBytes(p, bytes.substr(0, bytes.size() / 2));
+         },
+         "PNG"},
+    };
+    const std::string old_panorama = "an earlier panorama";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string source = folder_ / "cubemap1.png";
+        std::filesystem::remove_all(source);
+        c.make(source);
+        WriteBytes(folder_ / "latlon.png", old_panorama);
+        const ChildResult result = Run();
+        EXPECT_TRUE(result.exited);
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("cubemap1.png"), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(c.expected_words), std::string::npos) << result.err;
+        EXPECT_EQ(ReadBytes(folder_ / "latlon.png"), old_panorama);
+    }
+}
+
+TEST_F(HeadlessRun, UnwritableOutputIsReportedWithNonZeroStatus) {
+    WritePng(*MakeTestCross(16), folder_ / "cubemap1.png");
+    mkdir((folder_ / "latlon.png").c_str(), 0755);  // a directory occupies the name
+    const ChildResult result = Run();
+    EXPECT_TRUE(result.exited);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find("latlon.png"), std::string::npos) << result.err;
+}
+
+}  // namespace
