@@ -8,6 +8,7 @@
 #include "image/pixmap.h"
 #include "platform/graphics.h"
 #include "platform/input_pump.h"
+#include "platform/pixel_convert.h"
 #include "platform/platform.h"
 #include "projection/cross_sampler.h"
 #include "tests/platform/xvfb_server.h"
@@ -54,6 +55,29 @@ const TPixmap& SourceCross() {
     return *source;
 }
 
+// The per-frame conversion of the RGB panorama into the RGBA transfer copy.
+void BM_ConvertPanoramaToRgba(benchmark::State& state) {
+    const PixmapRef panorama = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+    const PixmapRef rgba = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGBA8888, 4);
+    for (auto _ : state) {
+        ConvertToRgba(*panorama, *rgba);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{panorama->pitch} * panorama->height);
+}
+BENCHMARK(BM_ConvertPanoramaToRgba)->Unit(benchmark::kMillisecond);
+
+// One viewer frame without pacing: the panorama, the time's digits, a present.
+void BM_ViewerFrame(benchmark::State& state) {
+    const PixmapRef panorama = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+    for (auto _ : state) {
+        DrawPixmap(*panorama, 0, 0);
+        PaintText("118", 0.0f, 0.0f);
+        Flip(0);
+    }
+}
+BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond);
+
 // The pass as the program runs it, one pixel at a time; test_keys adds the
 // Escape test before each pixel.
 template <bool test_keys>
@@ -66,14 +90,17 @@ void BM_PixelPass(benchmark::State& state) {
             for (int x = 0; x < kPanoramaWidth; ++x) {
                 if (test_keys && TakeKeyHits(kEscape) != 0) ++stops;
                 const CrossSampleResult sample = CrossSample(x, y, kFaceSize);
-                WritePixel(*panorama, PanoramaColumn(x), y, ReadPixel(source, sample.sx, sample.sy));
+                WritePixel(*panorama, PanoramaColumn(x), y,
+                           ReadPixel(source, sample.sx, sample.sy));
             }
         }
         benchmark::ClobberMemory();
     }
     state.counters["stops"] = stops;
 }
-BENCHMARK(BM_PixelPass<false>)->Name("BM_PixelPass/without_key_test")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixelPass<false>)
+    ->Name("BM_PixelPass/without_key_test")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixelPass<true>)->Name("BM_PixelPass/with_key_test")->Unit(benchmark::kMillisecond);
 
 }  // namespace

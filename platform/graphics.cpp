@@ -5,8 +5,11 @@
 
 #include <GLFW/glfw3.h>
 #include <GLFW/glfw3native.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/input_pump.h"
 #include "platform/platform.h"
@@ -122,6 +125,23 @@ void SetUpDrawing(TGraphics& graphics) {
     }
 }
 
+// Keeps the GL driver loaded until the process ends. The driver holds caches in
+// its own globals and frees them only at exit; unloaded when the window's display
+// connection closes, it would leave those blocks unreachable, and the leak checker
+// of the sanitizer builds reports them as the program's.
+void KeepGlDriverLoaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            const char* name = info->dlpi_name;
+            if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr ||
+                                    std::strstr(name, "libgallium") != nullptr)) {
+                dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 void Present(int interval) {
     GLFWwindow* current = glfwGetCurrentContext();
     if (current == nullptr) return;
@@ -198,6 +218,7 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
     graphics.window = window;
     glfwGetFramebufferSize(window, &graphics.width, &graphics.height);
     glfwMakeContextCurrent(window);
+    KeepGlDriverLoaded();
     try {
         SetUpDrawing(graphics);
     } catch (...) {

@@ -29,8 +29,11 @@ void Say(const char* text) {
     (void)!write(STDERR_FILENO, text, std::char_traits<char>::length(text));
 }
 
+// The address goes through a volatile so the compiler cannot see the write is invalid.
+volatile uintptr_t g_low_address = 16;
+
 void WriteToLowAddress() {
-    volatile int* address = reinterpret_cast<volatile int*>(uintptr_t{16});
+    volatile int* address = reinterpret_cast<volatile int*>(g_low_address);
     *address = 1;
 }
 
