@@ -28,7 +28,7 @@ Bytes SmoothSamples(int components) {
 }
 
 class JpegLoading : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallPixmapLoaders(); }
 
     PixmapRef Load(const Bytes& bytes, LoadFailure* failure = nullptr,
@@ -96,7 +96,7 @@ TEST_F(JpegLoading, TruncatedDataStillGivesTheFullImage) {
     size_t scan = 2;
     while (scan + 1 < jpeg.size() && !(jpeg[scan] == 0xFF && jpeg[scan + 1] == 0xDA)) ++scan;
     ASSERT_LT(scan + 1, jpeg.size());
-    jpeg.resize(scan + (jpeg.size() - scan) * 2 / 3);
+    jpeg.erase(jpeg.begin() + scan + (jpeg.size() - scan) * 2 / 3, jpeg.end());
     LoadFailure failure;
     PixmapRef pixmap = Load(jpeg, &failure);
     ASSERT_NE(pixmap, nullptr) << DescribeLoadFailure("cubemap1.jpg", failure);

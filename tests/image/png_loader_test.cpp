@@ -163,7 +163,7 @@ uint32_t ExpectedPixel(const PngCase& c, int x, int y) {
 }
 
 class PngLoading : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallPixmapLoaders(); }
 
     PixmapRef Load(const Bytes& bytes, LoadFailure* failure = nullptr,
@@ -315,17 +315,22 @@ TEST_F(PngLoading, DamagedFilesGiveNullWithTheirReason) {
              FixCrc(png, ParseChunks(png).front());
          },
          LoadFailure::kDamaged},
-        {"missing IEND", [](Bytes& png) { png.resize(png.size() - 12); }, LoadFailure::kDamaged},
-        {"IEND cut short", [](Bytes& png) { png.resize(png.size() - 3); }, LoadFailure::kDamaged},
+        {"missing IEND", [](Bytes& png) { png.erase(png.end() - 12, png.end()); },
+         LoadFailure::kDamaged},
+        {"IEND cut short", [](Bytes& png) { png.erase(png.end() - 3, png.end()); },
+         LoadFailure::kDamaged},
         {"ends inside IDAT",
          [](Bytes& png) {
              const Chunk idat = FindChunk(ParseChunks(png), "IDAT");
-             png.resize(idat.data + idat.length / 2);
+             png.erase(png.begin() + idat.data + idat.length / 2, png.end());
          },
          LoadFailure::kDamaged},
-        {"ends after IHDR", [](Bytes& png) { png.resize(33); }, LoadFailure::kDamaged},
-        {"ends inside the signature", [](Bytes& png) { png.resize(7); }, LoadFailure::kDamaged},
-        {"signature only", [](Bytes& png) { png.resize(8); }, LoadFailure::kDamaged},
+        {"ends after IHDR", [](Bytes& png) { png.erase(png.begin() + 33, png.end()); },
+         LoadFailure::kDamaged},
+        {"ends inside the signature", [](Bytes& png) { png.erase(png.begin() + 7, png.end()); },
+         LoadFailure::kDamaged},
+        {"signature only", [](Bytes& png) { png.erase(png.begin() + 8, png.end()); },
+         LoadFailure::kDamaged},
         {"wrong signature byte", [](Bytes& png) { png[1] = 'Q'; }, LoadFailure::kUnrecognised},
     };
     for (const DamageCase& c : cases) {
@@ -405,7 +410,7 @@ TEST_F(PngLoading, LargeTextChunksAreSkippedAndTheImageLoads) {
     Bytes ztxt(3 + size, 0);  // keyword "k", its terminator, method 0
     ztxt[0] = 'k';
     compress2(ztxt.data() + 3, &size, inflated.data(), inflated.size(), 9);
-    ztxt.resize(3 + size);
+    ztxt.erase(ztxt.begin() + 3 + size, ztxt.end());
     Bytes text(2 + (4 << 20), 'b');
     text[0] = 'k';
     text[1] = 0;
