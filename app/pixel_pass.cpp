@@ -1,5 +1,6 @@
 // The pixel pass. The geometry of a short run of pixels is evaluated together
-// (several pixels at a time where the processor allows it); then, pixel by pixel,
+// (several pixels at a time where the processor allows it), one run ahead of the
+// copying so the source reads are already on their way; then, pixel by pixel,
 // the stop test runs, the named source pixel is read as packed ARGB and its red,
 // green and blue are stored at the sampler's column.
 #include "app/pixel_pass.h"
@@ -35,27 +36,81 @@ inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
     p[2] = static_cast<uint8_t>(argb);
 }
 
+// The panorama columns of a chunk. PanoramaColumn(x) folds x - width * 0.75 by one
+// step and truncates: every value is exact and not negative, so inside one fold
+// branch consecutive x give consecutive columns, and at most one place in a row
+// (where the branch changes) drops by width. A chunk whose first and last columns
+// are count - 1 apart therefore holds no drop, and its columns are first + i.
+// Returns that first column, or -1 when the chunk must be mapped pixel by pixel.
+int ContiguousColumns(int x_begin, int count, int width) {
+    const int first = PanoramaColumn(x_begin, width);
+    const int last = PanoramaColumn(x_begin + count - 1, width);
+    return last - first == count - 1 ? first : -1;
+}
+
+// A chunk of one panorama row: pixels x_begin .. x_begin + count - 1 of row y.
+struct Chunk {
+    int y;
+    int x_begin;
+    int count;  // 0: past the last row
+};
+
+Chunk NextChunk(const Chunk& chunk, int width, int height) {
+    Chunk next{chunk.y, chunk.x_begin + chunk.count, 0};
+    if (next.x_begin >= width) {
+        next.x_begin = 0;
+        ++next.y;
+    }
+    if (next.y < height) {
+        next.count = width - next.x_begin < kChunk ? width - next.x_begin : kChunk;
+    }
+    return next;
+}
+
+// The geometry runs one chunk ahead of the copying: while the pixels of one chunk
+// are copied, the source pixels of the next are already asked for, so on a large
+// cross (hundreds of MiB, far beyond the caches) the reads do not wait on memory.
 template <int Format>
 bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested) {
     constexpr int kBytes = Format == PIXEL_GREY8 ? 1 : Format == PIXEL_RGB888 ? 3 : 4;
     const int width = panorama.width;
     const int height = width / 2;
-    int64_t offsets[kChunk];  // byte offsets of the named source pixels
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
-        for (int x0 = 0; x0 < width; x0 += kChunk) {
-            const int count = width - x0 < kChunk ? width - x0 : kChunk;
-            CrossSampleRowOffsets(y, x0, count, face_size, width, source.pitch, kBytes, offsets);
-            for (int i = 0; i < count; ++i) {
-                if (stop_requested != nullptr && stop_requested()) {
-                    return false;
-                }
-                const uint32_t colour = ReadSourcePixel<Format>(source.pixels + offsets[i]);
-                WritePanoramaPixel(row + PanoramaColumn(x0 + i, width) * 3, colour);
-            }
-        }
+    if (width <= 0 || height <= 0) {
+        return true;
     }
-    return true;
+    int64_t offsets[2][kChunk];  // byte offsets of the named source pixels, this chunk and next
+    Chunk chunk{0, 0, width < kChunk ? width : kChunk};
+    int current = 0;
+    CrossSampleRowOffsets(chunk.y, chunk.x_begin, chunk.count, face_size, width, source.pitch,
+                          kBytes, offsets[current]);
+    for (;;) {
+        const Chunk next = NextChunk(chunk, width, height);
+        const int64_t* here = offsets[current];
+        int64_t* ahead = offsets[current ^ 1];
+        if (next.count > 0) {
+            CrossSampleRowOffsets(next.y, next.x_begin, next.count, face_size, width, source.pitch,
+                                  kBytes, ahead);
+        }
+        uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(chunk.y) * panorama.pitch;
+        const int first_column = ContiguousColumns(chunk.x_begin, chunk.count, width);
+        for (int i = 0; i < chunk.count; ++i) {
+            if (i < next.count) {
+                __builtin_prefetch(source.pixels + ahead[i], 0, 3);
+            }
+            if (stop_requested != nullptr && stop_requested()) {
+                return false;
+            }
+            const uint32_t colour = ReadSourcePixel<Format>(source.pixels + here[i]);
+            const int column =
+                first_column >= 0 ? first_column + i : PanoramaColumn(chunk.x_begin + i, width);
+            WritePanoramaPixel(row + static_cast<ptrdiff_t>(column) * 3, colour);
+        }
+        if (next.count == 0) {
+            return true;
+        }
+        chunk = next;
+        current ^= 1;
+    }
 }
 
 // Any other source format goes through the general accessors.
