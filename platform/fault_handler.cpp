@@ -85,6 +85,8 @@ bool Near(uintptr_t address, uintptr_t anchor) {
 // A SIGSEGV is a stack overflow when it hit just below the interrupted stack
 // pointer or near the lowest address the stack may grow to.
 bool IsStackOverflow(const siginfo_t* info, const void* context) {
+    // A signal sent by a process (kill, sigqueue) carries the sender, not an address.
+    if (info->si_code <= 0) return false;
     const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
     if (address == 0) return false;
     const uintptr_t stack_pointer = InterruptedStackPointer(context);

@@ -218,6 +218,10 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
     graphics.window = window;
     glfwGetFramebufferSize(window, &graphics.width, &graphics.height);
     glfwMakeContextCurrent(window);
+    if (glfwGetCurrentContext() != window) {
+        CloseGraphics();
+        return false;
+    }
     KeepGlDriverLoaded();
     try {
         SetUpDrawing(graphics);

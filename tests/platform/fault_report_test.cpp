@@ -116,6 +116,24 @@ TEST(FaultReportDeathTest, Breakpoint) {
                 "cube2latlon: fatal exception: EXCEPTION_BREAKPOINT");
 }
 
+// A fault signal sent by another process has no faulting instruction; it is
+// still reported by its signal.
+TEST(FaultReportDeathTest, FaultSignalSentByAProcessIsReportedBySignal) {
+    const struct {
+        int signal_number;
+        const char* name;
+    } cases[] = {{SIGSEGV, "EXCEPTION_ACCESS_VIOLATION"},
+                 {SIGBUS, "EXCEPTION_UNKNOWN"},
+                 {SIGFPE, "EXCEPTION_UNKNOWN"},
+                 {SIGILL, "EXCEPTION_ILLEGAL_INSTRUCTION"}};
+    for (const auto& c : cases) {
+        EXPECT_EXIT((StartChild(), kill(getpid(), c.signal_number)),
+                    testing::KilledBySignal(c.signal_number),
+                    std::string("^cube2latlon: fatal exception: ") + c.name + "\n$")
+            << "signal " << c.signal_number;
+    }
+}
+
 TEST(FaultReportDeathTest, SignalCleanupsRunNewestFirstAfterTheReport) {
     EXPECT_EXIT(
         (StartChild(), AddSignalCleanup(CleanupA), AddSignalCleanup(CleanupB), WriteToLowAddress()),
