@@ -136,17 +136,14 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
 
 namespace {
 
-PixmapRef TryEachDecoder(const std::string& url, LoadFailure& reason) {
-    std::unique_ptr<TCStream> stream = OpenSourceFile(url, reason);
-    if (stream == nullptr) {
-        return nullptr;
-    }
-    const long start = stream->Position();
+// The chain walk: every decoder in turn from the stream's current position.
+PixmapRef TryEachDecoderOn(TStream& stream, LoadFailure& reason) {
+    const long start = stream.Position();
     for (TPixmapLoader* loader = FirstPixmapLoader(); loader != nullptr; loader = loader->_succ) {
         LoadFailure attempt;
         PixmapRef pixmap;
-        if (stream->Seek(start)) {
-            pixmap = Attempt(*loader, *stream, attempt);
+        if (stream.Seek(start)) {
+            pixmap = Attempt(*loader, stream, attempt);
         } else {
             attempt = {LoadFailure::kCannotOpen,
                        std::string("cannot read (") + std::strerror(errno) + ")"};
@@ -165,9 +162,18 @@ PixmapRef TryEachDecoder(const std::string& url, LoadFailure& reason) {
     return nullptr;
 }
 
-}  // namespace
+PixmapRef TryEachDecoder(const std::string& url, LoadFailure& reason) {
+    std::unique_ptr<TCStream> stream = OpenSourceFile(url, reason);
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    return TryEachDecoderOn(*stream, reason);
+}
 
-PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
+// Both loads: the chain is built if start-up has not, and running out of memory
+// outside any decoder (for the stream or a reason's text) is a null result too.
+template <typename Load>
+PixmapRef LoadThroughChain(LoadFailure* failure, Load load) {
     LoadFailure unused;
     LoadFailure& reason = failure != nullptr ? *failure : unused;
     reason = {};
@@ -175,12 +181,23 @@ PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
         InstallPixmapLoaders();
     }
     try {
-        return TryEachDecoder(url, reason);
+        return load(reason);
     } catch (const std::bad_alloc&) {
-        // Outside any decoder: the stream or a reason's text could not be had.
         reason = {LoadFailure::kTooLarge, ""};
         return nullptr;
     }
+}
+
+}  // namespace
+
+PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
+    return LoadThroughChain(failure,
+                            [&](LoadFailure& reason) { return TryEachDecoder(url, reason); });
+}
+
+PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure) {
+    return LoadThroughChain(failure,
+                            [&](LoadFailure& reason) { return TryEachDecoderOn(stream, reason); });
 }
 
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure) {

@@ -65,6 +65,11 @@ void InstallPixmapLoaders();
 // Builds the chain first if start-up has not.
 PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullptr);
 
+// The same chain walk on a stream the caller opened, from its current position
+// (which must be seekable: a pipe's bytes go into a TMemoryStream first). The
+// stream stays open.
+PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure = nullptr);
+
 // One line naming the file and what was wrong, e.g.
 // "cubemap1.png: not a PNG or JPEG image".
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure);

@@ -1,6 +1,7 @@
 // SavePixmapAsPng: encodes a pixmap as an 8-bit PNG with libpng into a
 // temporary beside the target, syncs it and renames it over the target, so an
 // interrupted or failed save never leaves a partial file under the target name.
+// SavePixmapAsPngToStream is the encoder alone, onto a stream of the caller's.
 // libpng reports errors by longjmp, so the frames that call it hold only plain
 // C data; the temporary, the stream and the row table live in the caller.
 #include "image/png_writer.h"
@@ -165,7 +166,7 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression) {
+int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compression) {
     Layout layout{static_cast<png_uint_32>(pixmap.width), static_cast<png_uint_32>(pixmap.height),
                   PNG_COLOR_TYPE_RGB_ALPHA, false, std::min(std::max(compression, 0), 9)};
     PixmapRef converted;
@@ -203,6 +204,27 @@ int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compressi
         rows[y] = PixelPtr(*source, 0, static_cast<int>(y));
     }
 
+    PngSave save{};
+    save.stream = &stream;
+    save.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &save, OnError, OnWarning);
+    if (save.png != nullptr) {
+        save.info = png_create_info_struct(save.png);
+    }
+    bool written = false;
+    {
+        WriteStructRelease release{&save};
+        if (save.info == nullptr) {
+            return 0;
+        }
+        written = WritePngFile(&save, &layout, rows.data());
+    }
+    if (save.write_failed) {
+        RaiseWriteError();
+    }
+    return written ? 1 : 0;
+}
+
+int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression) {
     // An existing target that we may not write, or that is not a plain file,
     // stays as it is: the save fails as an open for writing would. A target
     // with no write permission at all counts as protected even for root.
@@ -226,25 +248,7 @@ int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compressi
         return 0;
     }
     TCStream stream(file);
-
-    PngSave save{};
-    save.stream = &stream;
-    save.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &save, OnError, OnWarning);
-    if (save.png != nullptr) {
-        save.info = png_create_info_struct(save.png);
-    }
-    bool written = false;
-    {
-        WriteStructRelease release{&save};
-        if (save.info == nullptr) {
-            return 0;
-        }
-        written = WritePngFile(&save, &layout, rows.data());
-    }
-    if (save.write_failed) {
-        RaiseWriteError();
-    }
-    if (!written) {
+    if (SavePixmapAsPngToStream(pixmap, stream, compression) == 0) {
         return 0;
     }
     if (!stream.Flush() || !SyncFile(fileno(stream.File())) || !stream.Close()) {

@@ -1,9 +1,12 @@
-// TCStream over a C library FILE, the stream helpers that raise on short
-// transfers, and the url-to-file-name rule used by every open.
+// TCStream over a C library FILE, TMemoryStream over bytes in memory, the
+// stream helpers that raise on short transfers, and the url-to-file-name rule
+// used by every open.
 #include "image/stream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "image/error.h"
 
@@ -58,6 +61,31 @@ long TCStream::Position() { return std::ftell(file_); }
 bool TCStream::Seek(long position) { return std::fseek(file_, position, SEEK_SET) == 0; }
 
 bool TCStream::Flush() { return std::fflush(file_) == 0; }
+
+TMemoryStream::TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+size_t TMemoryStream::Read(void* buffer, size_t size) {
+    const size_t count = std::min(size, bytes_.size() - position_);
+    if (count > 0) {
+        std::memcpy(buffer, bytes_.data() + position_, count);
+        position_ += count;
+    }
+    return count;
+}
+
+size_t TMemoryStream::Write(const void*, size_t) { return 0; }
+
+long TMemoryStream::Position() { return static_cast<long>(position_); }
+
+bool TMemoryStream::Seek(long position) {
+    if (position < 0 || static_cast<unsigned long>(position) > bytes_.size()) {
+        return false;
+    }
+    position_ = static_cast<size_t>(position);
+    return true;
+}
+
+bool TMemoryStream::Flush() { return true; }
 
 std::string FileNameFromUrl(const std::string& url) {
     std::string name = url;

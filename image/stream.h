@@ -1,6 +1,6 @@
 // TStream: the byte stream the decoders read from and the PNG writer writes to.
-// TCStream is the one kind of stream the program uses: a C library file with a
-// large buffer of its own, so the decoders' small reads and writes stay cheap.
+// TCStream is the kind of stream files use: a C library file with a large
+// buffer of its own, so the decoders' small reads and writes stay cheap.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,24 @@ public:
 private:
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;  // stdio buffer; must outlive file_
+};
+
+// A read-only stream over bytes held in memory: data that arrived through a
+// pipe, read in full first so the decoder chain can seek back between attempts.
+// Writes accept nothing.
+class TMemoryStream : public TStream {
+public:
+    explicit TMemoryStream(std::string bytes);
+    size_t Read(void* buffer, size_t size) override;
+    size_t Write(const void* buffer, size_t size) override;
+    long Position() override;
+    // False (and the position unchanged) outside 0 .. the number of bytes.
+    bool Seek(long position) override;
+    bool Flush() override;
+
+private:
+    std::string bytes_;
+    size_t position_ = 0;
 };
 
 // The file name as the operating system sees it: every backslash becomes "/".
