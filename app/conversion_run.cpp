@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "app/pixel_pass.h"
 #include "app/result_viewer.h"
 #include "app/run_constants.h"
+#include "app/run_messages.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "platform/platform.h"
@@ -33,15 +33,9 @@ bool EscapePressed() { return TakeKeyHits(kEscapeKey) != 0; }
 PixmapRef LoadCrossOrStop() {
     LoadFailure failure;
     PixmapRef source = LoadPixmapFromUrl(kSourceFile, &failure);
-    if (!source) {
-        RefuseSource(DescribeLoadFailure(kSourceFile, failure));
-    }
-    if (!CrossIsTallEnough(*source)) {
-        const int s = FaceSizeOf(*source);
-        RefuseSource(std::string(kSourceFile) + ": a " + std::to_string(source->width) + " x " +
-                     std::to_string(source->height) +
-                     " image is too short for a cube cross (face size " + std::to_string(s) +
-                     " needs at least " + std::to_string(3 * s) + " rows)");
+    const std::string refusal = SourceRefusal(kSourceFile, source.get(), failure);
+    if (!refusal.empty()) {
+        RefuseSource(refusal);
     }
     return source;
 }
@@ -54,9 +48,7 @@ bool SavePanorama(const TPixmap& panorama) {
         return true;
     }
     const int saved_errno = errno;
-    std::fprintf(stderr, "cube2latlon: could not write %s%s%s%s\n", kOutputFile,
-                 saved_errno != 0 ? " (" : "", saved_errno != 0 ? std::strerror(saved_errno) : "",
-                 saved_errno != 0 ? ")" : "");
+    std::fprintf(stderr, "cube2latlon: %s\n", SaveFailure(kOutputFile, saved_errno).c_str());
     return false;
 }
 

@@ -1,0 +1,44 @@
+// The command line of cube2latlon-convert: what it asks for, read from argv,
+// and the usage and help texts. Plain code, so it is checked without a process.
+#pragma once
+
+#include <string>
+
+// The widest panorama the converter makes: 16384 x 8192 RGB is 384 MiB of
+// pixels, which together with the largest source the loader accepts (1 GiB)
+// still fits a desktop machine's memory.
+constexpr int kMaxConvertWidth = 16384;
+
+// Exit statuses, as --help states them (64 is EX_USAGE of sysexits.h).
+constexpr int kStatusConverted = 0;
+constexpr int kStatusBadInput = 1;
+constexpr int kStatusCannotWrite = 2;
+constexpr int kStatusUsage = 64;
+constexpr int kStatusInternal = 70;  // EX_SOFTWARE: e.g. the panorama's memory could not be had
+
+// The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
+constexpr const char* kStandardStreamName = "-";
+
+struct ConvertOptions {
+    enum Action { kConvert, kHelp, kVersion, kUsageError };
+    Action action = kConvert;
+    std::string input;
+    std::string output;
+    int width = 2048;     // height is width / 2
+    int compression = 0;  // deflate level 0..9
+    bool print_time = false;
+    std::string error;  // for kUsageError: what was wrong, one line without the program name
+};
+
+// Reads the arguments after the program name. Options may come before, between
+// or after INPUT and OUTPUT; "--width=W" equals "--width W"; "--" ends the
+// options; "-" alone is a file name. --help and --version act where they are met,
+// so an error before them is still reported.
+ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
+
+// "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]"
+std::string UsageLine();
+// The --help text: usage, options, limits, exit statuses, an example.
+std::string HelpText();
+// The --version text: "cube2latlon-convert <version>".
+std::string VersionText();

@@ -1,0 +1,19 @@
+// The one-line reasons both front ends give when a cube cross cannot be
+// converted or the panorama cannot be written. Each line names the file and
+// says what is wrong; the caller adds the program's name in front.
+#pragma once
+
+#include <string>
+
+#include "image/loader.h"
+#include "image/pixmap.h"
+
+// Why the source named name cannot be converted: the load failed (source is
+// null; failure says why) or the cross is too short for its face size. Empty
+// when source is loaded and every pixel the sampler can name lies inside it.
+std::string SourceRefusal(const std::string& name, const TPixmap* source,
+                          const LoadFailure& failure);
+
+// "could not write <name>", with the system's reason in brackets when
+// saved_errno is not 0.
+std::string SaveFailure(const std::string& name, int saved_errno);

@@ -1,0 +1,101 @@
+// Reading all of standard input into memory (sized up front when it is a
+// regular file) and encoding the panorama onto a duplicate of standard output,
+// so closing the stream reports the last write without touching descriptor 1.
+#include "app/standard_streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "image/error.h"
+#include "image/png_writer.h"
+#include "image/stream.h"
+
+namespace {
+
+constexpr size_t kReadPieceBytes = 1 << 20;
+
+// All of standard input in bytes, or false with failure set.
+bool ReadAllOfStandardInput(std::string& bytes, LoadFailure& failure) {
+    struct stat info;
+    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+        static_cast<unsigned long long>(info.st_size) <= kMaxStandardInputBytes) {
+        bytes.reserve(static_cast<size_t>(info.st_size) + kReadPieceBytes);
+    }
+    for (;;) {
+        const size_t used = bytes.size();
+        if (used > kMaxStandardInputBytes) {
+            failure = {LoadFailure::kTooLarge, "image too large (more than " +
+                                                   std::to_string(kMaxStandardInputBytes >> 20) +
+                                                   " MiB of data)"};
+            return false;
+        }
+        bytes.resize(used + kReadPieceBytes);
+        const ssize_t got = read(STDIN_FILENO, bytes.data() + used, kReadPieceBytes);
+        if (got < 0 && errno == EINTR) {
+            bytes.resize(used);
+            continue;
+        }
+        if (got < 0) {
+            const int error = errno;
+            failure = {LoadFailure::kCannotOpen,
+                       std::string("cannot read (") + std::strerror(error) + ")"};
+            return false;
+        }
+        bytes.resize(used + static_cast<size_t>(got));
+        if (got == 0) {
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
+    failure = {};
+    std::string bytes;
+    try {
+        if (!ReadAllOfStandardInput(bytes, failure)) {
+            return nullptr;
+        }
+    } catch (const std::bad_alloc&) {
+        failure = {LoadFailure::kTooLarge, "image too large (out of memory)"};
+        return nullptr;
+    }
+    TMemoryStream stream(std::move(bytes));
+    return LoadPixmapFromStream(stream, &failure);
+}
+
+bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, int& saved_errno) {
+    saved_errno = 0;
+    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+        saved_errno = errno;
+        return false;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        saved_errno = errno;
+        close(fd);
+        return false;
+    }
+    TCStream stream(file);
+    try {
+        if (SavePixmapAsPngToStream(pixmap, stream, compression) == 0) {
+            return false;
+        }
+    } catch (const TStreamError&) {
+        saved_errno = errno;
+        return false;
+    }
+    if (!stream.Flush() || !stream.Close()) {
+        saved_errno = errno;
+        return false;
+    }
+    return true;
+}

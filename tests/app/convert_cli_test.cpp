@@ -1,0 +1,452 @@
+// The real cube2latlon-convert executable: the same file as cube2latlon at width
+// 2048, other widths pixel for pixel against the sampler, pipes on standard input
+// and output, every refusal with its line and status, and OUTPUT kept intact
+// whenever the conversion or the save fails.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "image/loader.h"
+#include "projection/cross_sampler.h"
+#include "tests/support/child_process.h"
+#include "tests/support/cross_fixtures.h"
+
+namespace {
+
+const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+const std::string kUsageLine =
+    "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]";
+
+ChildResult Finish(ChildProcess& child) {
+    std::optional<ChildResult> result = child.Wait(300000);
+    EXPECT_TRUE(result.has_value()) << "program did not finish";
+    return result.value_or(ChildResult{});
+}
+
+// Runs the converter with args in folder (standard input is /dev/null).
+ChildResult Convert(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> argv = {C2L_CONVERT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv, folder, kNoDisplay);
+    return Finish(child);
+}
+
+// Runs a shell command line in folder, with $C naming the converter, so its
+// standard input and output can be real pipes.
+ChildResult Shell(const std::string& script, const std::string& folder) {
+    ChildProcess child({"/bin/sh", "-c", "C=\"$1\"; " + script, "sh", C2L_CONVERT_PATH}, folder,
+                       kNoDisplay);
+    return Finish(child);
+}
+
+// The panorama of width W that the sampler defines for source.
+PixmapRef ExpectedPanoramaOfWidth(const TPixmap& source, int width) {
+    PixmapRef panorama = TPixmap::Create(width, width / 2, PIXEL_RGB888, 4);
+    const int face_size = source.width / 4;
+    for (int y = 0; y < width / 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const CrossSampleResult sample = CrossSample(x, y, face_size, width);
+            WritePixel(*panorama, PanoramaColumn(x, width), y,
+                       ReadPixel(source, sample.sx, sample.sy));
+        }
+    }
+    return panorama;
+}
+
+// The names in folder, sorted: a leftover temporary shows as an extra one.
+std::vector<std::string> NamesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+class ConvertCli : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallPixmapLoaders(); }
+
+    // Checks that path holds a W x W/2 RGB panorama equal to the sampler's for source_path.
+    void ExpectPanorama(const std::string& path, const std::string& source_path, int width) {
+        PixmapRef source = LoadPixmapFromUrl(source_path);
+        ASSERT_TRUE(source);
+        PixmapRef written = LoadPixmapFromUrl(path);
+        ASSERT_TRUE(written) << path << " missing or unreadable";
+        ASSERT_EQ(written->format, PIXEL_RGB888);
+        ASSERT_EQ(written->width, width);
+        ASSERT_EQ(written->height, width / 2);
+        EXPECT_EQ(FirstDifference(*written, *ExpectedPanoramaOfWidth(*source, width)), -1);
+    }
+
+    ScratchFolder folder_;
+};
+
+TEST_F(ConvertCli, Width2048WritesTheFileCube2latlonWrites) {
+    struct Case {
+        const char* what;
+        int face_size;
+        int format;
+        bool jpeg;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"PNG colour, --width 2048", 50, PIXEL_RGB888, false, {"--width", "2048"}},
+        {"PNG with alpha, default width", 37, PIXEL_RGBA8888, false, {}},
+        {"JPEG grey, --width=2048 before the names", 33, PIXEL_GREY8, true, {"--width=2048"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder program_folder;
+        const std::string program = InstallProgramCopy(program_folder, C2L_PROGRAM_PATH);
+        PixmapRef cross = MakeTestCross(c.face_size, c.format);
+        const std::string source = program_folder / "cubemap1.png";
+        if (c.jpeg) {
+            WriteJpeg(*cross, source);
+        } else {
+            WritePng(*cross, source);
+        }
+        ChildProcess windowless({program}, folder_.Path(), kNoDisplay);
+        ASSERT_EQ(Finish(windowless).status, 0);
+
+        std::vector<std::string> args = c.options;
+        args.insert(args.begin() + (c.jpeg ? 1 : 0), {source, folder_ / "converted.png"});
+        const ChildResult result = Convert(args, folder_.Path());
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        const std::string expected = ReadBytes(program_folder / "latlon.png");
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(ReadBytes(folder_ / "converted.png") == expected)
+            << "the converter's file differs from cube2latlon's";
+    }
+}
+
+TEST_F(ConvertCli, OtherWidthsFollowTheSamplerPixelForPixel) {
+    struct Case {
+        int width;
+        int face_size;
+        int format;
+    };
+    // 100 ends its rows inside a block of pixels sampled together; 2 is the
+    // smallest panorama, one row.
+    const Case cases[] = {{512, 50, PIXEL_RGB888},
+                          {100, 37, PIXEL_GREY8},
+                          {2, 16, PIXEL_RGB888},
+                          {4098, 9, PIXEL_RGBA8888},
+                          {64, 1, PIXEL_RGB888}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("width " + std::to_string(c.width));
+        const std::string source = folder_ / "cross.png";
+        WritePng(*MakeTestCross(c.face_size, c.format), source);
+        const ChildResult result =
+            Convert({source, "pano.png", "--width", std::to_string(c.width)}, folder_.Path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        ExpectPanorama(folder_ / "pano.png", source, c.width);
+    }
+}
+
+TEST_F(ConvertCli, ReadsStandardInputAndWritesStandardOutput) {
+    PixmapRef cross = MakeTestCross(24);
+    WritePng(*cross, folder_ / "cross.png");
+    WriteJpeg(*cross, folder_ / "cross.jpg");
+
+    // Pipes both ways: the same bytes as a conversion between files.
+    for (const char* input : {"cross.png", "cross.jpg"}) {
+        SCOPED_TRACE(input);
+        ASSERT_EQ(Convert({input, "by-name.png", "--width", "512"}, folder_.Path()).status, 0);
+        // The converter's own status goes through a file: a pipeline's is the last command's.
+        const ChildResult piped = Shell(std::string("cat ") + input +
+                                            " | { \"$C\" - - --width 512; echo $? > status; }"
+                                            " | cat > piped.png; exit $(cat status)",
+                                        folder_.Path());
+        EXPECT_EQ(piped.status, 0) << piped.err;
+        EXPECT_EQ(piped.err, "");
+        EXPECT_TRUE(ReadBytes(folder_ / "piped.png") == ReadBytes(folder_ / "by-name.png"));
+        ExpectPanorama(folder_ / "piped.png", folder_ / input, 512);
+    }
+
+    // A file's worth of standard input to a named OUTPUT, and a named INPUT to
+    // standard output redirected into a file.
+    ChildResult result = Shell("\"$C\" - from-stdin.png --width 100 < cross.jpg", folder_.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    ExpectPanorama(folder_ / "from-stdin.png", folder_ / "cross.jpg", 100);
+    result = Shell("\"$C\" cross.png - --width 100 > to-stdout.png", folder_.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    ExpectPanorama(folder_ / "to-stdout.png", folder_ / "cross.png", 100);
+}
+
+TEST_F(ConvertCli, StandardStreamFailuresAreReported) {
+    WritePng(*MakeTestCross(8), folder_ / "cross.png");
+    struct Case {
+        const char* what;
+        const char* script;
+        int status;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"empty standard input", "\"$C\" - out.png < /dev/null", 1,
+         "cube2latlon-convert: standard input: not a PNG or JPEG image"},
+        {"text on standard input", "echo 'no image here' | \"$C\" - out.png", 1,
+         "cube2latlon-convert: standard input: not a PNG or JPEG image"},
+        {"closed standard input", "\"$C\" - out.png <&-", 1,
+         "cube2latlon-convert: standard input: cannot read"},
+        {"full standard output", "\"$C\" cross.png - > /dev/full", 2,
+         "cube2latlon-convert: could not write standard output (No space left on device)"},
+        {"closed standard output", "\"$C\" cross.png - >&-", 2,
+         "cube2latlon-convert: could not write standard output"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult result = Shell(c.script, folder_.Path());
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(FirstLine(result.err).rfind(c.line, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        EXPECT_FALSE(FileExists(folder_ / "out.png"));
+    }
+}
+
+TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
+    PixmapRef short_cross = TPixmap::Create(256, 100, PIXEL_RGB888, 4);
+    std::memset(short_cross->pixels, 0x40, short_cross->capacity);
+    WritePng(*MakeTestCross(8), folder_ / "cross.png");
+    WritePng(*short_cross, folder_ / "short.png");
+    WriteBytes(folder_ / "notes.txt", "hello, panorama\n");
+    mkdir((folder_ / "a-folder").c_str(), 0755);
+    WriteBytes(folder_ / "locked.png", "a locked panorama");
+    chmod((folder_ / "locked.png").c_str(), 0444);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        std::string line;  // the first line of stderr starts with this
+    };
+    const std::string width_line =
+        "cube2latlon-convert: --width needs an even number from 2 to 16384, not ";
+    const Case cases[] = {
+        {"missing input",
+         {"missing.png", "out.png"},
+         1,
+         "cube2latlon-convert: missing.png: cannot open (No such file or directory)"},
+        {"text file",
+         {"notes.txt", "out.png"},
+         1,
+         "cube2latlon-convert: notes.txt: not a PNG or JPEG image"},
+        {"folder as input",
+         {"a-folder", "out.png"},
+         1,
+         "cube2latlon-convert: a-folder: is a directory, not an image file"},
+        {"too-short cross",
+         {"short.png", "out.png"},
+         1,
+         "cube2latlon-convert: short.png: a 256 x 100 image is too short for a cube cross "
+         "(face size 64 needs at least 192 rows)"},
+        {"odd width", {"cross.png", "out.png", "--width", "511"}, 64, width_line + "\"511\""},
+        {"width 0", {"cross.png", "out.png", "--width", "0"}, 64, width_line + "\"0\""},
+        {"width too big", {"cross.png", "out.png", "--width=16386"}, 64, width_line + "\"16386\""},
+        {"negative width", {"cross.png", "out.png", "--width", "-2"}, 64, width_line + "\"-2\""},
+        {"width not a number",
+         {"cross.png", "out.png", "--width", "2k"},
+         64,
+         width_line + "\"2k\""},
+        {"width without value",
+         {"cross.png", "out.png", "--width"},
+         64,
+         "cube2latlon-convert: --width needs a value"},
+        {"compression 10",
+         {"cross.png", "out.png", "--compression", "10"},
+         64,
+         "cube2latlon-convert: --compression needs a level from 0 to 9, not \"10\""},
+        {"unknown option",
+         {"cross.png", "out.png", "--fast"},
+         64,
+         "cube2latlon-convert: unknown option \"--fast\""},
+        {"missing OUTPUT", {"cross.png"}, 64, "cube2latlon-convert: missing OUTPUT"},
+        {"no arguments", {}, 64, "cube2latlon-convert: missing INPUT and OUTPUT"},
+        {"third name",
+         {"cross.png", "out.png", "more.png"},
+         64,
+         "cube2latlon-convert: unexpected argument \"more.png\""},
+        {"output in a missing folder",
+         {"cross.png", "no-such-folder/out.png"},
+         2,
+         "cube2latlon-convert: could not write no-such-folder/out.png (No such file or "
+         "directory)"},
+        {"folder as output",
+         {"cross.png", "a-folder"},
+         2,
+         "cube2latlon-convert: could not write a-folder"},
+        {"read-only output",
+         {"cross.png", "locked.png"},
+         2,
+         "cube2latlon-convert: could not write locked.png"},
+    };
+    const std::vector<std::string> names_before = [&] {
+        WriteBytes(folder_ / "out.png", "an earlier panorama");
+        return NamesIn(folder_.Path());
+    }();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(folder_ / "out.png", "an earlier panorama");
+        const ChildResult result = Convert(c.args, folder_.Path());
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(FirstLine(result.err).rfind(c.line, 0), 0u) << result.err;
+        if (c.status == 64) {
+            EXPECT_EQ(result.err, FirstLine(result.err) + "\n" + kUsageLine + "\n");
+        } else {
+            EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
+        }
+        EXPECT_EQ(ReadBytes(folder_ / "out.png"), "an earlier panorama");
+        EXPECT_EQ(ReadBytes(folder_ / "locked.png"), "a locked panorama");
+        EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";
+    }
+}
+
+TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
+    const std::function<void(const std::string&)> sources[] = {
+        [](const std::string&) {},
+        [](const std::string& p) { WriteBytes(p, ""); },
+        [](const std::string& p) { WriteBytes(p, "hello, panorama\n"); },
+        [](const std::string& p) {
+            PixmapRef short_cross = TPixmap::Create(400, 299, PIXEL_GREY8, 4);
+            std::memset(short_cross->pixels, 0x40, short_cross->capacity);
+            WritePng(*short_cross, p);
+        },
+        [](const std::string& p) {
+            WritePng(*MakeTestCross(16), p);
+            const std::string bytes = ReadBytes(p);
+            WriteBytes(p, bytes.substr(0, bytes.size() / 2));
+        },
+    };
+    ScratchFolder program_folder;
+    const std::string program = InstallProgramCopy(program_folder, C2L_PROGRAM_PATH);
+    const std::string source = program_folder / "cubemap1.png";
+    for (size_t i = 0; i < std::size(sources); ++i) {
+        SCOPED_TRACE("source " + std::to_string(i));
+        std::filesystem::remove(source);
+        sources[i](source);
+        ChildProcess windowless({program}, program_folder.Path(), kNoDisplay);
+        const ChildResult original = Finish(windowless);
+        const ChildResult converted = Convert({"cubemap1.png", "out.png"}, program_folder.Path());
+        EXPECT_EQ(original.status, 1);
+        EXPECT_EQ(converted.status, 1);
+        // cube2latlon's last line (the first says it runs without a window).
+        const std::string original_text = original.err.substr(0, original.err.size() - 1);
+        const std::string original_line = original_text.substr(original_text.rfind('\n') + 1);
+        ASSERT_EQ(original_line.rfind("cube2latlon: cubemap1.png: ", 0), 0u) << original.err;
+        EXPECT_EQ("cube2latlon-convert: " + original_line.substr(13) + "\n", converted.err);
+    }
+}
+
+TEST_F(ConvertCli, CompressionNineIsSmallerAndDecodesToTheSamePixels) {
+    const std::string source = folder_ / "cross.png";
+    WritePng(*MakeTestCross(40), source);
+    ASSERT_EQ(Convert({source, "stored.png"}, folder_.Path()).status, 0);
+    ASSERT_EQ(Convert({source, "small.png", "--compression", "9"}, folder_.Path()).status, 0);
+    const size_t stored = ReadBytes(folder_ / "stored.png").size();
+    const size_t small = ReadBytes(folder_ / "small.png").size();
+    EXPECT_GT(stored, 2048u * 1024 * 3);  // level 0 keeps every byte
+    EXPECT_LT(small, stored / 2);
+    PixmapRef a = LoadPixmapFromUrl(folder_ / "stored.png");
+    PixmapRef b = LoadPixmapFromUrl(folder_ / "small.png");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(FirstDifference(*a, *b), -1);
+}
+
+TEST_F(ConvertCli, TimeOnlyWhenAskedAndAlwaysOnStandardError) {
+    WritePng(*MakeTestCross(8), folder_ / "cross.png");
+    ChildResult result = Convert({"cross.png", "a.png", "--width", "256"}, folder_.Path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+
+    for (const char* script :
+         {"\"$C\" --time cross.png b.png", "\"$C\" cross.png - --time > c.png"}) {
+        SCOPED_TRACE(script);
+        result = Shell(script, folder_.Path());
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "");
+        const std::string prefix = "conversion time: ";
+        ASSERT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
+        const std::string rest = result.err.substr(prefix.size());
+        EXPECT_GT(rest.find_first_not_of("0123456789"), 0u) << result.err;
+        EXPECT_EQ(rest.substr(rest.find_first_not_of("0123456789")), " ms\n") << result.err;
+    }
+    EXPECT_TRUE(ReadBytes(folder_ / "b.png") == ReadBytes(folder_ / "c.png"));
+}
+
+TEST_F(ConvertCli, NamesAfterDoubleDashMayStartWithADash) {
+    WritePng(*MakeTestCross(8), folder_ / "-cross.png");
+    const ChildResult result =
+        Convert({"--width", "64", "--", "-cross.png", "-pano.png"}, folder_.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    ExpectPanorama(folder_ / "-pano.png", folder_ / "-cross.png", 64);
+}
+
+TEST_F(ConvertCli, HelpAndVersion) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> words;
+    };
+    const Case cases[] = {
+        {{"--help"}, {kUsageLine, "16384", "64 ", "standard input", "Example:"}},
+        {{"-h"}, {kUsageLine}},
+        {{"in.png", "--help", "--bogus"}, {kUsageLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const ChildResult result = Convert(c.args, folder_.Path());
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        for (const std::string& word : c.words) {
+            EXPECT_NE(result.out.find(word), std::string::npos) << word << " in\n" << result.out;
+        }
+    }
+    EXPECT_EQ(Convert({"--version"}, folder_.Path()).out,
+              std::string("cube2latlon-convert ") + C2L_VERSION + "\n");
+}
+
+// A termination signal in the middle of a save removes the half-written
+// temporary beside OUTPUT and leaves the old OUTPUT; the process ends by the signal.
+TEST_F(ConvertCli, InterruptedSaveLeavesNoTemporaryAndTheOldOutput) {
+    WritePng(*MakeTestCross(64), folder_ / "cross.png");
+    WriteBytes(folder_ / "out.png", "an earlier panorama");
+    const std::vector<std::string> names_before = NamesIn(folder_.Path());
+    ChildProcess child(
+        {C2L_CONVERT_PATH, "cross.png", "out.png", "--width", "4096", "--compression", "9"},
+        folder_.Path(), kNoDisplay);
+    bool saw_temporary = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!saw_temporary && child.Running() && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : NamesIn(folder_.Path())) {
+            saw_temporary = saw_temporary || name.rfind(".out.png.", 0) == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(saw_temporary) << "the save's temporary never appeared";
+    child.Signal(SIGTERM);
+    const ChildResult result = Finish(child);
+    EXPECT_FALSE(result.exited);
+    EXPECT_EQ(result.status, SIGTERM);
+    EXPECT_EQ(ReadBytes(folder_ / "out.png"), "an earlier panorama");
+    EXPECT_EQ(NamesIn(folder_.Path()), names_before);
+}
+
+}  // namespace
