@@ -120,8 +120,11 @@ bool ReadJpegHeader(JpegDecode* decode) {
     return true;
 }
 
-// Decodes every scanline, top row first, straight into rows pitch bytes apart.
-bool DecodeJpegRows(JpegDecode* decode, unsigned char* pixels, long pitch) {
+// Starts decompression: the tables are checked and libjpeg sets up its own
+// memory (all of it, for a progressive image) before the pixmap exists, so a
+// header with missing or broken tables costs no pixel memory. False on any
+// error, or when starting changed the output size the pixmap is made for.
+bool StartJpegDecompress(JpegDecode* decode) {
     if (setjmp(decode->errors.jump)) {
         return false;
     }
@@ -130,11 +133,17 @@ bool DecodeJpegRows(JpegDecode* decode, unsigned char* pixels, long pitch) {
     const JDIMENSION height = info.output_height;
     const int components = info.output_components;
     jpeg_start_decompress(&info);
-    if (info.output_width != width || info.output_height != height ||
-        info.output_components != components) {
+    return info.output_width == width && info.output_height == height &&
+           info.output_components == components;
+}
+
+// Decodes every scanline, top row first, straight into rows pitch bytes apart.
+bool DecodeJpegRows(JpegDecode* decode, unsigned char* pixels, long pitch) {
+    if (setjmp(decode->errors.jump)) {
         return false;
     }
-    while (info.output_scanline < height) {
+    jpeg_decompress_struct& info = decode->info;
+    while (info.output_scanline < info.output_height) {
         JSAMPROW row = pixels + info.output_scanline * pitch;
         jpeg_read_scanlines(&info, &row, 1);
     }
@@ -161,12 +170,28 @@ LoadFailure DescribeHeaderFailure(const JpegDecode& decode) {
             return {LoadFailure::kUnsupported, "unsupported JPEG data (" + message + ")"};
         case JERR_OUT_OF_MEMORY:
         case JERR_NO_BACKING_STORE:
+        case JERR_IMAGE_TOO_BIG:
+        case JERR_WIDTH_OVERFLOW:
             return {LoadFailure::kTooLarge, "image too large (" + message + ")"};
         default:
             if (message.empty()) {
                 return {LoadFailure::kDamaged, "damaged JPEG data (no image)"};
             }
             return {LoadFailure::kDamaged, "damaged JPEG data (" + message + ")"};
+    }
+}
+
+// A failure once the header was read: running out of decoder memory is "too
+// large", anything else damaged data.
+LoadFailure DescribeDecodeFailure(const JpegDecode& decode) {
+    const std::string message = decode.errors.message;
+    switch (decode.errors.pub.msg_code) {
+        case JERR_OUT_OF_MEMORY:
+        case JERR_NO_BACKING_STORE:
+            return {LoadFailure::kTooLarge, "image too large (" + message + ")"};
+        default:
+            return {LoadFailure::kDamaged,
+                    "damaged JPEG data (" + (message.empty() ? "bad output size" : message) + ")"};
     }
 }
 
@@ -209,12 +234,14 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
                            failure)) {
         return nullptr;
     }
+    if (!StartJpegDecompress(decode.get())) {
+        failure = DescribeDecodeFailure(*decode);
+        return nullptr;
+    }
     PixmapRef pixmap = TPixmap::Create(static_cast<int>(info.output_width),
                                        static_cast<int>(info.output_height), format, 4);
     if (!DecodeJpegRows(decode.get(), pixmap->pixels, pixmap->pitch)) {
-        const std::string message = decode->errors.message;
-        failure = {LoadFailure::kDamaged,
-                   "damaged JPEG data (" + (message.empty() ? "bad output size" : message) + ")"};
+        failure = DescribeDecodeFailure(*decode);
         return nullptr;
     }
     return pixmap;

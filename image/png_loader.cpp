@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -29,6 +30,14 @@ constexpr size_t kHeadBytes = 16;
 constexpr png_uint_32 kMaxStoredChunks = 128;
 constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
 
+// When the last row is done, libpng goes on inflating whatever compressed data
+// follows, to the end of the stream; a small file can hold gigabytes of it. A
+// real encoder ends the stream within a few bytes of the last row, and libpng
+// reads image data 8 KiB at a time, so once the call that decodes the last row
+// has begun, image data beyond that row's bytes and this much more means a
+// bomb, refused before libpng inflates it.
+constexpr size_t kImageDataSlackAfterLastRow = 16 << 10;
+
 // Everything the libpng callbacks touch: plain data only.
 struct PngDecode {
     TStream* stream;
@@ -39,7 +48,52 @@ struct PngDecode {
     size_t consumed;   // bytes delivered after the signature
     unsigned char head[kHeadBytes];
     char message[160];
+    // The chunk walk over the delivered bytes, to tell image data apart.
+    unsigned char chunk_header[8];  // length and type of the chunk being read
+    size_t chunk_header_filled;
+    uint64_t data_left;  // of the current chunk's data
+    size_t crc_left;
+    bool in_image_data;            // the current chunk is IDAT
+    bool last_row_begun;           // the final row call has started
+    size_t image_data_budget;      // IDAT bytes allowed from then on
+    size_t image_data_after_rows;  // IDAT bytes delivered since
 };
+
+uint32_t BigEndian32(const unsigned char* bytes) {
+    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
+           bytes[3];
+}
+
+// Follows the chunk layout (length, type, data, CRC) through bytes as they are
+// handed to libpng, counting the IDAT bytes that arrive once the last row's
+// call has begun.
+void FollowChunks(PngDecode* decode, const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        size_t take;
+        if (decode->data_left > 0) {
+            take = static_cast<size_t>(std::min<uint64_t>(size, decode->data_left));
+            decode->data_left -= take;
+            if (decode->in_image_data && decode->last_row_begun) {
+                decode->image_data_after_rows += take;
+            }
+        } else if (decode->crc_left > 0) {
+            take = std::min(size, decode->crc_left);
+            decode->crc_left -= take;
+        } else {
+            take = std::min(size, sizeof decode->chunk_header - decode->chunk_header_filled);
+            std::memcpy(decode->chunk_header + decode->chunk_header_filled, bytes, take);
+            decode->chunk_header_filled += take;
+            if (decode->chunk_header_filled == sizeof decode->chunk_header) {
+                decode->chunk_header_filled = 0;
+                decode->data_left = BigEndian32(decode->chunk_header);
+                decode->crc_left = 4;
+                decode->in_image_data = std::memcmp(decode->chunk_header + 4, "IDAT", 4) == 0;
+            }
+        }
+        bytes += take;
+        size -= take;
+    }
+}
 
 // Every request must be filled completely; a short read leaves through
 // png_error, never as a C++ exception through libpng's frames.
@@ -54,6 +108,10 @@ void ReadData(png_structp png, png_bytep data, size_t length) {
     if (got != length) {
         decode->ended_early = true;
         png_error(png, "the file ends early");
+    }
+    FollowChunks(decode, data, got);
+    if (decode->image_data_after_rows > decode->image_data_budget) {
+        png_error(png, "compressed image data goes on far past the last row");
     }
 }
 
@@ -94,14 +152,26 @@ bool ReadPngRows(PngDecode* decode, bool grey_to_colour, int channels, png_bytep
     if (grey_to_colour) {
         png_set_gray_to_rgb(png);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    const size_t row_bytes = png_get_rowbytes(png, info);
     if (png_get_bit_depth(png, info) != 8 || png_get_channels(png, info) != channels ||
-        png_get_rowbytes(png, info) != png_get_image_width(png, info) * channels) {
+        row_bytes != png_get_image_width(png, info) * channels) {
         std::snprintf(decode->message, sizeof decode->message, "unexpected row layout");
         return false;
     }
-    png_read_image(png, rows);
+    // png_read_image row by row, so the decode knows when the last call begins:
+    // libpng inflates the rest of the stream inside it.
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < height; ++y) {
+            if (pass == passes - 1 && y == height - 1) {
+                decode->image_data_budget = row_bytes + 1 + kImageDataSlackAfterLastRow;
+                decode->last_row_begun = true;
+            }
+            png_read_row(png, rows[y], nullptr);
+        }
+    }
     png_read_end(png, nullptr);
     return true;
 }
@@ -110,11 +180,6 @@ struct ReadStructRelease {
     PngDecode* decode;
     ~ReadStructRelease() { png_destroy_read_struct(&decode->png, &decode->info, nullptr); }
 };
-
-uint32_t BigEndian32(const unsigned char* bytes) {
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-           bytes[3];
-}
 
 // Reads the signature. A file too short to hold one raises the stream error
 // (after saying what was there); other bytes are simply not PNG.

@@ -1,0 +1,449 @@
+// Hostile sources decode or are refused within bounded memory: compressed data
+// that inflates to gigabytes (in IDAT or in ancillary chunks), headers that
+// claim more than the data holds, malformed JPEG markers, and every truncation
+// of small PNG and JPEG files. Each bomb is decoded in a child process whose
+// peak memory is compared with what the bomb would need.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "image/loader.h"
+#include "tests/fuzz/decode_check.h"
+#include "tests/image/fixtures.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kGiB = 1 << 30;
+
+// Far below what any bomb here would take if decoded naively, far above what
+// a bounded decode of these small images needs (sanitizer overhead included).
+constexpr long kBoundedGrowthMiB = 192;
+
+// A raw deflate piece that inflates to 1 MiB of zero bytes on its own: one
+// literal zero, then run-length matches; sync-flushed, so pieces can follow
+// one another in a stream.
+Bytes ZeroMebibytePiece() {
+    static const Bytes piece = [] {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE);
+        Bytes zeros(kMiB, 0);
+        Bytes out(deflateBound(&z, zeros.size()) + 64);
+        z.next_in = zeros.data();
+        z.avail_in = static_cast<uInt>(zeros.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_SYNC_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return out;
+    }();
+    return piece;
+}
+
+// A complete zlib stream (header, data, Adler-32) that inflates to
+// mebibytes MiB of zero bytes, a few hundred bytes per MiB.
+Bytes ZeroBomb(uint64_t mebibytes) {
+    const Bytes piece = ZeroMebibytePiece();
+    Bytes stream = {0x78, 0xDA};
+    stream.reserve(2 + piece.size() * mebibytes + 6);
+    for (uint64_t i = 0; i < mebibytes; ++i) {
+        stream.insert(stream.end(), piece.begin(), piece.end());
+    }
+    stream.push_back(0x03);  // final fixed-Huffman block holding only its end code
+    stream.push_back(0x00);
+    // Adler-32 of n zero bytes: a stays 1, b grows by 1 a byte.
+    const uint32_t adler = static_cast<uint32_t>(((mebibytes * kMiB) % 65521) << 16 | 1);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream.push_back(static_cast<uint8_t>(adler >> shift));
+    return stream;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes Text(const std::string& text, bool terminated = true) {
+    Bytes bytes(text.begin(), text.end());
+    if (terminated) bytes.push_back(0);
+    return bytes;
+}
+
+Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type) {
+    Bytes data(13, 0);
+    PutBigEndian32(&data[0], width);
+    PutBigEndian32(&data[4], height);
+    data[8] = bit_depth;
+    data[9] = colour_type;
+    return MakeChunk("IHDR", data);
+}
+
+const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+// The zlib stream split into IDAT chunks of at most 1 MiB, as encoders do.
+Bytes IdatChunks(const Bytes& stream) {
+    Bytes chunks;
+    for (size_t at = 0; at < stream.size(); at += kMiB) {
+        const size_t end = std::min<size_t>(stream.size(), at + kMiB);
+        const Bytes chunk = MakeChunk("IDAT", Bytes(stream.begin() + at, stream.begin() + end));
+        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+    }
+    return chunks;
+}
+
+// A 64 x 64 8-bit grey PNG, every pixel 0x55, with extra chunks before IDAT.
+Bytes SmallGreyPng(const Bytes& ancillary = {}) {
+    Bytes raw;
+    for (int y = 0; y < 64; ++y) {
+        raw.push_back(0);  // filter type None
+        raw.insert(raw.end(), 64, 0x55);
+    }
+    uLongf size = compressBound(raw.size());
+    Bytes stream(size);
+    compress2(stream.data(), &size, raw.data(), raw.size(), 9);
+    stream.resize(size);
+    return Join(
+        {kSignature, Ihdr(64, 64, 8, 0), ancillary, IdatChunks(stream), MakeChunk("IEND", {})});
+}
+
+struct Outcome {
+    bool loaded = false;
+    LoadFailure::Kind kind = LoadFailure::kNone;
+    std::string broken_promise;
+    long growth_mib = 0;  // the child's peak resident memory above the parent's
+};
+
+long ResidentMiB() {
+    long pages_total = 0, pages_resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages_total, &pages_resident) != 2) pages_resident = 0;
+        std::fclose(statm);
+    }
+    return pages_resident * sysconf(_SC_PAGESIZE) / static_cast<long>(kMiB);
+}
+
+// Loads path in a child process and reports what it gave and its peak memory.
+Outcome LoadInChild(const std::string& path) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    const long parent_mib = ResidentMiB();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        LoadFailure failure;
+        PixmapRef pixmap = LoadPixmapFromUrl(path, &failure);
+        std::string report = std::string(pixmap ? "1" : "0") +
+                             static_cast<char>('0' + failure.kind) +
+                             BrokenDecodePromise(pixmap, failure, true);
+        if (write(pipe_fds[1], report.data(), report.size()) < 0) _exit(2);
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    std::string report;
+    char buffer[256];
+    ssize_t got;
+    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0) report.append(buffer, got);
+    close(pipe_fds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Outcome outcome;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the load crashed";
+    if (report.size() >= 2) {
+        outcome.loaded = report[0] == '1';
+        outcome.kind = static_cast<LoadFailure::Kind>(report[1] - '0');
+        outcome.broken_promise = report.substr(2);
+    }
+    outcome.growth_mib = usage.ru_maxrss / 1024 - parent_mib;
+    return outcome;
+}
+
+Bytes Seed(const std::string& name) {
+    return ReadFile(std::string(C2L_FUZZ_DIR) + "/seeds/" + name);
+}
+
+class BoundedDecode : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallPixmapLoaders(); }
+    std::string Write(const Bytes& bytes) {
+        WriteFile(dir_ / "cubemap1.png", bytes);
+        return dir_ / "cubemap1.png";
+    }
+    ScratchDir dir_;
+};
+
+TEST_F(BoundedDecode, ImageDataInflatingFarPastTheImageIsRefused) {
+    // A valid 64 x 64 grey header whose IDAT stream holds 4 GiB of zeros
+    // (4 MB of file) where the image needs 4160 bytes: refused as soon as the
+    // data goes on past the last row, not after inflating all of it.
+    const Bytes png = Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4 * kGiB / kMiB)),
+                            MakeChunk("IEND", {})});
+    const Outcome outcome = LoadInChild(Write(png));
+    EXPECT_FALSE(outcome.loaded);
+    EXPECT_EQ(outcome.kind, LoadFailure::kDamaged);
+    EXPECT_EQ(outcome.broken_promise, "");
+    EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+    LoadFailure failure;
+    EXPECT_EQ(LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure), nullptr);
+    EXPECT_EQ(DescribeLoadFailure("cubemap1.png", failure),
+              "cubemap1.png: damaged PNG data (compressed image data goes on far past the last "
+              "row)");
+
+    // The same image with its stream ending where the rows end loads.
+    const Bytes exact = Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks([] {
+                                  Bytes raw(64 * 65, 0);
+                                  uLongf size = compressBound(raw.size());
+                                  Bytes stream(size);
+                                  compress2(stream.data(), &size, raw.data(), raw.size(), 9);
+                                  stream.resize(size);
+                                  return stream;
+                              }()),
+                              MakeChunk("IEND", {})});
+    PixmapRef pixmap = LoadPixmapFromUrl(Write(exact));
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(ReadPixel(*pixmap, 63, 63), 0xFF000000u);
+}
+
+TEST_F(BoundedDecode, AncillaryChunksInflatingToGigabytesAreSkipped) {
+    // Text and colour-profile chunks do not change the pixels: each of these
+    // would inflate to 2 GiB, and the image behind them still loads.
+    const Bytes bomb = ZeroBomb(2 * kGiB / kMiB);
+    struct Case {
+        const char* type;
+        Bytes head;  // the chunk's fields before the compressed stream
+    } const cases[] = {
+        {"zTXt", Join({Text("Comment"), {0}})},
+        {"iTXt", Join({Text("Comment"), {1, 0}, Text("en"), Text("")})},
+        {"iCCP", Join({Text("profile"), {0}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        const Outcome outcome =
+            LoadInChild(Write(SmallGreyPng(MakeChunk(c.type, Join({c.head, bomb})))));
+        EXPECT_TRUE(outcome.loaded);
+        EXPECT_EQ(outcome.broken_promise, "");
+        EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+    }
+    PixmapRef pixmap = LoadPixmapFromUrl(dir_ / "cubemap1.png");
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(ReadPixel(*pixmap, 10, 10), 0xFF555555u);
+}
+
+TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefused) {
+    // Headers whose image the tiny file cannot hold. Within the limits the
+    // pixmap is made before the data runs out, so only the sizes beyond them
+    // are held to the memory bound.
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        LoadFailure::Kind kind;
+        bool bounded;
+    } const cases[] = {
+        {"60000 x 60000 grey, over the byte limit",
+         Join({kSignature, Ihdr(60000, 60000, 8, 0), IdatChunks(ZeroBomb(1)),
+               MakeChunk("IEND", {})}),
+         LoadFailure::kTooLarge, true},
+        {"16384 x 16384 RGBA, exactly the byte limit",
+         Join({kSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
+               MakeChunk("IEND", {})}),
+         LoadFailure::kDamaged, false},
+        {"65536 x 16384 grey, both at the limits",
+         Join({kSignature, Ihdr(65536, 16384, 8, 0), IdatChunks(ZeroBomb(1))}),
+         LoadFailure::kDamaged, false},
+        {"a chunk claiming 2 GiB of data that is not there",
+         Join({kSignature, Ihdr(64, 64, 8, 0),
+               [] {
+                   Bytes chunk = MakeChunk("zTXt", Text("Comment"));
+                   PutBigEndian32(chunk.data(), 0x7FFFFFFF);
+                   return chunk;
+               }()}),
+         LoadFailure::kDamaged, true},
+        // Found by the fuzzer: a progressive frame of 25368 x 10335 without
+        // quantisation tables, refused when decoding starts, before the 786 MB
+        // pixmap is made.
+        {"progressive JPEG header without its tables",
+         Seed("../regressions/load_file-progressive-header-without-tables.jpg"),
+         LoadFailure::kDamaged, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = LoadInChild(Write(c.bytes));
+        EXPECT_FALSE(outcome.loaded);
+        EXPECT_EQ(outcome.kind, c.kind);
+        EXPECT_EQ(outcome.broken_promise, "");
+        if (c.bounded) {
+            EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+        }
+    }
+}
+
+// Offset of the first JPEG segment with this marker (at its 0xFF).
+size_t Segment(const Bytes& jpeg, uint8_t marker) {
+    size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        if (jpeg[at + 1] == marker) return at;
+        at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+    }
+    throw std::runtime_error("no such segment");
+}
+
+enum class Expect { kRefused, kFullSize, kEither };
+
+TEST_F(BoundedDecode, MalformedJpegMarkersAreRefusedOrDecodedWhole) {
+    const Bytes seed = Seed("jpeg/rgb-420.jpg");
+    const Bytes restart_seed = Seed("jpeg/rgb-restart.jpg");
+    using Edit = std::function<void(Bytes&)>;
+    // Offsets inside a segment: 0xFF, marker, length (2), then the fields.
+    auto at = [](uint8_t marker, size_t offset, uint8_t value) -> Edit {
+        return [=](Bytes& j) { j[Segment(j, marker) + offset] = value; };
+    };
+    struct Case {
+        const char* what;
+        Edit edit;
+        Expect expect;
+        LoadFailure::Kind kind;  // when refused
+    } const cases[] = {
+        {"frame with no components", at(0xC0, 9, 0), Expect::kRefused, LoadFailure::kDamaged},
+        {"frame with 200 components", at(0xC0, 9, 200), Expect::kRefused, LoadFailure::kDamaged},
+        {"frame length shorter than its fields", at(0xC0, 3, 2), Expect::kRefused,
+         LoadFailure::kDamaged},
+        {"12-bit samples", at(0xC0, 4, 12), Expect::kRefused, LoadFailure::kUnsupported},
+        {"sampling factor 0", at(0xC0, 11, 0x00), Expect::kRefused, LoadFailure::kDamaged},
+        {"sampling factor 15", at(0xC0, 11, 0xFF), Expect::kRefused, LoadFailure::kDamaged},
+        {"quantisation table number 7", at(0xDB, 4, 0x07), Expect::kRefused, LoadFailure::kDamaged},
+        {"Huffman table counts beyond 256 codes",
+         [](Bytes& j) {
+             const size_t dht = Segment(j, 0xC4);
+             for (size_t i = 0; i < 16; ++i) j[dht + 5 + i] = 0xFF;
+         },
+         Expect::kRefused, LoadFailure::kDamaged},
+        {"Huffman table class 2", at(0xC4, 4, 0x20), Expect::kRefused, LoadFailure::kDamaged},
+        {"scan naming a component the frame lacks", at(0xDA, 5, 99), Expect::kRefused,
+         LoadFailure::kDamaged},
+        {"scan of no components", at(0xDA, 4, 0), Expect::kRefused, LoadFailure::kDamaged},
+        // The decoder skips the stray bytes to the next marker.
+        {"segment length 0", at(0xE0, 3, 0), Expect::kFullSize, LoadFailure::kNone},
+        {"segment running past the end of the file",
+         [](Bytes& j) {
+             const size_t app = Segment(j, 0xE0);
+             j[app + 2] = 0xFF;
+             j[app + 3] = 0xFF;
+         },
+         Expect::kRefused, LoadFailure::kDamaged},
+        {"second start-of-image marker",
+         [](Bytes& j) {
+             j.insert(j.begin() + 2, {0xFF, 0xD8});
+         },
+         Expect::kRefused, LoadFailure::kDamaged},
+        {"end of image right after the start",
+         [](Bytes& j) {
+             j.resize(2), j.insert(j.end(), {0xFF, 0xD9});
+         },
+         Expect::kRefused, LoadFailure::kDamaged},
+        {"100000 fill bytes before the frame",
+         [](Bytes& j) { j.insert(j.begin() + Segment(j, 0xC0), 100000, 0xFF); }, Expect::kFullSize,
+         LoadFailure::kNone},
+        {"frame claiming 65535 x 65535, beyond the decoder's own limit",
+         [](Bytes& j) {
+             const size_t sof = Segment(j, 0xC0);
+             for (size_t i = 5; i < 9; ++i) j[sof + i] = 0xFF;
+         },
+         Expect::kRefused, LoadFailure::kTooLarge},
+        {"frame claiming height 0 (a DNL marker would be needed)",
+         [](Bytes& j) {
+             const size_t sof = Segment(j, 0xC0);
+             j[sof + 5] = j[sof + 6] = 0;
+         },
+         Expect::kRefused, LoadFailure::kDamaged},
+        {"frame header cut inside the component list",
+         [](Bytes& j) { j.resize(Segment(j, 0xC0) + 12); }, Expect::kRefused,
+         LoadFailure::kDamaged},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes jpeg = seed;
+        c.edit(jpeg);
+        LoadFailure failure;
+        PixmapRef pixmap = LoadPixmapFromUrl(Write(jpeg), &failure);
+        EXPECT_EQ(BrokenDecodePromise(pixmap, failure, true), "");
+        if (c.expect == Expect::kRefused) {
+            EXPECT_EQ(pixmap, nullptr);
+            EXPECT_EQ(failure.kind, c.kind) << failure.detail;
+        } else {
+            ASSERT_NE(pixmap, nullptr) << failure.detail;
+            EXPECT_EQ(pixmap->width, 24);
+            EXPECT_EQ(pixmap->height, 18);
+        }
+    }
+    // Restart markers out of order: the decoder resynchronises and the image
+    // comes out whole.
+    Bytes scrambled = restart_seed;
+    for (size_t i = Segment(scrambled, 0xDA); i + 1 < scrambled.size(); ++i) {
+        if (scrambled[i] == 0xFF && scrambled[i + 1] >= 0xD0 && scrambled[i + 1] <= 0xD7) {
+            scrambled[i + 1] = static_cast<uint8_t>(0xD0 + (scrambled[i + 1] - 0xD0 + 3) % 8);
+        }
+    }
+    PixmapRef pixmap = LoadPixmapFromUrl(Write(scrambled));
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pixmap->width, 24);
+    EXPECT_EQ(pixmap->height, 18);
+}
+
+// Every prefix of every seed file: a PNG cut anywhere is refused (it has no
+// IEND); a JPEG cut anywhere is refused or comes out at its full size (a cut
+// inside scan data gives the whole image; one inside a table between the scans
+// of a progressive file is refused, as the table is then damaged).
+TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(std::string(C2L_FUZZ_DIR) + "/seeds")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const Bytes whole = ReadFile(entry.path().string());
+        const bool png = entry.path().extension() == ".png";
+        LoadFailure failure;
+        PixmapRef full = LoadPixmapFromUrl(entry.path().string(), &failure);
+        if (name == "cmyk.jpg") {
+            EXPECT_EQ(failure.kind, LoadFailure::kUnsupported);
+            continue;
+        }
+        ASSERT_NE(full, nullptr) << failure.detail;
+        size_t first_whole = whole.size();
+        for (size_t length = 0; length < whole.size(); ++length) {
+            SCOPED_TRACE(length);
+            PixmapRef pixmap =
+                LoadPixmapFromUrl(Write(Bytes(whole.begin(), whole.begin() + length)), &failure);
+            ASSERT_EQ(BrokenDecodePromise(pixmap, failure, true), "");
+            if (png) {
+                ASSERT_EQ(pixmap, nullptr);
+                ASSERT_TRUE(failure.kind == LoadFailure::kDamaged ||
+                            failure.kind == LoadFailure::kUnrecognised)
+                    << failure.detail;
+            } else if (pixmap != nullptr) {
+                ASSERT_EQ(pixmap->width, full->width);
+                ASSERT_EQ(pixmap->height, full->height);
+                ASSERT_EQ(pixmap->format, full->format);
+                first_whole = std::min(first_whole, length);
+            }
+        }
+        if (!png) {
+            EXPECT_LT(first_whole, whole.size() - 2) << "no cut inside the scan data decoded";
+        }
+    }
+}
+
+}  // namespace

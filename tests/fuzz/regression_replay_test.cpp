@@ -1,0 +1,88 @@
+// Replays every input the fuzz targets ever stopped on (tests/fuzz/regressions)
+// and the committed seeds through the whole loading path and through each
+// decoder alone: each must decode or be refused, keeping the decode promises.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "image/error.h"
+#include "image/jpeg_loader.h"
+#include "image/png_loader.h"
+#include "image/stream.h"
+#include "tests/fuzz/decode_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> FilesIn(const fs::path& folder) {
+    std::vector<fs::path> files;
+    if (fs::is_directory(folder)) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && entry.path().filename() != "README.md") {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<uint8_t> ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One decoder over the bytes in memory, as the fuzz targets call it.
+std::string DecodeAlone(TPixmapLoader& decoder, const std::vector<uint8_t>& bytes) {
+    TMemoryStream stream(std::string(bytes.begin(), bytes.end()));
+    LoadFailure failure;
+    PixmapRef pixmap;
+    try {
+        pixmap = decoder.LoadPixmap(stream, failure);
+    } catch (const TStreamError&) {
+    } catch (const TAllocationError&) {
+    }
+    return BrokenDecodePromise(pixmap, failure, false);
+}
+
+void ReplayEach(const std::vector<fs::path>& files) {
+    InstallPixmapLoaders();
+    TPixmapLoaderPNG png_decoder;
+    TPixmapLoaderJPG jpeg_decoder;
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        const std::vector<uint8_t> bytes = ReadAll(path);
+        LoadFailure failure;
+        PixmapRef pixmap = LoadPixmapFromUrl(path.string(), &failure);
+        EXPECT_EQ(BrokenDecodePromise(pixmap, failure, true), "");
+        EXPECT_EQ(DecodeAlone(png_decoder, bytes), "");
+        EXPECT_EQ(DecodeAlone(jpeg_decoder, bytes), "");
+    }
+}
+
+TEST(FuzzRegressions, EveryFoundInputIsDecodedOrRefusedCleanly) {
+    const std::vector<fs::path> files = FilesIn(fs::path(C2L_FUZZ_DIR) / "regressions");
+    ASSERT_FALSE(files.empty()) << "no regression inputs under " << C2L_FUZZ_DIR;
+    ReplayEach(files);
+}
+
+TEST(FuzzRegressions, EverySeedLoadsExceptTheCmykOne) {
+    const std::vector<fs::path> files = FilesIn(fs::path(C2L_FUZZ_DIR) / "seeds");
+    ASSERT_FALSE(files.empty());
+    ReplayEach(files);
+    InstallPixmapLoaders();
+    for (const fs::path& path : files) {
+        SCOPED_TRACE(path.string());
+        LoadFailure failure;
+        const bool loaded = LoadPixmapFromUrl(path.string(), &failure) != nullptr;
+        EXPECT_EQ(loaded, path.filename() != "cmyk.jpg") << failure.detail;
+    }
+}
+
+}  // namespace
