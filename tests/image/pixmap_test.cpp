@@ -95,6 +95,11 @@ TEST(PixmapCreate, PitchRoundsRowBytesUpToTheAlignment) {
         {1, 1, PIXEL_GREY8, 4, 4, 4},
         {0, 5, PIXEL_RGB888, 4, 0, 0},
         {5, 0, PIXEL_RGB888, 4, 16, 0},
+        // Mapped blocks: the smallest, one huge page with a tail of small pages,
+        // eight whole huge pages.
+        {1024, 1024, PIXEL_GREY8, 1, 1024, 1048576},
+        {2049, 1024, PIXEL_GREY8, 1, 2049, 2098176},
+        {4096, 1024, PIXEL_RGBA8888, 4, 16384, 16777216},
     };
     for (const LayoutCase& row : cases) {
         SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + " format " +
@@ -133,6 +138,31 @@ TEST(PixmapCreate, ImpossibleRequestsRaiseAllocationErrorNamingTheSize) {
     EXPECT_NE(RaisedText(5, 5, PIXEL_RGB888, 0).find("5 x 5"), std::string::npos);
     // The row pitch alone overflows.
     EXPECT_NE(RaisedText(1 << 30, 2, PIXEL_RGBA8888, 4).find("1073741824 x 2"), std::string::npos);
+}
+
+long VirtualMemoryKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string field;
+    long kib = -1;
+    while (status >> field) {
+        if (field == "VmSize:") {
+            status >> kib;
+            break;
+        }
+    }
+    return kib;
+}
+
+TEST(PixmapCreate, ReleasedBlocksGiveBackAllTheirAddressSpace) {
+    // The viewer creates and drops an 8 MiB copy every frame; a block that kept
+    // any of its mapping would grow the process without bound.
+    const long before = VirtualMemoryKiB();
+    ASSERT_GT(before, 0);
+    for (int frame = 0; frame < 200; ++frame) {
+        PixmapRef copy = TPixmap::Create(2048, 1024, PIXEL_RGBA8888, 4);
+        copy->pixels[copy->capacity - 1] = 1;
+    }
+    EXPECT_LT(VirtualMemoryKiB() - before, 64 * 1024);
 }
 
 TEST(PixmapCreate, MemoryThatCannotBeHadRaisesAllocationError) {
