@@ -7,7 +7,7 @@ install_deps() {
         case $step in
             test) wanted+=(googletest libgtest-dev libbenchmark-dev xdotool x11-utils clang
                            libclang-rt-14-dev) ;;
-            bench) wanted+=(libbenchmark-dev hyperfine ffmpeg) ;;
+            bench) wanted+=(libbenchmark-dev hyperfine ffmpeg time) ;;
         esac
     done
     local missing=()
