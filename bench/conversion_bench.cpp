@@ -135,7 +135,8 @@ void BM_ConvertToRgba(benchmark::State& state) {
 BENCHMARK(BM_ConvertToRgba)->Unit(benchmark::kMillisecond);
 
 // One viewer frame without the pacing sleep: the panorama, the time, the present.
-// Most of it is Mesa's software pixel transfer, paid in this process.
+// Its CPU time is the whole process's, so Mesa's rendering threads count too;
+// at 60 frames a second the viewer's CPU use is 60 times that.
 void BM_ViewerFrame(benchmark::State& state) {
     const TPixmap& panorama = Panorama();
     for (auto _ : state) {
@@ -144,7 +145,7 @@ void BM_ViewerFrame(benchmark::State& state) {
         Flip(0);
     }
 }
-BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ViewerFrame)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
 std::string PassName(const char* kind, int face_size) {
     return std::string("BM_RunPixelPass/") + kind + "/" + std::to_string(face_size);
