@@ -1,6 +1,7 @@
 // A console reporter that also prints, after the last benchmark, the ratios of
-// chosen pairs of benchmarks measured in the same run ("ours / reference"), each
-// from the fastest repetition of both sides, beside the target it is held to.
+// chosen pairs of benchmarks measured in the same run ("ours / reference"), from
+// the fastest repetition of both sides and from their medians (when repetitions
+// were asked for), beside the target each is held to.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -24,10 +25,12 @@ class TRatioReporter : public benchmark::ConsoleReporter {
     void Finalize() override;
 
   private:
-    struct Best {
-        double cpu_seconds = 0;
-        double real_seconds = 0;
+    struct Times {  // seconds; 0 where no run reported it
+        double fastest_cpu = 0;
+        double fastest_real = 0;
+        double median_cpu = 0;
+        double median_real = 0;
     };
     std::vector<TBenchRatio> ratios_;
-    std::map<std::string, Best> best_;  // per benchmark: the fastest repetition
+    std::map<std::string, Times> times_;  // per benchmark name, without aggregate suffix
 };
