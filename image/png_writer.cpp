@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <png.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,11 +47,20 @@ public:
             return -1;
         }
         std::memcpy(pending_path, path.c_str(), path.size() + 1);
+        // A fatal signal delivered as the create returns would find the file
+        // made but not yet noted. Every signal is held back until it is noted,
+        // so the handler of one that arrived meanwhile removes the file.
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous);
         const int fd = mkostemp(pending_path, O_CLOEXEC);
         if (fd >= 0) {
             std::atomic_signal_fence(std::memory_order_seq_cst);
             pending = 1;
         }
+        const int create_errno = errno;
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        errno = create_errno;
         return fd;
     }
     const char* Path() const { return pending_path; }
@@ -226,13 +236,18 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
 
 int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression) {
     // An existing target that we may not write, or that is not a plain file,
-    // stays as it is: the save fails as an open for writing would. A target
-    // with no write permission at all counts as protected even for root.
+    // stays as it is: the save fails as an open for writing by the file's owner
+    // would. A target whose owner has no write permission counts as protected
+    // even for root, whom permission bits do not stop.
     const std::string target = ResolveTarget(FileNameFromUrl(url));
     struct stat existing;
     const bool exists = stat(target.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || access(target.c_str(), W_OK) != 0 ||
-                   (existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)) {
+    if (exists && !S_ISREG(existing.st_mode)) {
+        errno = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+        return 0;
+    }
+    if (exists && (access(target.c_str(), W_OK) != 0 || (existing.st_mode & S_IWUSR) == 0)) {
+        errno = EACCES;
         return 0;
     }
 

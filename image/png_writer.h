@@ -13,9 +13,10 @@
 // cannot be replaced, libpng refused the image); a temporary is never left behind.
 // A write the file system does not accept (disk full) removes the temporary and
 // then raises TStreamError("Error writing to stream"). One save runs at a time.
-// A target that exists but has no write permission (for anyone, so even for
-// root) or is not a regular file is refused; a symbolic link is written through;
-// the new file keeps the old one's permission bits.
+// A target that exists but that we may not write, or whose owner has no write
+// permission (so even for root), or that is not a regular file is refused, with
+// errno EACCES or EISDIR; a symbolic link is written through; the new file keeps
+// the old one's permission bits.
 int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression);
 
 // The same encoder onto a stream the caller opened (standard output, say), from
