@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "image/error.h"
@@ -181,6 +182,34 @@ struct ReadStructRelease {
     ~ReadStructRelease() { png_destroy_read_struct(&decode->png, &decode->info, nullptr); }
 };
 
+// Deflate gives at most 1032 bytes for each byte it reads (a 258-byte match in
+// two bits), so the image data takes at least 1/1032 of the pixel bytes.
+constexpr long long kMaxDeflateRatio = 1032;
+
+// False, with the reason, when the rest of the stream is too short to hold the
+// image the header claims even at deflate's best; such a file would only run
+// out of data after its whole pixmap had been made. True when the stream's
+// size is not known.
+bool DataCanHoldImage(TStream& stream, const PngDecode& decode, LoadFailure& failure) {
+    const long size = stream.Size();
+    const long position = stream.Position();
+    if (size < 0 || position < 0 || position > size) {
+        return true;
+    }
+    const png_uint_32 width = png_get_image_width(decode.png, decode.info);
+    const png_uint_32 height = png_get_image_height(decode.png, decode.info);
+    const long long pixel_bits =
+        png_get_bit_depth(decode.png, decode.info) * png_get_channels(decode.png, decode.info);
+    const long long pixel_bytes = static_cast<long long>(width) * height * pixel_bits / 8;
+    if ((size - position + 1) * kMaxDeflateRatio >= pixel_bytes) {
+        return true;
+    }
+    failure = {LoadFailure::kDamaged, "damaged PNG data (the file is too short for a " +
+                                          std::to_string(width) + " x " + std::to_string(height) +
+                                          " image)"};
+    return false;
+}
+
 // Reads the signature. A file too short to hold one raises the stream error
 // (after saying what was there); other bytes are simply not PNG.
 bool ReadSignature(TStream& stream, LoadFailure& failure) {
@@ -276,7 +305,8 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(TStream& stream, LoadFailure& failure) {
             return nullptr;
     }
     const int channels = BytesPerPixel(format);
-    if (!WithinImageLimits(width, height, channels, failure)) {
+    if (!WithinImageLimits(width, height, channels, failure) ||
+        !DataCanHoldImage(stream, decode, failure)) {
         return nullptr;
     }
     PixmapRef pixmap =

@@ -3,6 +3,8 @@
 // used by every open.
 #include "image/stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -62,6 +64,14 @@ bool TCStream::Seek(long position) { return std::fseek(file_, position, SEEK_SET
 
 bool TCStream::Flush() { return std::fflush(file_) == 0; }
 
+long TCStream::Size() {
+    struct stat info;
+    if (fstat(fileno(file_), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return -1;
+    }
+    return static_cast<long>(info.st_size);
+}
+
 TMemoryStream::TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
 
 size_t TMemoryStream::Read(void* buffer, size_t size) {
@@ -86,6 +96,8 @@ bool TMemoryStream::Seek(long position) {
 }
 
 bool TMemoryStream::Flush() { return true; }
+
+long TMemoryStream::Size() { return static_cast<long>(bytes_.size()); }
 
 std::string FileNameFromUrl(const std::string& url) {
     std::string name = url;

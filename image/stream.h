@@ -18,6 +18,9 @@ public:
     virtual long Position() = 0;
     virtual bool Seek(long position) = 0;
     virtual bool Flush() = 0;
+    // How many bytes the whole stream holds, or -1 when that is not known (a
+    // decoder uses it to refuse a header that claims more than the data can hold).
+    virtual long Size() { return -1; }
 };
 
 // Reads exactly size bytes or raises TStreamError("Error reading from stream").
@@ -35,6 +38,7 @@ public:
     long Position() override;
     bool Seek(long position) override;
     bool Flush() override;
+    long Size() override;  // of a regular file; -1 otherwise
     // Closes the file now and says whether the C library accepted the close
     // (its last buffered bytes included); the destructor then does nothing.
     bool Close();
@@ -57,6 +61,7 @@ public:
     // False (and the position unchanged) outside 0 .. the number of bytes.
     bool Seek(long position) override;
     bool Flush() override;
+    long Size() override;
 
 private:
     std::string bytes_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "image/loader.h"
+#include "image/stream.h"
 #include "tests/fuzz/decode_check.h"
 #include "tests/image/fixtures.h"
 
@@ -243,27 +244,26 @@ TEST_F(BoundedDecode, AncillaryChunksInflatingToGigabytesAreSkipped) {
     EXPECT_EQ(ReadPixel(*pixmap, 10, 10), 0xFF555555u);
 }
 
-TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefused) {
-    // Headers whose image the tiny file cannot hold. Within the limits the
-    // pixmap is made before the data runs out, so only the sizes beyond them
-    // are held to the memory bound.
+TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
+    // Headers whose image the tiny file cannot hold, the largest ones the
+    // limits let through among them: each refused before its pixmap is made.
     struct Case {
         const char* what;
         Bytes bytes;
-        LoadFailure::Kind kind;
-        bool bounded;
+        std::string reason;
     } const cases[] = {
         {"60000 x 60000 grey, over the byte limit",
          Join({kSignature, Ihdr(60000, 60000, 8, 0), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
-         LoadFailure::kTooLarge, true},
+         "image too large (60000 x 60000; the limit is 65536 pixels a side and 1024 MiB of "
+         "pixels)"},
         {"16384 x 16384 RGBA, exactly the byte limit",
          Join({kSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
-         LoadFailure::kDamaged, false},
+         "damaged PNG data (the file is too short for a 16384 x 16384 image)"},
         {"65536 x 16384 grey, both at the limits",
          Join({kSignature, Ihdr(65536, 16384, 8, 0), IdatChunks(ZeroBomb(1))}),
-         LoadFailure::kDamaged, false},
+         "damaged PNG data (the file is too short for a 65536 x 16384 image)"},
         {"a chunk claiming 2 GiB of data that is not there",
          Join({kSignature, Ihdr(64, 64, 8, 0),
                [] {
@@ -271,24 +271,35 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefused) {
                    PutBigEndian32(chunk.data(), 0x7FFFFFFF);
                    return chunk;
                }()}),
-         LoadFailure::kDamaged, true},
+         "damaged PNG data (the file ends early)"},
         // Found by the fuzzer: a progressive frame of 25368 x 10335 without
         // quantisation tables, refused when decoding starts, before the 786 MB
         // pixmap is made.
         {"progressive JPEG header without its tables",
          Seed("../regressions/load_file-progressive-header-without-tables.jpg"),
-         LoadFailure::kDamaged, true},
+         "damaged JPEG data (Quantization table 0x00 was not defined)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome outcome = LoadInChild(Write(c.bytes));
         EXPECT_FALSE(outcome.loaded);
-        EXPECT_EQ(outcome.kind, c.kind);
         EXPECT_EQ(outcome.broken_promise, "");
-        if (c.bounded) {
-            EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
-        }
+        EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+        LoadFailure failure;
+        EXPECT_EQ(LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure), nullptr);
+        EXPECT_EQ(failure.detail, c.reason);
+        // The same bytes arriving through a pipe (held in memory) are refused alike.
+        TMemoryStream memory(std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_EQ(LoadPixmapFromStream(memory, &failure), nullptr);
+        EXPECT_EQ(failure.detail, c.reason);
     }
+    // Data compressed about as far as deflate goes is still decoded: 64 MiB of
+    // zero rows from 66 KB of file.
+    const Outcome whole = LoadInChild(
+        Write(Join({kSignature, Ihdr(4096, 4096, 8, 6),
+                    IdatChunks(ZeroBomb(4096LL * 16385 / kMiB + 1)), MakeChunk("IEND", {})})));
+    EXPECT_TRUE(whole.loaded);
+    EXPECT_EQ(whole.broken_promise, "");
 }
 
 // Offset of the first JPEG segment with this marker (at its 0xFF).
