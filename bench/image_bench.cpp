@@ -2,7 +2,9 @@
 // (2048 x 1536, level 9) and on a large cross (16384 x 12288) beside a minimal
 // program doing the same one-call png_read_png (strip 16, expand) from a FILE*,
 // and SavePixmapAsPng of a 2048 x 1024 panorama at level 0 beside the same
-// one-call png_write_png into a file. Prints "ours / bare libpng" for each.
+// one-call png_write_png into a file. Prints "ours / bare libpng" for each; for
+// loading also against the bare read into rows of a resident pixmap, which is
+// libpng's decoding alone.
 //
 // Flags besides Google Benchmark's: --sample=PNG (default: the build's
 // sample/cubemap1.png), --large=PNG (default: bench-data/cross4096.png in the
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/pixel_pass.h"
 #include "bench/ratio_reporter.h"
@@ -32,8 +35,9 @@ std::string output_directory;
 bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
 // The reference reader: libpng's one-call read with the loader's two transforms,
-// rows allocated by libpng, everything released again.
-bool BareLibpngRead(const char* path) {
+// everything released again. With rows null libpng allocates the rows itself (one
+// block per row, first touched while decoding); otherwise it decodes into rows.
+bool BareLibpngRead(const char* path, png_bytepp rows = nullptr) {
     std::FILE* file = std::fopen(path, "rb");
     if (file == nullptr) return false;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -41,13 +45,28 @@ bool BareLibpngRead(const char* path) {
     bool ok = false;
     if (setjmp(png_jmpbuf(png)) == 0) {
         png_init_io(png, file);
+        if (rows != nullptr) png_set_rows(png, info, rows);
         png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_EXPAND, nullptr);
         benchmark::DoNotOptimize(png_get_rows(png, info));
         ok = true;
     }
+    if (rows != nullptr) png_set_rows(png, info, nullptr);  // not libpng's to free
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(file);
     return ok;
+}
+
+// Width and height from a PNG's IHDR; false when the file is no PNG.
+bool PngSize(const std::string& path, int& width, int& height) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    unsigned char head[24];
+    const bool read = std::fread(head, 1, sizeof head, file) == sizeof head;
+    std::fclose(file);
+    if (!read || png_sig_cmp(head, 0, 8) != 0) return false;
+    width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
+    height = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
+    return true;
 }
 
 // The reference writer: the one-call write of an 8-bit RGB image at level 0 with
@@ -99,15 +118,44 @@ void BareLoad(benchmark::State& state, const std::string& path) {
     }
 }
 
+// The same read into a pixmap made the way the loader makes it (format 4, rows
+// already resident), per iteration: libpng's own decoding cost with no
+// allocation of its own. Needs an 8-bit RGB file, as the sample crosses are.
+void BareIntoPixmap(benchmark::State& state, const std::string& path) {
+    int width = 0;
+    int height = 0;
+    if (!PngSize(path, width, height)) {
+        state.SkipWithError(("cannot read " + path).c_str());
+        return;
+    }
+    std::vector<png_bytep> rows(height);
+    for (auto _ : state) {
+        PixmapRef pixmap = TPixmap::Create(width, height, PIXEL_RGB888, 4);
+        for (int y = 0; y < height; ++y) rows[y] = PixelPtr(*pixmap, 0, y);
+        if (!BareLibpngRead(path.c_str(), rows.data())) {
+            state.SkipWithError(("libpng cannot read " + path).c_str());
+            return;
+        }
+    }
+}
+
 void BM_LoadSample(benchmark::State& state) { Load(state, sample_path); }
+void BM_BareLibpngLoadSampleIntoPixmap(benchmark::State& state) {
+    BareIntoPixmap(state, sample_path);
+}
+void BM_BareLibpngLoadLargeIntoPixmap(benchmark::State& state) {
+    BareIntoPixmap(state, large_path);
+}
 void BM_BareLibpngLoadSample(benchmark::State& state) { BareLoad(state, sample_path); }
 void BM_LoadLarge(benchmark::State& state) { Load(state, large_path); }
 void BM_BareLibpngLoadLarge(benchmark::State& state) { BareLoad(state, large_path); }
 
 BENCHMARK(BM_LoadSample)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareLibpngLoadSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareLibpngLoadSampleIntoPixmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BareLibpngLoadLarge)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BareLibpngLoadLargeIntoPixmap)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The panorama of the sample, made once by the real pass so the filters see real
 // pixels; a synthetic pattern when the sample cannot be read.
@@ -182,8 +230,12 @@ int main(int argc, char** argv) {
     InstallPixmapLoaders();
     TRatioReporter reporter({
         {"load sample: ours / bare libpng", "BM_LoadSample", "BM_BareLibpngLoadSample", 1.15},
+        {"load sample: ours / bare libpng into a pixmap", "BM_LoadSample",
+         "BM_BareLibpngLoadSampleIntoPixmap", 0},
         {"load large cross: ours / bare libpng", "BM_LoadLarge/iterations:2",
          "BM_BareLibpngLoadLarge/iterations:2", 1.15},
+        {"load large cross: ours / bare libpng into a pixmap", "BM_LoadLarge/iterations:2",
+         "BM_BareLibpngLoadLargeIntoPixmap/iterations:2", 0},
         {"save panorama: ours / bare libpng", "BM_SavePanorama", "BM_BareLibpngSavePanorama", 1.15},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
