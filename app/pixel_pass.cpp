@@ -36,18 +36,6 @@ inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
     p[2] = static_cast<uint8_t>(argb);
 }
 
-// The panorama columns of a chunk. PanoramaColumn(x) folds x - width * 0.75 by one
-// step and truncates: every value is exact and not negative, so inside one fold
-// branch consecutive x give consecutive columns, and at most one place in a row
-// (where the branch changes) drops by width. A chunk whose first and last columns
-// are count - 1 apart therefore holds no drop, and its columns are first + i.
-// Returns that first column, or -1 when the chunk must be mapped pixel by pixel.
-int ContiguousColumns(int x_begin, int count, int width) {
-    const int first = PanoramaColumn(x_begin, width);
-    const int last = PanoramaColumn(x_begin + count - 1, width);
-    return last - first == count - 1 ? first : -1;
-}
-
 // A chunk of one panorama row: pixels x_begin .. x_begin + count - 1 of row y.
 struct Chunk {
     int y;
@@ -92,7 +80,6 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
                                   kBytes, ahead);
         }
         uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(chunk.y) * panorama.pitch;
-        const int first_column = ContiguousColumns(chunk.x_begin, chunk.count, width);
         for (int i = 0; i < chunk.count; ++i) {
             if (i < next.count) {
                 __builtin_prefetch(source.pixels + ahead[i], 0, 3);
@@ -101,8 +88,8 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
                 return false;
             }
             const uint32_t colour = ReadSourcePixel<Format>(source.pixels + here[i]);
-            const int column =
-                first_column >= 0 ? first_column + i : PanoramaColumn(chunk.x_begin + i, width);
+            // The column is folded afresh for every pixel, like the rest of its geometry.
+            const int column = PanoramaColumn(chunk.x_begin + i, width);
             WritePanoramaPixel(row + static_cast<ptrdiff_t>(column) * 3, colour);
         }
         if (next.count == 0) {
