@@ -1,7 +1,9 @@
 // TPixmapLoaderPNG: decodes PNG data with libpng, 16-bit samples stripped to
 // their high byte and palettes, low bit depths and tRNS expanded, straight into
-// the pixmap rows. libpng reports errors by longjmp, so the frames that call it
-// hold only plain C data; pixmaps, vectors and strings live in the caller.
+// the pixmap rows. A header claiming more than the file can hold, and image
+// data running on far past the last row, are refused before they cost memory
+// or time. libpng reports errors by longjmp, so the frames that call it hold
+// only plain C data; pixmaps, vectors and strings live in the caller.
 #include "image/png_loader.h"
 
 #include <png.h>
