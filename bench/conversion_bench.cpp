@@ -15,7 +15,7 @@
 #include "platform/pixel_convert.h"
 #include "platform/platform.h"
 #include "projection/cross_sampler.h"
-#include "tests/platform/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/pixel_convert.h"
 #include "platform/platform.h"
 #include "projection/cross_sampler.h"
-#include "tests/platform/xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 // Last: Xlib's macros would break the headers above.
 #define GLFW_EXPOSE_NATIVE_X11

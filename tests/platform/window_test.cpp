@@ -12,7 +12,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
-#include "xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
 #define GLFW_EXPOSE_NATIVE_X11

@@ -1,5 +1,5 @@
 // Starts and stops a private Xvfb server.
-#include "xvfb_server.h"
+#include "tests/support/xvfb_server.h"
 
 #include <fcntl.h>
 #include <poll.h>
