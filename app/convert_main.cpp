@@ -1,6 +1,7 @@
 // cube2latlon-convert: converts one cube cross into a panorama of any even
 // width from the command line, with the same loader, pixel pass and writer as
-// cube2latlon, and no window. Standard input and output stand in for "-".
+// cube2latlon, and no window; other cube-map layouts and the way back from a
+// panorama go through the face model. Standard input and output stand in for "-".
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/convert_options.h"
+#include "app/layout_convert.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 #include "app/save_interrupt.h"
@@ -83,6 +85,21 @@ int Convert(const ConvertOptions& options) {
     return kStatusConverted;
 }
 
+// Another layout, the centred geometry or --to: the face-model runs, with this
+// program's loading, saving and messages.
+int ConvertWithFaceModel(const ConvertOptions& options) {
+    ConvertIo io;
+    io.load = LoadSource;
+    io.input_name = DisplayName(options.input, "standard input");
+    io.save = [&options](const TPixmap& image, const std::string& output) {
+        ConvertOptions one_output = options;
+        one_output.output = output;
+        return SavePanorama(image, one_output);
+    };
+    io.say_error = SayError;
+    return ConvertThroughFaceModel(options, io);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +121,7 @@ int main(int argc, char** argv) {
     InstallSaveInterruptCleanup();
     InstallPixmapLoaders();
     try {
-        return Convert(options);
+        return UsesFaceModel(options) ? ConvertWithFaceModel(options) : Convert(options);
     } catch (const std::exception& error) {
         // Not a bad file nor an unwritable output: memory for the panorama, say.
         SayError(error.what());

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "app/cube_faces.h"
+
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
 #endif
@@ -48,6 +50,81 @@ bool ParseCompression(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> size = DecimalNumber(text);
+    if (!size || *size < 1 || *size > kMaxConvertFaceSize) {
+        options.error = "--face-size needs a number from 1 to " +
+                        std::to_string(kMaxConvertFaceSize) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.face_size = *size;
+    return true;
+}
+
+// Every layout name, "hcross, vcross, ..., faces".
+std::string LayoutNames() {
+    std::string names;
+    for (const CubeLayout layout : kCubeLayouts) {
+        names += (names.empty() ? "" : ", ") + std::string(CubeLayoutName(layout));
+    }
+    return names;
+}
+
+bool ParseLayout(const std::string& name, const std::string& text, bool allow_auto,
+                 std::optional<CubeLayout>& layout, ConvertOptions& options) {
+    if (allow_auto && text == "auto") {
+        layout.reset();
+        return true;
+    }
+    layout = CubeLayoutNamed(text);
+    if (!layout) {
+        options.error = name + " needs one of " + LayoutNames() + (allow_auto ? ", auto" : "") +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ParseGeometry(const std::string& text, ConvertOptions& options) {
+    if (text == "exact") {
+        options.geometry = PanoramaGeometry::kExact;
+    } else if (text == "centred") {
+        options.geometry = PanoramaGeometry::kCentred;
+    } else {
+        options.error = "--geometry needs exact or centred, not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The options that belong to one direction only, and the {face} a faces name needs.
+std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    if (options.to_layout) {
+        for (const char* name : {"--width", "--layout", "--geometry"}) {
+            if (has(name)) {
+                return std::string(name) +
+                       " applies to a conversion into a panorama, not with --to";
+            }
+        }
+        if (*options.to_layout == CubeLayout::kFaces &&
+            options.output.find(kFacePlaceholder) == std::string::npos) {
+            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
+        }
+        return "";
+    }
+    if (has("--face-size")) {
+        return "--face-size applies to --to only";
+    }
+    if (options.layout == CubeLayout::kFaces &&
+        options.input.find(kFacePlaceholder) == std::string::npos) {
+        return "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png";
+    }
+    return "";
+}
+
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
     options.action = ConvertOptions::kUsageError;
     options.error = error;
@@ -58,7 +135,8 @@ ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
 
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     ConvertOptions options;
-    int names = 0;  // INPUT and OUTPUT seen so far
+    int names = 0;      // INPUT and OUTPUT seen so far
+    std::string given;  // " --name " for every option with a value met
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,9 +171,12 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--width" && name != "--compression") {
+        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
+                           name == "--to" || name == "--face-size" || name == "--geometry";
+        if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
+        given += " " + name + " ";
         std::string value;
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
@@ -104,8 +185,20 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else {
             return UsageError(options, name + " needs a value");
         }
-        const bool valid =
-            name == "--width" ? ParseWidth(value, options) : ParseCompression(value, options);
+        bool valid = false;
+        if (name == "--width") {
+            valid = ParseWidth(value, options);
+        } else if (name == "--compression") {
+            valid = ParseCompression(value, options);
+        } else if (name == "--layout") {
+            valid = ParseLayout(name, value, true, options.layout, options);
+        } else if (name == "--to") {
+            valid = ParseLayout(name, value, false, options.to_layout, options);
+        } else if (name == "--face-size") {
+            valid = ParseFaceSize(value, options);
+        } else {
+            valid = ParseGeometry(value, options);
+        }
         if (!valid) {
             return UsageError(options, options.error);
         }
@@ -116,45 +209,79 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (names == 1) {
         return UsageError(options, "missing OUTPUT");
     }
+    const std::string mistake = DirectionMistake(options, given);
+    if (!mistake.empty()) {
+        return UsageError(options, mistake);
+    }
     return options;
 }
 
 std::string UsageLine() {
-    return "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]";
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry exact|centred]\n"
+           "                           [--width W] [--compression N] [--time]\n"
+           "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+           "                           [--compression N] [--time]";
 }
 
 std::string HelpText() {
     return UsageLine() +
            "\n"
-           "Converts a cube map laid out as a horizontal cross (4 faces wide, 3 high; PNG or\n"
-           "JPEG, recognised by content) into an equirectangular panorama written as an\n"
-           "8-bit RGB PNG. The existing OUTPUT is replaced only once the new file is complete.\n"
+           "Converts a cube map (PNG or JPEG, recognised by content) into an equirectangular\n"
+           "panorama written as an 8-bit RGB PNG, or with --to a 2:1 panorama into a cube\n"
+           "map. An existing OUTPUT is replaced only once the new file is complete.\n"
            "\n"
-           "  INPUT              the cube cross; - reads it from standard input\n"
+           "  INPUT              the cube map; - reads it from standard input\n"
            "  OUTPUT             the panorama PNG; - writes it to standard output\n"
+           "  --layout NAME      how INPUT holds the faces (below); default hcross\n"
+           "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
+           "                     centred (pixel and texel centres, nearest; the exact\n"
+           "                     inverse of --to)\n"
            "  --width W          panorama width, an even number from 2 to " +
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
+           "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
+           "                     (centred geometry, nearest texel)\n"
+           "  --face-size N      the face size --to writes, 1 to " +
+           std::to_string(kMaxConvertFaceSize) +
+           "; default the panorama width / 4\n"
            "  --compression N    deflate level from 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
            "  --time             print the conversion time in milliseconds on standard error\n"
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
            "\n"
+           "Layouts: R right, L left, U up, D down, F front, B back, each upright as in\n"
+           "hcross; . is an unused block (black when written).\n"
+           "  hcross   4 x 3   . U . .      vcross   3 x 4   . U .\n"
+           "                   L F R B                       L F R\n"
+           "                   . D . .                       . D .\n"
+           "                                                 . B .  (B turned 180 degrees)\n"
+           "  c6x1     6 x 1   R L U D F B  c1x6     1 x 6   R L U D F B from top to bottom\n"
+           "  c3x2     3 x 2   R L U        faces    six square files: the name holds\n"
+           "                   D F B                 {face}, read or written as right,\n"
+           "                                         left, up, down, front and back\n"
+           "  auto     INPUT only, by its shape: " +
+           KnownShapes() +
+           "\n"
+           "           (a name holding {face}: faces)\n"
+           "Faces are square and of one size; c6x1, c1x6 and c3x2 are ffmpeg v360's.\n"
+           "\n"
            "Prints nothing on success unless --time is given. A failure prints one line on\n"
-           "standard error (a command-line mistake adds the usage line) and leaves an\n"
+           "standard error (a command-line mistake adds the usage lines) and leaves an\n"
            "existing OUTPUT unchanged.\n"
            "\n"
            "Exit status:\n"
-           "  0   the panorama was written\n"
-           "  1   INPUT cannot be read or is not a usable cube cross\n"
+           "  0   the panorama (or with --to the cube map) was written\n"
+           "  1   INPUT cannot be read or is not a usable cube map or panorama\n"
            "  2   OUTPUT cannot be written\n"
            "  64  the command line is wrong\n"
            "  70  internal error (for example, not enough memory)\n"
            "\n"
-           "Example:\n"
-           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n";
+           "Examples:\n"
+           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n"
+           "  cube2latlon-convert --layout faces 'sky/{face}.png' sky-latlon.png\n"
+           "  cube2latlon-convert --to c6x1 sky-latlon.png sky-6x1.png --face-size 1024\n";
 }
 
 std::string VersionText() { return std::string("cube2latlon-convert ") + C2L_VERSION + "\n"; }

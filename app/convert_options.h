@@ -2,12 +2,19 @@
 // and the usage and help texts. Plain code, so it is checked without a process.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "projection/centred_geometry.h"
+#include "projection/cube_layouts.h"
 
 // The widest panorama the converter makes: 16384 x 8192 RGB is 384 MiB of
 // pixels, which together with the largest source the loader accepts (1 GiB)
 // still fits a desktop machine's memory.
 constexpr int kMaxConvertWidth = 16384;
+// The largest face --to writes: that of the largest panorama --width makes, and of
+// the largest cross the loader accepts (16384 x 12288).
+constexpr int kMaxConvertFaceSize = 4096;
 
 // Exit statuses, as --help states them (64 is EX_USAGE of sysexits.h).
 constexpr int kStatusConverted = 0;
@@ -27,6 +34,10 @@ struct ConvertOptions {
     int width = 2048;     // height is width / 2
     int compression = 0;  // deflate level 0..9
     bool print_time = false;
+    std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
+    PanoramaGeometry geometry = PanoramaGeometry::kExact;
+    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                    // of --to; 0: the panorama's width / 4
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -36,7 +47,7 @@ struct ConvertOptions {
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 
-// "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]"
+// The two usage lines (one per direction), without a final newline.
 std::string UsageLine();
 // The --help text: usage, options, limits, exit statuses, an example.
 std::string HelpText();

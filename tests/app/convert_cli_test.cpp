@@ -26,7 +26,10 @@ namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
-    "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]";
+    "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry exact|centred]\n"
+    "                           [--width W] [--compression N] [--time]\n"
+    "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+    "                           [--compression N] [--time]";
 
 ChildResult Finish(ChildProcess& child) {
     std::optional<ChildResult> result = child.Wait(300000);
@@ -406,7 +409,7 @@ TEST_F(ConvertCli, HelpAndVersion) {
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {{"--help"}, {kUsageLine, "16384", "64 ", "standard input", "Example:"}},
+        {{"--help"}, {kUsageLine, "16384", "64 ", "standard input", "Examples:"}},
         {{"-h"}, {kUsageLine}},
         {{"in.png", "--help", "--bogus"}, {kUsageLine}},
     };

@@ -1,0 +1,184 @@
+// The face-model passes. The exact forward pass keeps the cross pass's shape
+// (geometry of a 64-pixel run evaluated one run ahead, its source pixels
+// prefetched) and only turns each named cross pixel into its face texel's address
+// in the layout: the cross sampler already gives the face, so that is two
+// subtractions and a multiply-add per pixel.
+#include "app/face_pass.h"
+
+#include <cstdint>
+
+#include "projection/centred_geometry.h"
+#include "projection/cross_sampler.h"
+#include "projection/cross_sampler_rows.h"
+
+namespace {
+
+constexpr int kChunk = 64;
+
+// Packed ARGB of one pixel of a known format.
+template <int Format>
+inline uint32_t ReadTexel(const uint8_t* p) {
+    if constexpr (Format == PIXEL_GREY8) {
+        return 0xFF000000u + p[0] * 0x10101u;
+    } else if constexpr (Format == PIXEL_RGB888) {
+        return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    } else {
+        static_assert(Format == PIXEL_RGBA8888);
+        return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+    }
+}
+
+inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
+    p[0] = static_cast<uint8_t>(argb >> 16);
+    p[1] = static_cast<uint8_t>(argb >> 8);
+    p[2] = static_cast<uint8_t>(argb);
+}
+
+// A face's address by the sampler's face number, shifted so that the cross pixel
+// (sx, sy) the sampler names is read at origin + sx * step_u + sy * step_v.
+struct SamplerFaceAddress {
+    const uint8_t* origin;
+    ptrdiff_t step_u;
+    ptrdiff_t step_v;
+    int cross_x;  // the face's first cross column and row
+    int cross_y;
+};
+
+struct FaceTable {
+    SamplerFaceAddress faces[kCubeFaceCount];
+};
+
+FaceTable TableOf(const CubeFaces& cube) {
+    FaceTable table{};
+    for (const CubeFace face : kCubeFaces) {
+        const FaceAddress address = AddressOfFace(cube, face);
+        const FaceBlock block = CrossBlockOf(face);
+        table.faces[SamplerFaceOf(face)] = {address.origin, address.step_u, address.step_v,
+                                            block.column * cube.face_size,
+                                            block.row * cube.face_size};
+    }
+    return table;
+}
+
+inline const uint8_t* TexelAt(const FaceTable& table, int sampler_face, int sx, int sy) {
+    const SamplerFaceAddress& f = table.faces[sampler_face];
+    return f.origin + static_cast<ptrdiff_t>(sx - f.cross_x) * f.step_u +
+           static_cast<ptrdiff_t>(sy - f.cross_y) * f.step_v;
+}
+
+// The exact geometry of one run of a row, as texel addresses.
+void ExactRun(const FaceTable& table, int y, int x_begin, int count, int s, int width,
+              const uint8_t** texels) {
+    int32_t sx[kChunk];
+    int32_t sy[kChunk];
+    int32_t face[kChunk];
+    CrossSampleRow(y, x_begin, count, s, width, sx, sy, face);
+    for (int i = 0; i < count; ++i) {
+        texels[i] = TexelAt(table, face[i], sx[i], sy[i]);
+    }
+}
+
+template <int Format>
+bool RunExactPass(const CubeFaces& cube, TPixmap& panorama, StopTest stop_requested) {
+    const FaceTable table = TableOf(cube);
+    const int s = cube.face_size;
+    const int width = panorama.width;
+    const int height = width / 2;
+    const uint8_t* texels[2][kChunk];
+    int current = 0;
+    ExactRun(table, 0, 0, width < kChunk ? width : kChunk, s, width, texels[current]);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
+        for (int x_begin = 0; x_begin < width; x_begin += kChunk) {
+            const int count = width - x_begin < kChunk ? width - x_begin : kChunk;
+            // The next run: the rest of this row, or the start of the next one.
+            int next_y = y;
+            int next_x = x_begin + count;
+            if (next_x >= width) {
+                next_x = 0;
+                ++next_y;
+            }
+            const int next_count =
+                next_y < height ? (width - next_x < kChunk ? width - next_x : kChunk) : 0;
+            const uint8_t** here = texels[current];
+            const uint8_t** ahead = texels[current ^ 1];
+            if (next_count > 0) {
+                ExactRun(table, next_y, next_x, next_count, s, width, ahead);
+            }
+            for (int i = 0; i < count; ++i) {
+                if (i < next_count) {
+                    __builtin_prefetch(ahead[i], 0, 3);
+                }
+                if (stop_requested != nullptr && stop_requested()) {
+                    return false;
+                }
+                const int column = PanoramaColumn(x_begin + i, width);
+                WritePanoramaPixel(row + static_cast<ptrdiff_t>(column) * 3,
+                                   ReadTexel<Format>(here[i]));
+            }
+            current ^= 1;
+        }
+    }
+    return true;
+}
+
+// Every other case, pixel by pixel through the general accessors.
+bool RunGeneralPass(const CubeFaces& cube, PanoramaGeometry geometry, TPixmap& panorama,
+                    StopTest stop_requested) {
+    const int s = cube.face_size;
+    const int width = panorama.width;
+    const int height = width / 2;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (stop_requested != nullptr && stop_requested()) {
+                return false;
+            }
+            CubeTexel texel;
+            if (geometry == PanoramaGeometry::kCentred) {
+                texel = CentredCubeTexel(x, y, s, width);
+            } else {
+                const CrossSampleResult sample = CrossSample(x, y, s, width);
+                const CubeFace face = CubeFaceOfSampler(sample.face);
+                const FaceBlock block = CrossBlockOf(face);
+                texel = {face, sample.sx - block.column * s, sample.sy - block.row * s};
+            }
+            WritePixel(panorama, PanoramaColumn(x, width), y,
+                       ReadFaceTexel(cube, texel.face, texel.u, texel.v));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
+                      StopTest stop_requested) {
+    if (panorama.width <= 0 || panorama.width / 2 <= 0) {
+        return true;
+    }
+    if (geometry == PanoramaGeometry::kExact && panorama.format == PIXEL_RGB888) {
+        switch (ImageOf(faces, CubeFace::kFront).format) {
+            case PIXEL_GREY8:
+                return RunExactPass<PIXEL_GREY8>(faces, panorama, stop_requested);
+            case PIXEL_RGB888:
+                return RunExactPass<PIXEL_RGB888>(faces, panorama, stop_requested);
+            case PIXEL_RGBA8888:
+                return RunExactPass<PIXEL_RGBA8888>(faces, panorama, stop_requested);
+            default:
+                break;
+        }
+    }
+    return RunGeneralPass(faces, geometry, panorama, stop_requested);
+}
+
+void RunCubePass(const TPixmap& panorama, CubeFaces& faces) {
+    const int s = faces.face_size;
+    for (const CubeFace face : kCubeFaces) {
+        for (int v = 0; v < s; ++v) {
+            for (int u = 0; u < s; ++u) {
+                const PanoramaPixel pixel = CentredPanoramaPixel(face, u, v, s, panorama.width);
+                WriteFaceTexel(faces, face, u, v, ReadPixel(panorama, pixel.column, pixel.row));
+            }
+        }
+    }
+}
