@@ -6,6 +6,7 @@
 #include "app/face_pass.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "projection/centred_geometry.h"
 #include "projection/cross_sampler.h"
@@ -149,6 +150,42 @@ bool RunGeneralPass(const CubeFaces& cube, PanoramaGeometry geometry, TPixmap& p
     return true;
 }
 
+// The way back, face by face and row by row, for a panorama of Format (0: any
+// format, through ReadPixel) into format-4 faces or any other (through WritePixel).
+template <int Format>
+void RunCubePassFrom(const TPixmap& panorama, CubeFaces& faces) {
+    const int s = faces.face_size;
+    std::vector<PanoramaPixel> pixels(static_cast<size_t>(s));
+    for (const CubeFace face : kCubeFaces) {
+        const CentredFaceRows rows(face, s, panorama.width);
+        const FaceAddress address = AddressOfFace(faces, face);
+        const bool rgb = ImageOf(faces, face).format == PIXEL_RGB888;
+        for (int v = 0; v < s; ++v) {
+            rows.Row(v, pixels.data());
+            uint8_t* texel = address.origin + v * address.step_v;
+            for (int u = 0; u < s; ++u, texel += address.step_u) {
+                const PanoramaPixel pixel = pixels[static_cast<size_t>(u)];
+                uint32_t argb = 0;
+                if constexpr (Format == 0) {
+                    argb = ReadPixel(panorama, pixel.column, pixel.row);
+                } else {
+                    constexpr int kBytes = Format == PIXEL_GREY8    ? 1
+                                           : Format == PIXEL_RGB888 ? 3
+                                                                    : 4;
+                    argb = ReadTexel<Format>(panorama.pixels +
+                                             static_cast<ptrdiff_t>(pixel.row) * panorama.pitch +
+                                             static_cast<ptrdiff_t>(pixel.column) * kBytes);
+                }
+                if (rgb) {
+                    WritePanoramaPixel(texel, argb);
+                } else {
+                    WriteFaceTexel(faces, face, u, v, argb);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
 bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
@@ -172,13 +209,14 @@ bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap
 }
 
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces) {
-    const int s = faces.face_size;
-    for (const CubeFace face : kCubeFaces) {
-        for (int v = 0; v < s; ++v) {
-            for (int u = 0; u < s; ++u) {
-                const PanoramaPixel pixel = CentredPanoramaPixel(face, u, v, s, panorama.width);
-                WriteFaceTexel(faces, face, u, v, ReadPixel(panorama, pixel.column, pixel.row));
-            }
-        }
+    switch (panorama.format) {
+        case PIXEL_GREY8:
+            return RunCubePassFrom<PIXEL_GREY8>(panorama, faces);
+        case PIXEL_RGB888:
+            return RunCubePassFrom<PIXEL_RGB888>(panorama, faces);
+        case PIXEL_RGBA8888:
+            return RunCubePassFrom<PIXEL_RGBA8888>(panorama, faces);
+        default:
+            return RunCubePassFrom<0>(panorama, faces);
     }
 }

@@ -8,6 +8,8 @@
 // again wherever the panorama resolves them.
 #pragma once
 
+#include <vector>
+
 #include "projection/face_model.h"
 
 // The geometry of a conversion into a panorama.
@@ -32,3 +34,22 @@ struct PanoramaPixel {
     int row;
 };
 PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width);
+
+// CentredPanoramaPixel for a whole face, row by row, with what depends on the
+// column alone worked out once: on the four faces around the horizon the
+// longitude and the distance from the vertical axis depend on u only, so a texel
+// there costs one arctangent. Every pixel is the one CentredPanoramaPixel gives.
+class CentredFaceRows {
+  public:
+    CentredFaceRows(CubeFace face, int s, int width);
+    // The s pixels of texel row v of the face, u = 0 .. s - 1.
+    void Row(int v, PanoramaPixel* pixels) const;
+
+  private:
+    CubeFace face_;
+    int s_;
+    int width_;
+    bool around_horizon_;
+    std::vector<int> columns_;   // by u, around the horizon
+    std::vector<double> rings_;  // by u: hypot(x, z) of the direction
+};

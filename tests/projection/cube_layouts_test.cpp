@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "projection/centred_geometry.h"
 #include "projection/cross_sampler.h"
@@ -159,6 +160,26 @@ TEST(CentredGeometry, ATexelCentreGoesToAPanoramaPixelThatSeesTheSameTexel) {
                 EXPECT_EQ(back.face, face);
                 EXPECT_EQ(back.u, u) << CubeFaceName(face) << " (" << u << ", " << v << ")";
                 EXPECT_EQ(back.v, v) << CubeFaceName(face) << " (" << u << ", " << v << ")";
+            }
+        }
+    }
+}
+
+TEST(CentredGeometry, FaceRowsGiveThePixelOfEachTexel) {
+    // Odd and even sizes: an odd face has a texel centre on its middle line.
+    for (const int s : {1, 5, 16}) {
+        for (const int width : {2, 64, 250}) {
+            for (const CubeFace face : kCubeFaces) {
+                const CentredFaceRows rows(face, s, width);
+                std::vector<PanoramaPixel> pixels(s);
+                for (int v = 0; v < s; ++v) {
+                    rows.Row(v, pixels.data());
+                    for (int u = 0; u < s; ++u) {
+                        const PanoramaPixel one = CentredPanoramaPixel(face, u, v, s, width);
+                        ASSERT_EQ(pixels[u].column, one.column) << CubeFaceName(face) << s;
+                        ASSERT_EQ(pixels[u].row, one.row) << CubeFaceName(face) << s;
+                    }
+                }
             }
         }
     }
