@@ -1,8 +1,8 @@
 // The face-model passes. The exact forward pass keeps the cross pass's shape
 // (geometry of a 64-pixel run evaluated one run ahead, its source pixels
 // prefetched) and only turns each named cross pixel into its face texel's address
-// in the layout: the cross sampler already gives the face, so that is two
-// subtractions and a multiply-add per pixel.
+// in the layout: the sampler gives the face beside the offset, so that is one
+// table look-up and a multiply-add per pixel.
 #include "app/face_pass.h"
 
 #include <cstdint>
@@ -35,59 +35,56 @@ inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
     p[2] = static_cast<uint8_t>(argb);
 }
 
-// A face's address by the sampler's face number, shifted so that the cross pixel
-// (sx, sy) the sampler names is read at origin + sx * step_u + sy * step_v.
-struct SamplerFaceAddress {
-    const uint8_t* origin;
-    ptrdiff_t step_u;
-    ptrdiff_t step_v;
-    int cross_x;  // the face's first cross column and row
-    int cross_y;
-};
-
+// Where the exact pass reads each face: the sampler gives the cross pixel (sx, sy)
+// as the offset sy * pitch + sx * bytes of an image with the layout's pitch, so a
+// face upright in its block is read at base + offset and one turned half a turn
+// at base - offset, base being the address that puts the face's first cross
+// pixel on its first texel. The addresses are formed as integers: base alone
+// may lie outside every image.
 struct FaceTable {
-    SamplerFaceAddress faces[kCubeFaceCount];
+    intptr_t base[kCubeFaceCount];  // by the sampler's face number
+    intptr_t sign[kCubeFaceCount];
+    int64_t pitch;
+    int bytes;
 };
 
-FaceTable TableOf(const CubeFaces& cube) {
-    FaceTable table{};
+// The table, or false when the faces' images differ in pitch (then the general
+// pass reads them).
+bool TableOf(const CubeFaces& cube, FaceTable& table) {
+    const TPixmap& front = ImageOf(cube, CubeFace::kFront);
+    table.pitch = front.pitch;
+    table.bytes = BytesPerPixel(front.format);
     for (const CubeFace face : kCubeFaces) {
+        if (ImageOf(cube, face).pitch != front.pitch) {
+            return false;
+        }
         const FaceAddress address = AddressOfFace(cube, face);
         const FaceBlock block = CrossBlockOf(face);
-        table.faces[SamplerFaceOf(face)] = {address.origin, address.step_u, address.step_v,
-                                            block.column * cube.face_size,
-                                            block.row * cube.face_size};
+        const int64_t first = static_cast<int64_t>(block.row) * cube.face_size * table.pitch +
+                              static_cast<int64_t>(block.column) * cube.face_size * table.bytes;
+        const intptr_t sign = address.step_u < 0 ? -1 : 1;
+        const int f = SamplerFaceOf(face);
+        table.sign[f] = sign;
+        table.base[f] = reinterpret_cast<intptr_t>(address.origin) - sign * first;
     }
-    return table;
+    return true;
 }
 
-inline const uint8_t* TexelAt(const FaceTable& table, int sampler_face, int sx, int sy) {
-    const SamplerFaceAddress& f = table.faces[sampler_face];
-    return f.origin + static_cast<ptrdiff_t>(sx - f.cross_x) * f.step_u +
-           static_cast<ptrdiff_t>(sy - f.cross_y) * f.step_v;
-}
-
-// The exact geometry of one run of a row, as texel addresses.
-void ExactRun(const FaceTable& table, int y, int x_begin, int count, int s, int width,
-              const uint8_t** texels) {
-    int32_t sx[kChunk];
-    int32_t sy[kChunk];
-    int32_t face[kChunk];
-    CrossSampleRow(y, x_begin, count, s, width, sx, sy, face);
-    for (int i = 0; i < count; ++i) {
-        texels[i] = TexelAt(table, face[i], sx[i], sy[i]);
-    }
+inline const uint8_t* TexelAt(const FaceTable& table, int32_t face, int64_t offset) {
+    return reinterpret_cast<const uint8_t*>(table.base[face] + table.sign[face] * offset);
 }
 
 template <int Format>
-bool RunExactPass(const CubeFaces& cube, TPixmap& panorama, StopTest stop_requested) {
-    const FaceTable table = TableOf(cube);
+bool RunExactPass(const CubeFaces& cube, const FaceTable& table, TPixmap& panorama,
+                  StopTest stop_requested) {
     const int s = cube.face_size;
     const int width = panorama.width;
     const int height = width / 2;
-    const uint8_t* texels[2][kChunk];
+    int64_t offsets[2][kChunk];
+    int32_t faces[2][kChunk];
     int current = 0;
-    ExactRun(table, 0, 0, width < kChunk ? width : kChunk, s, width, texels[current]);
+    CrossSampleRowOffsetsAndFaces(0, 0, width < kChunk ? width : kChunk, s, width, table.pitch,
+                                  table.bytes, offsets[current], faces[current]);
     for (int y = 0; y < height; ++y) {
         uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
         for (int x_begin = 0; x_begin < width; x_begin += kChunk) {
@@ -101,23 +98,24 @@ bool RunExactPass(const CubeFaces& cube, TPixmap& panorama, StopTest stop_reques
             }
             const int next_count =
                 next_y < height ? (width - next_x < kChunk ? width - next_x : kChunk) : 0;
-            const uint8_t** here = texels[current];
-            const uint8_t** ahead = texels[current ^ 1];
+            const int ahead = current ^ 1;
             if (next_count > 0) {
-                ExactRun(table, next_y, next_x, next_count, s, width, ahead);
+                CrossSampleRowOffsetsAndFaces(next_y, next_x, next_count, s, width, table.pitch,
+                                              table.bytes, offsets[ahead], faces[ahead]);
             }
             for (int i = 0; i < count; ++i) {
                 if (i < next_count) {
-                    __builtin_prefetch(ahead[i], 0, 3);
+                    __builtin_prefetch(TexelAt(table, faces[ahead][i], offsets[ahead][i]), 0, 3);
                 }
                 if (stop_requested != nullptr && stop_requested()) {
                     return false;
                 }
                 const int column = PanoramaColumn(x_begin + i, width);
-                WritePanoramaPixel(row + static_cast<ptrdiff_t>(column) * 3,
-                                   ReadTexel<Format>(here[i]));
+                WritePanoramaPixel(
+                    row + static_cast<ptrdiff_t>(column) * 3,
+                    ReadTexel<Format>(TexelAt(table, faces[current][i], offsets[current][i])));
             }
-            current ^= 1;
+            current = ahead;
         }
     }
     return true;
@@ -193,14 +191,16 @@ bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap
     if (panorama.width <= 0 || panorama.width / 2 <= 0) {
         return true;
     }
-    if (geometry == PanoramaGeometry::kExact && panorama.format == PIXEL_RGB888) {
+    FaceTable table;
+    if (geometry == PanoramaGeometry::kExact && panorama.format == PIXEL_RGB888 &&
+        TableOf(faces, table)) {
         switch (ImageOf(faces, CubeFace::kFront).format) {
             case PIXEL_GREY8:
-                return RunExactPass<PIXEL_GREY8>(faces, panorama, stop_requested);
+                return RunExactPass<PIXEL_GREY8>(faces, table, panorama, stop_requested);
             case PIXEL_RGB888:
-                return RunExactPass<PIXEL_RGB888>(faces, panorama, stop_requested);
+                return RunExactPass<PIXEL_RGB888>(faces, table, panorama, stop_requested);
             case PIXEL_RGBA8888:
-                return RunExactPass<PIXEL_RGBA8888>(faces, panorama, stop_requested);
+                return RunExactPass<PIXEL_RGBA8888>(faces, table, panorama, stop_requested);
             default:
                 break;
         }
