@@ -217,7 +217,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
 }
 
 std::string UsageLine() {
-    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry exact|centred]\n"
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
            "                           [--width W] [--compression N] [--time]\n"
            "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
            "                           [--compression N] [--time]";
@@ -244,7 +244,8 @@ std::string HelpText() {
            "                     (centred geometry, nearest texel)\n"
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +
-           "; default the panorama width / 4\n"
+           ";\n"
+           "                     default the panorama width / 4\n"
            "  --compression N    deflate level from 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
            "  --time             print the conversion time in milliseconds on standard error\n"
@@ -261,10 +262,10 @@ std::string HelpText() {
            "  c3x2     3 x 2   R L U        faces    six square files: the name holds\n"
            "                   D F B                 {face}, read or written as right,\n"
            "                                         left, up, down, front and back\n"
-           "  auto     INPUT only, by its shape: " +
+           "  auto     INPUT only, by its shape (a name holding {face}: faces):\n"
+           "           " +
            KnownShapes() +
            "\n"
-           "           (a name holding {face}: faces)\n"
            "Faces are square and of one size; c6x1, c1x6 and c3x2 are ffmpeg v360's.\n"
            "\n"
            "Prints nothing on success unless --time is given. A failure prints one line on\n"

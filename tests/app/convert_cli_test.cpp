@@ -26,7 +26,7 @@ namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
-    "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry exact|centred]\n"
+    "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
     "                           [--width W] [--compression N] [--time]\n"
     "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
     "                           [--compression N] [--time]";
