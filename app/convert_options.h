@@ -47,7 +47,7 @@ struct ConvertOptions {
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 
-// The two usage lines (one per direction), without a final newline.
+// The usage: one command per direction, each over two lines; no final newline.
 std::string UsageLine();
 // The --help text: usage, options, limits, exit statuses, an example.
 std::string HelpText();
