@@ -4,9 +4,12 @@
 // Without a display the same work runs headless and the time goes to stdout.
 #include "app/conversion_run.h"
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/pixel_pass.h"
 #include "app/result_viewer.h"
@@ -14,6 +17,7 @@
 #include "app/run_messages.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
+#include "image/save_failure.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,26 +33,47 @@ bool EscapePressed() { return TakeKeyHits(kEscapeKey) != 0; }
     EndProgram(kStatusBadSource);
 }
 
-// Loads the cross or ends the program with one line saying what is wrong with it.
+// The folder the relative file names are looked up in (the program's own,
+// once start-up has made it current), or "" when the system cannot say.
+std::string CurrentFolder() {
+    char* folder = getcwd(nullptr, 0);
+    if (folder == nullptr) {
+        return "";
+    }
+    std::string name = folder;
+    std::free(folder);
+    return name;
+}
+
+// Loads the cross or ends the program with one line saying what is wrong with
+// it. A cross that cannot be opened names the folder searched: someone whose
+// cross sits in the folder they started from learns that is not where it is read.
 PixmapRef LoadCrossOrStop() {
     LoadFailure failure;
     PixmapRef source = LoadPixmapFromUrl(kSourceFile, &failure);
-    const std::string refusal = SourceRefusal(kSourceFile, source.get(), failure);
+    std::string refusal = SourceRefusal(kSourceFile, source.get(), failure);
     if (!refusal.empty()) {
+        const std::string folder = CurrentFolder();
+        if (failure.kind == LoadFailure::kCannotOpen && !folder.empty()) {
+            refusal += "; looked in " + folder;
+        }
         RefuseSource(refusal);
     }
     return source;
 }
 
 // Saves the panorama; on failure says why and returns false. A disk that fills
-// up raises the stream error instead, which ends the program.
+// up ends the program instead, as the platform's stream error nothing catches:
+// "Error writing to stream" and status 255, the old file kept.
 bool SavePanorama(const TPixmap& panorama) {
-    errno = 0;
-    if (SavePixmapAsPng(panorama, kOutputFile, kOutputCompression) != 0) {
+    SaveFailure failure;
+    if (SavePixmapAsPng(panorama, kOutputFile, kOutputCompression, &failure) != 0) {
         return true;
     }
-    const int saved_errno = errno;
-    std::fprintf(stderr, "cube2latlon: %s\n", SaveFailure(kOutputFile, saved_errno).c_str());
+    if (failure.kind == SaveFailure::kWriteFailed) {
+        ReportUncaughtError("Error writing to stream");
+    }
+    std::fprintf(stderr, "cube2latlon: %s\n", DescribeSaveFailure(kOutputFile, failure).c_str());
     return false;
 }
 

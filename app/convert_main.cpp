@@ -2,21 +2,22 @@
 // width from the command line, with the same loader, pixel pass and writer as
 // cube2latlon, and no window; other cube-map layouts and the way back from a
 // panorama go through the face model. Standard input and output stand in for "-".
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "app/convert_checks.h"
 #include "app/convert_options.h"
 #include "app/layout_convert.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 #include "app/save_interrupt.h"
 #include "app/standard_streams.h"
-#include "image/error.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
+#include "image/save_failure.h"
 
 namespace {
 
@@ -39,23 +40,46 @@ PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
 // Writes the finished panorama; on failure says why and returns false. A file
 // is replaced only by a complete new one, so a failure leaves it as it was.
 bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
-    int saved_errno = 0;
-    bool saved = false;
-    if (IsStandardStream(options.output)) {
-        saved = SavePixmapAsPngToStandardOutput(panorama, options.compression, saved_errno);
-    } else {
-        errno = 0;
-        try {
-            saved = SavePixmapAsPng(panorama, options.output, options.compression) != 0;
-        } catch (const TStreamError&) {
-            saved = false;  // the file system took no more bytes; the temporary is gone
-        }
-        saved_errno = errno;
-    }
+    SaveFailure failure;
+    const bool saved =
+        IsStandardStream(options.output)
+            ? SavePixmapAsPngToStandardOutput(panorama, options.compression, failure)
+            : SavePixmapAsPng(panorama, options.output, options.compression, &failure) != 0;
     if (!saved) {
-        SayError(SaveFailure(DisplayName(options.output, "standard output"), saved_errno));
+        SayError(DescribeSaveFailure(DisplayName(options.output, "standard output"), failure));
     }
     return saved;
+}
+
+// The file names a faces INPUT or OUTPUT stands for, or the name itself.
+std::vector<std::string> FileNames(const std::string& name, bool six_faces) {
+    if (!six_faces) {
+        return {name};
+    }
+    std::vector<std::string> names;
+    for (const CubeFace face : kCubeFaces) {
+        names.push_back(FaceFileName(name, face));
+    }
+    return names;
+}
+
+// The names are wrong in a way no usage line helps with: OUTPUT is INPUT
+// itself (any of six faces on either side), or PNG bytes would go to a
+// terminal. One line, or "" to go on.
+std::string NameRefusal(const ConvertOptions& options) {
+    const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
+    const bool faces_in = !options.to_layout && (options.layout == CubeLayout::kFaces ||
+                                                 (!options.layout && holds_placeholder));
+    const bool faces_out = options.to_layout == CubeLayout::kFaces;
+    for (const std::string& input : FileNames(options.input, faces_in)) {
+        for (const std::string& output : FileNames(options.output, faces_out)) {
+            const std::string same_file = SameFileRefusal(input, output);
+            if (!same_file.empty()) {
+                return same_file;
+            }
+        }
+    }
+    return TerminalOutputRefusal(options.output);
 }
 
 // Load, check, create the panorama, the timed pixel pass, the save.
@@ -117,6 +141,11 @@ int main(int argc, char** argv) {
             return kStatusUsage;
         case ConvertOptions::kConvert:
             break;
+    }
+    const std::string refusal = NameRefusal(options);
+    if (!refusal.empty()) {
+        SayError(refusal);
+        return kStatusUsage;
     }
     InstallSaveInterruptCleanup();
     InstallPixmapLoaders();

@@ -1,8 +1,6 @@
-// The refusal and save-failure lines of the conversion, shared by cube2latlon
-// and cube2latlon-convert so both say the same thing about the same file.
+// The refusal lines of the conversion, shared by cube2latlon and
+// cube2latlon-convert so both say the same thing about the same file.
 #include "app/run_messages.h"
-
-#include <cstring>
 
 #include "app/pixel_pass.h"
 
@@ -18,12 +16,4 @@ std::string SourceRefusal(const std::string& name, const TPixmap* source,
     return name + ": a " + std::to_string(source->width) + " x " + std::to_string(source->height) +
            " image is too short for a cube cross (face size " + std::to_string(s) +
            " needs at least " + std::to_string(3 * s) + " rows)";
-}
-
-std::string SaveFailure(const std::string& name, int saved_errno) {
-    std::string line = "could not write " + name;
-    if (saved_errno != 0) {
-        line += std::string(" (") + std::strerror(saved_errno) + ")";
-    }
-    return line;
 }

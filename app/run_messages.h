@@ -1,6 +1,7 @@
 // The one-line reasons both front ends give when a cube cross cannot be
-// converted or the panorama cannot be written. Each line names the file and
-// says what is wrong; the caller adds the program's name in front.
+// converted. Each line names the file and says what is wrong; the caller adds
+// the program's name in front. (A save that failed is told by
+// DescribeSaveFailure, beside the writer.)
 #pragma once
 
 #include <string>
@@ -13,7 +14,3 @@
 // when source is loaded and every pixel the sampler can name lies inside it.
 std::string SourceRefusal(const std::string& name, const TPixmap* source,
                           const LoadFailure& failure);
-
-// "could not write <name>", with the system's reason in brackets when
-// saved_errno is not 0.
-std::string SaveFailure(const std::string& name, int saved_errno);

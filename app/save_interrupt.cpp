@@ -4,7 +4,7 @@
 
 #include <signal.h>
 
-#include "image/png_writer.h"
+#include "image/output_file.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include "image/error.h"
 #include "image/png_writer.h"
 #include "image/stream.h"
 
@@ -71,30 +70,25 @@ PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
     return LoadPixmapFromStream(stream, &failure);
 }
 
-bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, int& saved_errno) {
-    saved_errno = 0;
+bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure) {
+    failure = {};
     const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
-        saved_errno = errno;
+        failure = {SaveFailure::kCannotOpen, errno};
         return false;
     }
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
-        saved_errno = errno;
+        failure = {SaveFailure::kCannotOpen, errno};
         close(fd);
         return false;
     }
     TCStream stream(file);
-    try {
-        if (SavePixmapAsPngToStream(pixmap, stream, compression) == 0) {
-            return false;
-        }
-    } catch (const TStreamError&) {
-        saved_errno = errno;
+    if (SavePixmapAsPngToStream(pixmap, stream, compression, &failure) == 0) {
         return false;
     }
     if (!stream.Flush() || !stream.Close()) {
-        saved_errno = errno;
+        failure = {SaveFailure::kWriteFailed, errno};
         return false;
     }
     return true;

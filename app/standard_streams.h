@@ -7,6 +7,7 @@
 
 #include "image/loader.h"
 #include "image/pixmap.h"
+#include "image/save_failure.h"
 
 // The most standard input may hold: twice the largest decoded image the loader
 // accepts, which covers a stored (level-0) PNG of that image with room to spare,
@@ -19,5 +20,5 @@ constexpr size_t kMaxStandardInputBytes = static_cast<size_t>(2 * kMaxImageBytes
 PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure);
 
 // Writes pixmap as PNG onto standard output and flushes it. False when it could
-// not be written; saved_errno then holds the system's reason (0 when there is none).
-bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, int& saved_errno);
+// not be written, with failure saying why.
+bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure);

@@ -1,10 +1,15 @@
 // The real cube2latlon-convert executable: the same file as cube2latlon at width
 // 2048, other widths pixel for pixel against the sampler, pipes on standard input
-// and output, every refusal with its line and status, and OUTPUT kept intact
-// whenever the conversion or the save fails.
+// and output, devices and FIFOs as OUTPUT, every refusal with its line and status
+// (OUTPUT the same file as INPUT, a terminal on a real pseudo-terminal), and
+// OUTPUT kept intact whenever the conversion or the save fails.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,6 +83,59 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 }
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Runs the converter in folder with its standard input, output and error on
+// the slave side of a new pseudo-terminal, as from an interactive shell; what
+// the terminal showed is collected from the master side.
+struct TerminalRun {
+    int status = -1;  // exit status, -1 when it did not exit normally
+    std::string shown;
+};
+
+TerminalRun ConvertOnATerminal(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> argv = {C2L_CONVERT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        if (chdir(folder.c_str()) == 0) {
+            execv(pointers[0], pointers.data());
+        }
+        _exit(127);
+    }
+    TerminalRun run;
+    if (child < 0) {
+        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
+        return run;
+    }
+    // Read until the slave side closes (EIO on Linux) or a minute has passed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    char piece[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{master, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t got = read(master, piece, sizeof piece);
+        if (got <= 0) break;
+        run.shown.append(piece, static_cast<size_t>(got));
+    }
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ended != child) {
+        kill(child, SIGKILL);
+        ADD_FAILURE() << "program did not finish";
+        waitpid(child, &status, 0);
+    }
+    close(master);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 
 class ConvertCli : public ::testing::Test {
   protected:
@@ -354,7 +412,15 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
         const std::string original_text = original.err.substr(0, original.err.size() - 1);
         const std::string original_line = original_text.substr(original_text.rfind('\n') + 1);
         ASSERT_EQ(original_line.rfind("cube2latlon: cubemap1.png: ", 0), 0u) << original.err;
-        EXPECT_EQ("cube2latlon-convert: " + original_line.substr(13) + "\n", converted.err);
+        std::string words = original_line.substr(13);
+        if (i == 0) {
+            // Only cube2latlon adds the folder it searched: the converter's
+            // INPUT is a name the user gave, relative to where they are.
+            const size_t folder_note = words.rfind("; looked in ");
+            ASSERT_NE(folder_note, std::string::npos) << original.err;
+            words.resize(folder_note);
+        }
+        EXPECT_EQ("cube2latlon-convert: " + words + "\n", converted.err);
     }
 }
 
@@ -450,6 +516,89 @@ TEST_F(ConvertCli, InterruptedSaveLeavesNoTemporaryAndTheOldOutput) {
     EXPECT_EQ(result.status, SIGTERM);
     EXPECT_EQ(ReadBytes(folder_ / "out.png"), "an earlier panorama");
     EXPECT_EQ(NamesIn(folder_.Path()), names_before);
+}
+
+// OUTPUT naming INPUT's own file, however spelled, is refused before INPUT is
+// read: one line, status 64, the cross and the folder exactly as they were.
+TEST_F(ConvertCli, OutputThatIsTheInputIsRefusedBeforeAnythingIsRead) {
+    WritePng(*MakeTestCross(8), folder_ / "cross.png");
+    const std::string cross_bytes = ReadBytes(folder_ / "cross.png");
+    std::filesystem::create_symlink("cross.png", folder_ / "link.png");
+    std::filesystem::create_hard_link(folder_ / "cross.png", folder_ / "hard.png");
+    std::filesystem::create_directory(folder_ / "sub");
+    const std::vector<std::string> names_before = NamesIn(folder_.Path());
+    struct Case {
+        const char* what;
+        const char* script;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"the same name", "\"$C\" cross.png cross.png",
+         "OUTPUT cross.png is the same file as INPUT cross.png"},
+        {"another spelling", "\"$C\" --width 64 ./sub/../cross.png cross.png",
+         "OUTPUT cross.png is the same file as INPUT ./sub/../cross.png"},
+        {"a symbolic link", "\"$C\" cross.png link.png",
+         "OUTPUT link.png is the same file as INPUT cross.png"},
+        {"a hard link", "\"$C\" hard.png cross.png",
+         "OUTPUT cross.png is the same file as INPUT hard.png"},
+        {"standard output appended to INPUT", "\"$C\" cross.png - >> cross.png",
+         "OUTPUT standard output is the same file as INPUT cross.png"},
+        {"standard input read from OUTPUT", "\"$C\" - link.png < cross.png",
+         "OUTPUT link.png is the same file as INPUT standard input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildResult result = Shell(c.script, folder_.Path());
+        EXPECT_EQ(result.status, 64) << result.err;
+        EXPECT_EQ(result.err, std::string("cube2latlon-convert: ") + c.line +
+                                  "; writing the panorama there would destroy the cube cross\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(ReadBytes(folder_ / "cross.png"), cross_bytes);
+        EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";
+    }
+    // A copy is another file, and converts.
+    std::filesystem::copy_file(folder_ / "cross.png", folder_ / "copy.png");
+    EXPECT_EQ(Convert({"copy.png", "cross.png", "--width", "64"}, folder_.Path()).status, 0);
+}
+
+// An OUTPUT that is a device or a FIFO gets the panorama straight, with no
+// temporary beside it; the same bytes a file gets.
+TEST_F(ConvertCli, DevicesAndFifosAsOutputAreWrittenDirectly) {
+    WritePng(*MakeTestCross(8), folder_ / "cross.png");
+    const ChildResult to_null =
+        Convert({"cross.png", "/dev/null", "--width", "64"}, folder_.Path());
+    EXPECT_EQ(to_null.status, 0) << to_null.err;
+    EXPECT_EQ(to_null.err, "");
+
+    ASSERT_EQ(mkfifo((folder_ / "pipe.png").c_str(), 0644), 0);
+    const ChildResult through_fifo =
+        Shell("cat pipe.png > got.png & \"$C\" cross.png pipe.png --width 64; s=$?; wait; exit $s",
+              folder_.Path());
+    EXPECT_EQ(through_fifo.status, 0) << through_fifo.err;
+    EXPECT_EQ(through_fifo.err, "");
+    ExpectPanorama(folder_ / "got.png", folder_ / "cross.png", 64);
+    EXPECT_EQ(NamesIn(folder_.Path()),
+              (std::vector<std::string>{"cross.png", "got.png", "pipe.png"}));
+}
+
+// PNG bytes are not poured onto a terminal: "-" as OUTPUT on a real
+// pseudo-terminal is refused with one line pointing to a file or a redirect.
+// A file OUTPUT from the same terminal converts as usual.
+TEST_F(ConvertCli, StandardOutputOnATerminalIsRefused) {
+    WritePng(*MakeTestCross(8), folder_ / "cross.png");
+    const TerminalRun refused = ConvertOnATerminal({"cross.png", "-"}, folder_.Path());
+    EXPECT_EQ(refused.status, 64) << refused.shown;
+    // The terminal turns each newline into a carriage return and a newline.
+    EXPECT_EQ(refused.shown,
+              "cube2latlon-convert: standard output is a terminal, which PNG bytes would garble; "
+              "name an OUTPUT file or redirect standard output (> panorama.png)\r\n");
+    EXPECT_EQ(NamesIn(folder_.Path()), std::vector<std::string>{"cross.png"});
+
+    const TerminalRun to_file =
+        ConvertOnATerminal({"cross.png", "out.png", "--width", "64"}, folder_.Path());
+    EXPECT_EQ(to_file.status, 0) << to_file.shown;
+    EXPECT_EQ(to_file.shown, "");
+    ExpectPanorama(folder_ / "out.png", folder_ / "cross.png", 64);
 }
 
 }  // namespace

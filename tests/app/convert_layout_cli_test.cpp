@@ -190,6 +190,10 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          1,
          "tiny-pano.png: a 2 x 1 panorama gives face size 0, outside 1 to 4096; choose one "
          "with --face-size"},
+        {{"--layout", "faces", "sizes-{face}.png", "sizes-down.png"},
+         64,
+         "OUTPUT sizes-down.png is the same file as INPUT sizes-down.png; writing the "
+         "panorama there would destroy the cube cross"},
         {{"--layout", "cross", "square.png", "out.png"},
          64,
          "--layout needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, auto, not \"cross\""},

@@ -1,5 +1,6 @@
 // The real cube2latlon executable without a display: it converts, saves and
-// prints the conversion time; bad sources are refused with one clear line.
+// prints the conversion time; bad sources are refused with one clear line (a
+// missing one with the folder searched); arguments are noted and ignored.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "image/loader.h"
 #include "tests/support/child_process.h"
@@ -24,8 +26,10 @@ class HeadlessRun : public ::testing::Test {
     }
 
     // Runs the copy from another directory, as a user starting it by path would.
-    ChildResult Run() {
-        ChildProcess child({program_}, elsewhere_.Path(), kNoDisplay);
+    ChildResult Run(const std::vector<std::string>& args = {}) {
+        std::vector<std::string> argv = {program_};
+        argv.insert(argv.end(), args.begin(), args.end());
+        ChildProcess child(argv, elsewhere_.Path(), kNoDisplay);
         std::optional<ChildResult> result = child.Wait(120000);
         EXPECT_TRUE(result.has_value()) << "program did not finish";
         return result.value_or(ChildResult{});
@@ -119,6 +123,45 @@ TEST_F(HeadlessRun, RefusesBadSourcesAndKeepsTheOldPanorama) {
         EXPECT_NE(result.err.find(c.expected_words), std::string::npos) << result.err;
         EXPECT_EQ(ReadBytes(folder_ / "latlon.png"), old_panorama);
     }
+}
+
+TEST_F(HeadlessRun, MissingCrossNamesTheFolderSearched) {
+    // The cross sits in the folder the program was started from, not beside it.
+    WritePng(*MakeTestCross(16), elsewhere_ / "cubemap1.png");
+    const ChildResult result = Run();
+    EXPECT_EQ(result.status, 1);
+    const std::string folder = std::filesystem::canonical(folder_.Path()).string();
+    EXPECT_NE(result.err.find("cube2latlon: cubemap1.png: cannot open (No such file or "
+                              "directory); looked in " +
+                              folder + "\n"),
+              std::string::npos)
+        << result.err;
+}
+
+TEST_F(HeadlessRun, ArgumentsAreNotedAndTheCrossBesideTheProgramIsConverted) {
+    const std::string note =
+        "cube2latlon: takes no arguments and converts cubemap1.png in its own folder; "
+        "cube2latlon-convert converts any file\n";
+    WritePng(*MakeTestCross(16), folder_ / "cubemap1.png");
+    WritePng(*MakeTestCross(8), elsewhere_ / "other.png");
+    struct Case {
+        std::vector<std::string> args;
+        bool usage;
+    };
+    const Case cases[] = {{{"other.png"}, false}, {{"--help"}, true}, {{"-x", "-h"}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        std::filesystem::remove(folder_ / "latlon.png");
+        const ChildResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        const size_t at = result.err.find(note);
+        EXPECT_NE(at, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find(note, at + 1), std::string::npos) << "once: " << result.err;
+        EXPECT_EQ(result.err.rfind("Usage: cube2latlon\n", 0) == 0, c.usage) << result.err;
+        EXPECT_EQ(result.out.find_first_not_of("0123456789\n"), std::string::npos) << result.out;
+        ExpectPanoramaOf(folder_ / "cubemap1.png");
+    }
+    EXPECT_EQ(Run().err.find("arguments"), std::string::npos) << "no note without arguments";
 }
 
 TEST_F(HeadlessRun, UnwritableOutputIsReportedWithNonZeroStatus) {

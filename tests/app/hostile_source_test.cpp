@@ -29,10 +29,12 @@ TEST(HostileSource, NonFilesAndFoundInputsAreRefusedAtOnce) {
     const std::string program = InstallProgramCopy(folder, C2L_PROGRAM_PATH);
     const std::string source = folder / "cubemap1.png";
     int held_fd = -1;  // an end of a pipe or a socket kept open during the run
+    // A source that cannot be opened is told with the folder searched.
+    const std::string looked = "; looked in " + fs::canonical(folder.Path()).string();
     struct Case {
         const char* what;
         std::function<void()> make;
-        const char* expected;  // the whole stderr line after "cube2latlon: "
+        std::string expected;  // the whole stderr line after "cube2latlon: "
     } const cases[] = {
         {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", source); },
          "cubemap1.png: is a device, not an image file"},
@@ -57,11 +59,11 @@ TEST(HostileSource, NonFilesAndFoundInputsAreRefusedAtOnce) {
              bind(held_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
              listen(held_fd, 1);
          },
-         "cubemap1.png: cannot open (No such device or address)"},
+         "cubemap1.png: cannot open (No such device or address)" + looked},
         {"a link to nothing", [&] { fs::create_symlink(folder / "missing.png", source); },
-         "cubemap1.png: cannot open (No such file or directory)"},
+         "cubemap1.png: cannot open (No such file or directory)" + looked},
         {"a link to itself", [&] { fs::create_symlink(source, source); },
-         "cubemap1.png: cannot open (Too many levels of symbolic links)"},
+         "cubemap1.png: cannot open (Too many levels of symbolic links)" + looked},
         {"a progressive JPEG frame of 25368 x 10335 without tables (found by fuzzing)",
          [&] {
              fs::copy_file(std::string(C2L_FUZZ_DIR) +

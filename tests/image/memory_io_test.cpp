@@ -150,19 +150,18 @@ TEST(SaveToStream, WritesTheBytesOfTheFileSave) {
 TEST(SaveToStream, RefusedImagesAndShortWrites) {
     PixmapRef empty = TPixmap::Create(0, 4, PIXEL_RGB888, 4);
     CollectingStream untouched;
-    EXPECT_EQ(SavePixmapAsPngToStream(*empty, untouched, 0), 0);
+    SaveFailure refused;
+    EXPECT_EQ(SavePixmapAsPngToStream(*empty, untouched, 0, &refused), 0);
+    EXPECT_EQ(refused.kind, SaveFailure::kRefused);
 
     PixmapRef pixmap = TPixmap::Create(64, 64, PIXEL_RGB888, 4);
     std::memset(pixmap->pixels, 0x55, pixmap->capacity);
     for (const size_t limit : {size_t{0}, size_t{8}, size_t{100}}) {
         SCOPED_TRACE("stream takes " + std::to_string(limit) + " bytes");
         CollectingStream full(limit);
-        try {
-            SavePixmapAsPngToStream(*pixmap, full, 0);
-            ADD_FAILURE() << "no stream error";
-        } catch (const TStreamError& error) {
-            EXPECT_STREQ(error.what(), "Error writing to stream");
-        }
+        SaveFailure failure;
+        EXPECT_EQ(SavePixmapAsPngToStream(*pixmap, full, 0, &failure), 0);
+        EXPECT_EQ(failure.kind, SaveFailure::kWriteFailed);
     }
 }
 

@@ -1,8 +1,10 @@
 // SavePixmapAsPng: the exact panorama file (chunks, IDAT sizes, stored deflate
-// blocks, filter choice per row), round trips for every pixel format, and
-// saves that must fail while leaving the old file exactly as it was.
+// blocks, filter choice per row), round trips for every pixel format, saves
+// that must fail (with their reason) while leaving the old file exactly as it
+// was, and devices and FIFOs written to directly.
 #include "image/png_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -15,11 +17,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
-#include "image/error.h"
 #include "image/loader.h"
+#include "image/output_file.h"
 #include "tests/image/fixtures.h"
 
 namespace {
@@ -160,7 +164,7 @@ Bytes InflateStoredBlocks(const Bytes& zlib) {
 }
 
 class PngSaving : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallPixmapLoaders(); }
     ScratchDir dir_;
 };
@@ -346,40 +350,119 @@ TEST_F(PngSaving, SymbolicLinkIsWrittenThrough) {
     EXPECT_EQ(std::filesystem::directory_iterator(dir_ / "real")->path().filename(), "latlon.png");
 }
 
-TEST_F(PngSaving, RefusedTargetsReturnZeroAndLeaveTheOldFile) {
+// A save that must be refused: what the folder holds first, the name saved
+// to, whether the image itself is one libpng refuses, and the reason given.
+struct RefusedTarget {
+    const char* what;
+    std::function<void(const ScratchDir&)> prepare;
+    const char* target;
+    bool empty_image;
+    SaveFailure::Kind kind;
+    int system_error;
+    std::vector<std::string> entries_after;  // the folder's names afterwards
+};
+
+TEST_F(PngSaving, RefusedTargetsSayWhyAndLeaveTheOldFile) {
     PixmapRef pixmap = TPixmap::Create(8, 8, PIXEL_RGB888, 4);
     std::memset(pixmap->pixels, 1, pixmap->capacity);
+    PixmapRef empty = TPixmap::Create(0, 8, PIXEL_RGB888, 4);
     const Bytes old_bytes = {'o', 'l', 'd'};
-    {
-        SCOPED_TRACE("read-only target");
+    const auto old_file = [&](const ScratchDir& dir) { WriteFile(dir / "latlon.png", old_bytes); };
+    const RefusedTarget cases[] = {
+        {"read-only target",
+         [&](const ScratchDir& dir) {
+             old_file(dir);
+             chmod((dir / "latlon.png").c_str(), 0444);
+         },
+         "latlon.png",
+         false,
+         SaveFailure::kCannotOpen,
+         EACCES,
+         {"latlon.png"}},
+        {"target is a directory",
+         [](const ScratchDir& dir) { std::filesystem::create_directory(dir / "latlon.png"); },
+         "latlon.png",
+         false,
+         SaveFailure::kCannotOpen,
+         EISDIR,
+         {"latlon.png"}},
+        {"target is a socket",
+         [](const ScratchDir& dir) {
+             ASSERT_EQ(mknod((dir / "latlon.png").c_str(), S_IFSOCK | 0644, 0), 0);
+         },
+         "latlon.png",
+         false,
+         SaveFailure::kCannotOpen,
+         EINVAL,
+         {"latlon.png"}},
+        {"folder does not exist",
+         [](const ScratchDir&) {},
+         "missing/latlon.png",
+         false,
+         SaveFailure::kCannotOpen,
+         ENOENT,
+         {}},
+        {"libpng refuses the header (width 0)",
+         old_file,
+         "latlon.png",
+         true,
+         SaveFailure::kRefused,
+         0,
+         {"latlon.png"}},
+    };
+    for (const RefusedTarget& c : cases) {
+        SCOPED_TRACE(c.what);
         ScratchDir dir;
-        WriteFile(dir / "latlon.png", old_bytes);
-        chmod((dir / "latlon.png").c_str(), 0444);
-        EXPECT_EQ(SavePixmapAsPng(*pixmap, dir / "latlon.png", 0), 0);
-        ExpectUntouched(dir, "latlon.png", old_bytes);
+        c.prepare(dir);
+        SaveFailure failure;
+        EXPECT_EQ(SavePixmapAsPng(c.empty_image ? *empty : *pixmap, dir / c.target, 0, &failure),
+                  0);
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(failure.system_error, c.system_error) << std::strerror(failure.system_error);
+        EXPECT_EQ(dir.Entries(), c.entries_after);
+        if (std::filesystem::is_regular_file(dir / "latlon.png")) {
+            EXPECT_EQ(ReadFile(dir / "latlon.png"), old_bytes);
+        }
     }
-    {
-        SCOPED_TRACE("target is a directory");
-        ScratchDir dir;
-        std::filesystem::create_directory(dir / "latlon.png");
-        EXPECT_EQ(SavePixmapAsPng(*pixmap, dir / "latlon.png", 0), 0);
-        ExpectUntouched(dir, "latlon.png", {});
-        EXPECT_TRUE(std::filesystem::is_directory(dir / "latlon.png"));
+}
+
+TEST_F(PngSaving, DevicesAndFifosAreWrittenToDirectly) {
+    PixmapRef pixmap = TPixmap::Create(16, 8, PIXEL_RGB888, 4);
+    for (size_t i = 0; i < pixmap->capacity; ++i) {
+        pixmap->pixels[i] = static_cast<uint8_t>(i * 7);
     }
-    {
-        SCOPED_TRACE("folder does not exist");
-        ScratchDir dir;
-        EXPECT_EQ(SavePixmapAsPng(*pixmap, dir / "missing/latlon.png", 0), 0);
-        EXPECT_TRUE(dir.Entries().empty());
-    }
-    {
-        SCOPED_TRACE("libpng refuses the header (width 0)");
-        ScratchDir dir;
-        WriteFile(dir / "latlon.png", old_bytes);
-        PixmapRef empty = TPixmap::Create(0, 8, PIXEL_RGB888, 4);
-        EXPECT_EQ(SavePixmapAsPng(*empty, dir / "latlon.png", 0), 0);
-        ExpectUntouched(dir, "latlon.png", old_bytes);
-    }
+    ASSERT_EQ(SavePixmapAsPng(*pixmap, dir_ / "file.png", 0), 1);
+    const Bytes expected = ReadFile(dir_ / "file.png");
+    std::filesystem::remove(dir_ / "file.png");
+
+    // /dev/null, by its name and through a link to it: no temporary in /dev.
+    SaveFailure failure;
+    EXPECT_EQ(SavePixmapAsPng(*pixmap, "/dev/null", 0, &failure), 1)
+        << std::strerror(failure.system_error);
+    std::filesystem::create_symlink("/dev/null", dir_ / "null.png");
+    EXPECT_EQ(SavePixmapAsPng(*pixmap, dir_ / "null.png", 0), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "null.png"));
+    std::filesystem::remove(dir_ / "null.png");
+
+    // A FIFO: the reader gets the very bytes a file gets, and the FIFO stays.
+    ASSERT_EQ(mkfifo((dir_ / "pipe.png").c_str(), 0644), 0);
+    Bytes received;
+    std::thread reader([&] {
+        const int fd = open((dir_ / "pipe.png").c_str(), O_RDONLY | O_CLOEXEC);
+        uint8_t piece[4096];
+        ssize_t got;
+        while (fd >= 0 && (got = read(fd, piece, sizeof piece)) > 0) {
+            received.insert(received.end(), piece, piece + got);
+        }
+        close(fd);
+    });
+    EXPECT_EQ(SavePixmapAsPng(*pixmap, dir_ / "pipe.png", 0), 1);
+    reader.join();
+    EXPECT_EQ(received, expected);
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"pipe.png"});
+    struct stat info;
+    ASSERT_EQ(lstat((dir_ / "pipe.png").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(PngSaving, FolderWithoutWritePermissionLeavesTheOldFile) {
@@ -411,16 +494,13 @@ void WithFileSizeLimit(rlim_t limit, Body body) {
     std::signal(SIGXFSZ, old_handler);
 }
 
-std::string RaisedText(const TPixmap& pixmap, const std::string& path) {
-    try {
-        SavePixmapAsPng(pixmap, path, 0);
-    } catch (const TStreamError& error) {
-        return error.what();
-    }
-    return "no error";
+SaveFailure FailureOf(const TPixmap& pixmap, const std::string& path) {
+    SaveFailure failure;
+    EXPECT_EQ(SavePixmapAsPng(pixmap, path, 0, &failure), 0);
+    return failure;
 }
 
-TEST_F(PngSaving, RefusedWriteRaisesAndLeavesTheOldFile) {
+TEST_F(PngSaving, RefusedWriteSaysSoAndLeavesTheOldFile) {
     // The panorama fails while libpng is still writing; the small image only
     // when its buffered bytes are flushed at the end.
     PixmapRef panorama = MakePanorama();
@@ -432,15 +512,16 @@ TEST_F(PngSaving, RefusedWriteRaisesAndLeavesTheOldFile) {
         for (rlim_t limit : {rlim_t{0}, rlim_t{100}, rlim_t{1 << 20}}) {
             SCOPED_TRACE(std::to_string(pixmap->width) + " wide, limit " + std::to_string(limit));
             if (pixmap == small.get() && limit > 100) continue;
-            std::string text;
-            WithFileSizeLimit(limit, [&] { text = RaisedText(*pixmap, dir_ / "latlon.png"); });
-            EXPECT_EQ(text, "Error writing to stream");
+            SaveFailure failure;
+            WithFileSizeLimit(limit, [&] { failure = FailureOf(*pixmap, dir_ / "latlon.png"); });
+            EXPECT_EQ(failure.kind, SaveFailure::kWriteFailed);
+            EXPECT_EQ(failure.system_error, EFBIG) << std::strerror(failure.system_error);
             ExpectUntouched(dir_, "latlon.png", old_bytes);
         }
     }
 }
 
-TEST_F(PngSaving, DiskFullRaisesAndLeavesTheOldFile) {
+TEST_F(PngSaving, DiskFullSaysSoAndLeavesTheOldFile) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "mounting a small file system needs root";
     }
@@ -455,7 +536,9 @@ TEST_F(PngSaving, DiskFullRaisesAndLeavesTheOldFile) {
     const Bytes old_bytes(3000, 'o');
     WriteFile(mount_point / "latlon.png", old_bytes);
     PixmapRef panorama = MakePanorama();
-    EXPECT_EQ(RaisedText(*panorama, mount_point / "latlon.png"), "Error writing to stream");
+    const SaveFailure failure = FailureOf(*panorama, mount_point / "latlon.png");
+    EXPECT_EQ(failure.kind, SaveFailure::kWriteFailed);
+    EXPECT_EQ(failure.system_error, ENOSPC) << std::strerror(failure.system_error);
     ExpectUntouched(mount_point, "latlon.png", old_bytes);
 }
 
