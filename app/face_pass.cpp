@@ -191,6 +191,10 @@ bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap
     if (panorama.width <= 0 || panorama.width / 2 <= 0) {
         return true;
     }
+    if (geometry == PanoramaGeometry::kExact && faces.layout == CubeLayout::kHcross) {
+        // The identity map: the cross pass itself.
+        return RunPixelPass(*faces.images.front(), faces.face_size, panorama, stop_requested);
+    }
     FaceTable table;
     if (geometry == PanoramaGeometry::kExact && panorama.format == PIXEL_RGB888 &&
         TableOf(faces, table)) {

@@ -2,7 +2,8 @@
 // panorama (exact or centred geometry), and a panorama into a cube map (centred
 // geometry, nearest). With the exact geometry the forward pass reads, for every
 // panorama pixel, the face texel the cross sampler names, so any layout gives the
-// bytes the cross pass gives for the same face pixels.
+// bytes the cross pass gives for the same face pixels; a cross goes to the cross
+// pass itself.
 #pragma once
 
 #include "app/cube_faces.h"

@@ -96,6 +96,9 @@ int main(int argc, char** argv) {
             ->Arg(s)
             ->Unit(benchmark::kMillisecond);
         for (const CubeLayout layout : kCubeLayouts) {
+            if (layout == CubeLayout::kHcross) {
+                continue;  // the face-model pass hands a cross to the cross pass
+            }
             const std::string name = std::string("BM_LayoutPass/") + CubeLayoutName(layout);
             benchmark::RegisterBenchmark(name.c_str(), BM_LayoutPass, layout)
                 ->Arg(s)
