@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "app/conversion_run.h"
-#include "image/error.h"
+#include "base/error.h"
+#include "base/process.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
-#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     StartUp(argc, argv);

@@ -22,7 +22,7 @@
 #include <cstring>
 #include <vector>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "image/stream.h"
 
 namespace {
@@ -199,7 +199,7 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
             break;
         default:
             // Alpha-only and unknown formats go out as an RGBA copy.
-            converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, 4);
+            converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, kRowAlignment);
             for (int y = 0; y < pixmap.height; ++y) {
                 for (int x = 0; x < pixmap.width; ++x) {
                     WritePixel(*converted, x, y, ReadPixel(pixmap, x, y));

@@ -18,7 +18,7 @@
 #include <random>
 #include <string>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "image/loader.h"
 #include "tests/image/fixtures.h"
 
