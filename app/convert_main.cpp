@@ -88,6 +88,8 @@ int Convert(const ConvertOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The signal handling of cube2latlon, but the directory stays: INPUT and
+    // OUTPUT name files relative to where the converter was started.
     StartProgram("cube2latlon-convert");
     AddSignalCleanup(RemovePendingSaveTemporary);
     const ConvertOptions options = ParseConvertOptions(argc - 1, argv + 1);
