@@ -4,17 +4,12 @@
 
 #include <string>
 
+#include "base/exit_status.h"  // the statuses --help states
+
 // The widest panorama the converter makes: 16384 x 8192 RGB is 384 MiB of
 // pixels, which together with the largest source the loader accepts (1 GiB)
 // still fits a desktop machine's memory.
 constexpr int kMaxConvertWidth = 16384;
-
-// Exit statuses, as --help states them (64 is EX_USAGE of sysexits.h).
-constexpr int kStatusConverted = 0;
-constexpr int kStatusBadInput = 1;
-constexpr int kStatusCannotWrite = 2;
-constexpr int kStatusUsage = 64;
-constexpr int kStatusInternal = 70;  // EX_SOFTWARE: e.g. the panorama's memory could not be had
 
 // The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
 constexpr const char* kStandardStreamName = "-";
