@@ -15,6 +15,9 @@
 #include "app/result_viewer.h"
 #include "app/run_constants.h"
 #include "app/run_messages.h"
+#include "base/clock.h"
+#include "base/exit_status.h"
+#include "base/process.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "image/save_failure.h"
@@ -22,15 +25,11 @@
 
 namespace {
 
-// Exit statuses of the failures a user can act on; 0 means latlon.png was written.
-constexpr int kStatusBadSource = 1;
-constexpr int kStatusSaveFailed = 2;
-
 bool EscapePressed() { return TakeKeyHits(kEscapeKey) != 0; }
 
 [[noreturn]] void RefuseSource(const std::string& reason) {
     std::fprintf(stderr, "cube2latlon: %s\n", reason.c_str());
-    EndProgram(kStatusBadSource);
+    EndProgram(kStatusBadInput);
 }
 
 // The folder the relative file names are looked up in (the program's own,
@@ -77,27 +76,35 @@ bool SavePanorama(const TPixmap& panorama) {
     return false;
 }
 
+// The window system's own sentence tells a missing X server from a missing
+// OpenGL.
+void SayNoDisplay() {
+    const std::string reason = GraphicsFailure();
+    std::fprintf(stderr, "cube2latlon: no display available%s; converting without a window\n",
+                 reason.empty() ? "" : (" (" + reason + ")").c_str());
+}
+
 }  // namespace
 
 void RunConversion() {
     const bool windowed =
         OpenGraphics(kPanoramaWidth, kPanoramaHeight, kWindowDepth, kWindowHertz, kWindowFlags);
     if (!windowed) {
-        std::fprintf(stderr, "cube2latlon: no display available; converting without a window\n");
+        SayNoDisplay();
     }
     PixmapRef source = LoadCrossOrStop();
     const int face_size = FaceSizeOf(*source);
-    PixmapRef panorama = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+    PixmapRef panorama =
+        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
 
     const int32_t start = MillisecondClock();
     if (!RunPixelPass(*source, face_size, *panorama, windowed ? EscapePressed : nullptr)) {
-        EndProgram(0);  // Escape: nothing is saved
+        EndProgram(kStatusConverted);  // Escape: nothing is saved
     }
-    const int32_t conversion_time = static_cast<int32_t>(static_cast<uint32_t>(MillisecondClock()) -
-                                                         static_cast<uint32_t>(start));
+    const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
 
     const bool saved = SavePanorama(*panorama);
-    const int exit_status = saved ? 0 : kStatusSaveFailed;
+    const int exit_status = saved ? kStatusConverted : kStatusCannotWrite;
     if (!windowed) {
         std::printf("%d\n", conversion_time);
         EndProgram(exit_status);

@@ -2,7 +2,7 @@
 // width from the command line, with the same loader, pixel pass and writer as
 // cube2latlon, and no window; other cube-map layouts and the way back from a
 // panorama go through the face model. Standard input and output stand in for "-".
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -13,9 +13,13 @@
 #include "app/layout_convert.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
-#include "app/save_interrupt.h"
 #include "app/standard_streams.h"
+#include "base/clock.h"
+#include "base/error.h"
+#include "base/exit_status.h"
+#include "base/process.h"
 #include "image/loader.h"
+#include "image/output_file.h"
 #include "image/png_writer.h"
 #include "image/save_failure.h"
 
@@ -93,18 +97,18 @@ int Convert(const ConvertOptions& options) {
         return kStatusBadInput;
     }
     const int face_size = FaceSizeOf(*source);
-    PixmapRef panorama = TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, 4);
+    PixmapRef panorama =
+        TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
 
-    const auto start = std::chrono::steady_clock::now();
+    const int32_t start = MillisecondClock();
     RunPixelPass(*source, face_size, *panorama, nullptr);
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
+    const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
 
     if (!SavePanorama(*panorama, options)) {
         return kStatusCannotWrite;
     }
     if (options.print_time) {
-        std::fprintf(stderr, "conversion time: %lld ms\n", static_cast<long long>(elapsed.count()));
+        std::fprintf(stderr, "conversion time: %d ms\n", conversion_time);
     }
     return kStatusConverted;
 }
@@ -127,6 +131,10 @@ int ConvertWithFaceModel(const ConvertOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The signal handling of cube2latlon, but the directory stays: INPUT and
+    // OUTPUT name files relative to where the converter was started.
+    StartProgram("cube2latlon-convert");
+    AddSignalCleanup(RemovePendingSaveTemporary);
     const ConvertOptions options = ParseConvertOptions(argc - 1, argv + 1);
     switch (options.action) {
         case ConvertOptions::kHelp:
@@ -147,7 +155,6 @@ int main(int argc, char** argv) {
         SayError(refusal);
         return kStatusUsage;
     }
-    InstallSaveInterruptCleanup();
     InstallPixmapLoaders();
     try {
         return UsesFaceModel(options) ? ConvertWithFaceModel(options) : Convert(options);

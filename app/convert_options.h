@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "base/exit_status.h"  // the statuses --help states
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
 
@@ -15,13 +16,6 @@ constexpr int kMaxConvertWidth = 16384;
 // The largest face --to writes: that of the largest panorama --width makes, and of
 // the largest cross the loader accepts (16384 x 12288).
 constexpr int kMaxConvertFaceSize = 4096;
-
-// Exit statuses, as --help states them (64 is EX_USAGE of sysexits.h).
-constexpr int kStatusConverted = 0;
-constexpr int kStatusBadInput = 1;
-constexpr int kStatusCannotWrite = 2;
-constexpr int kStatusUsage = 64;
-constexpr int kStatusInternal = 70;  // EX_SOFTWARE: e.g. the panorama's memory could not be had
 
 // The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
 constexpr const char* kStandardStreamName = "-";

@@ -31,7 +31,7 @@ CubeFaces CreateCubeFaces(CubeLayout layout, int s, int format) {
     const LayoutGrid grid = GridOf(layout);
     const int count = layout == CubeLayout::kFaces ? kCubeFaceCount : 1;
     for (int i = 0; i < count; ++i) {
-        PixmapRef image = TPixmap::Create(grid.columns * s, grid.rows * s, format, 4);
+        PixmapRef image = TPixmap::Create(grid.columns * s, grid.rows * s, format, kRowAlignment);
         std::memset(image->pixels, 0, image->capacity);
         faces.images.push_back(image);
     }

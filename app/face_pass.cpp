@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "image/pixel_format.h"
 #include "projection/centred_geometry.h"
 #include "projection/cross_sampler.h"
 #include "projection/cross_sampler_rows.h"
@@ -16,24 +17,7 @@ namespace {
 
 constexpr int kChunk = 64;
 
-// Packed ARGB of one pixel of a known format.
-template <int Format>
-inline uint32_t ReadTexel(const uint8_t* p) {
-    if constexpr (Format == PIXEL_GREY8) {
-        return 0xFF000000u + p[0] * 0x10101u;
-    } else if constexpr (Format == PIXEL_RGB888) {
-        return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    } else {
-        static_assert(Format == PIXEL_RGBA8888);
-        return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-}
-
-inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
-    p[0] = static_cast<uint8_t>(argb >> 16);
-    p[1] = static_cast<uint8_t>(argb >> 8);
-    p[2] = static_cast<uint8_t>(argb);
-}
+using PanoramaPixelFormat = TPixelFormat<PIXEL_RGB888>;
 
 // Where the exact pass reads each face: the sampler gives the cross pixel (sx, sy)
 // as the offset sy * pitch + sx * bytes of an image with the layout's pitch, so a
@@ -111,9 +95,10 @@ bool RunExactPass(const CubeFaces& cube, const FaceTable& table, TPixmap& panora
                     return false;
                 }
                 const int column = PanoramaColumn(x_begin + i, width);
-                WritePanoramaPixel(
-                    row + static_cast<ptrdiff_t>(column) * 3,
-                    ReadTexel<Format>(TexelAt(table, faces[current][i], offsets[current][i])));
+                PanoramaPixelFormat::Write(
+                    row + static_cast<ptrdiff_t>(column) * PanoramaPixelFormat::kBytes,
+                    TPixelFormat<Format>::Read(
+                        TexelAt(table, faces[current][i], offsets[current][i])));
             }
             current = ahead;
         }
@@ -148,10 +133,11 @@ bool RunGeneralPass(const CubeFaces& cube, PanoramaGeometry geometry, TPixmap& p
     return true;
 }
 
-// The way back, face by face and row by row, for a panorama of Format (0: any
-// format, through ReadPixel) into format-4 faces or any other (through WritePixel).
+// The way back, face by face and row by row, from a panorama of Format into
+// format-4 faces (or any other, through WriteFaceTexel).
 template <int Format>
 void RunCubePassFrom(const TPixmap& panorama, CubeFaces& faces) {
+    using Source = TPixelFormat<Format>;
     const int s = faces.face_size;
     std::vector<PanoramaPixel> pixels(static_cast<size_t>(s));
     for (const CubeFace face : kCubeFaces) {
@@ -163,19 +149,11 @@ void RunCubePassFrom(const TPixmap& panorama, CubeFaces& faces) {
             uint8_t* texel = address.origin + v * address.step_v;
             for (int u = 0; u < s; ++u, texel += address.step_u) {
                 const PanoramaPixel pixel = pixels[static_cast<size_t>(u)];
-                uint32_t argb = 0;
-                if constexpr (Format == 0) {
-                    argb = ReadPixel(panorama, pixel.column, pixel.row);
-                } else {
-                    constexpr int kBytes = Format == PIXEL_GREY8    ? 1
-                                           : Format == PIXEL_RGB888 ? 3
-                                                                    : 4;
-                    argb = ReadTexel<Format>(panorama.pixels +
-                                             static_cast<ptrdiff_t>(pixel.row) * panorama.pitch +
-                                             static_cast<ptrdiff_t>(pixel.column) * kBytes);
-                }
+                const uint32_t argb = Source::Read(
+                    panorama.pixels + static_cast<ptrdiff_t>(pixel.row) * panorama.pitch +
+                    static_cast<ptrdiff_t>(pixel.column) * Source::kBytes);
                 if (rgb) {
-                    WritePanoramaPixel(texel, argb);
+                    PanoramaPixelFormat::Write(texel, argb);
                 } else {
                     WriteFaceTexel(faces, face, u, v, argb);
                 }
@@ -198,29 +176,27 @@ bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap
     FaceTable table;
     if (geometry == PanoramaGeometry::kExact && panorama.format == PIXEL_RGB888 &&
         TableOf(faces, table)) {
-        switch (ImageOf(faces, CubeFace::kFront).format) {
-            case PIXEL_GREY8:
-                return RunExactPass<PIXEL_GREY8>(faces, table, panorama, stop_requested);
-            case PIXEL_RGB888:
-                return RunExactPass<PIXEL_RGB888>(faces, table, panorama, stop_requested);
-            case PIXEL_RGBA8888:
-                return RunExactPass<PIXEL_RGBA8888>(faces, table, panorama, stop_requested);
-            default:
-                break;
+        // 1 finished, 0 stopped; -1 for a format the table does not know.
+        const int finished = VisitPixelFormat(
+            ImageOf(faces, CubeFace::kFront).format,
+            [&]<int Format>() {
+                return RunExactPass<Format>(faces, table, panorama, stop_requested) ? 1 : 0;
+            },
+            -1);
+        if (finished >= 0) {
+            return finished == 1;
         }
     }
     return RunGeneralPass(faces, geometry, panorama, stop_requested);
 }
 
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces) {
-    switch (panorama.format) {
-        case PIXEL_GREY8:
-            return RunCubePassFrom<PIXEL_GREY8>(panorama, faces);
-        case PIXEL_RGB888:
-            return RunCubePassFrom<PIXEL_RGB888>(panorama, faces);
-        case PIXEL_RGBA8888:
-            return RunCubePassFrom<PIXEL_RGBA8888>(panorama, faces);
-        default:
-            return RunCubePassFrom<0>(panorama, faces);
-    }
+    // Every format the table knows: nothing to fall back to.
+    VisitPixelFormat(
+        panorama.format,
+        [&]<int Format>() {
+            RunCubePassFrom<Format>(panorama, faces);
+            return true;
+        },
+        false);
 }

@@ -2,22 +2,19 @@
 // the cross conversion: load, check, create, the timed pass, save, the time.
 #include "app/layout_convert.h"
 
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/face_pass.h"
+#include "base/clock.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+int32_t MillisecondsSince(int32_t start) { return WrappingDifference(MillisecondClock(), start); }
 
-long long MillisecondsSince(Clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-void PrintTime(const ConvertOptions& options, long long milliseconds) {
+void PrintTime(const ConvertOptions& options, int32_t milliseconds) {
     if (options.print_time) {
-        std::fprintf(stderr, "conversion time: %lld ms\n", milliseconds);
+        std::fprintf(stderr, "conversion time: %d ms\n", milliseconds);
     }
 }
 
@@ -32,11 +29,12 @@ int ConvertToPanorama(const ConvertOptions& options, const ConvertIo& io) {
         io.say_error(io.input_name + ": face size 0 has no texel centres for --geometry centred");
         return kStatusBadInput;
     }
-    PixmapRef panorama = TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, 4);
+    PixmapRef panorama =
+        TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
 
-    const Clock::time_point start = Clock::now();
+    const int32_t start = MillisecondClock();
     RunFacePixelPass(source.faces, options.geometry, *panorama, nullptr);
-    const long long elapsed = MillisecondsSince(start);
+    const int32_t elapsed = MillisecondsSince(start);
 
     if (!io.save(*panorama, options.output)) {
         return kStatusCannotWrite;
@@ -77,9 +75,9 @@ int ConvertToCube(const ConvertOptions& options, const ConvertIo& io) {
     }
     CubeFaces cube = CreateCubeFaces(*options.to_layout, face_size, PIXEL_RGB888);
 
-    const Clock::time_point start = Clock::now();
+    const int32_t start = MillisecondClock();
     RunCubePass(*panorama, cube);
-    const long long elapsed = MillisecondsSince(start);
+    const int32_t elapsed = MillisecondsSince(start);
 
     if (cube.layout == CubeLayout::kFaces) {
         for (const CubeFace face : kCubeFaces) {

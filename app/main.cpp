@@ -6,10 +6,10 @@
 
 #include "app/argument_note.h"
 #include "app/conversion_run.h"
-#include "image/error.h"
+#include "base/error.h"
+#include "base/process.h"
 #include "image/loader.h"
 #include "image/output_file.h"
-#include "platform/platform.h"
 
 int main(int argc, char** argv) {
     StartUp(argc, argv);

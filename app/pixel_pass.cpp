@@ -16,26 +16,6 @@ namespace {
 // is answered within microseconds, large enough to keep the vector units busy.
 constexpr int kChunk = 64;
 
-// ReadPixel for one known source format, so the per-pixel switch disappears.
-template <int Format>
-inline uint32_t ReadSourcePixel(const uint8_t* p) {
-    if constexpr (Format == PIXEL_GREY8) {
-        return 0xFF000000u + p[0] * 0x10101u;
-    } else if constexpr (Format == PIXEL_RGB888) {
-        return 0xFF000000u | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    } else {
-        static_assert(Format == PIXEL_RGBA8888);
-        return (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-    }
-}
-
-// WritePixel into the format-4 panorama: red, green, blue; alpha is dropped.
-inline void WritePanoramaPixel(uint8_t* p, uint32_t argb) {
-    p[0] = static_cast<uint8_t>(argb >> 16);
-    p[1] = static_cast<uint8_t>(argb >> 8);
-    p[2] = static_cast<uint8_t>(argb);
-}
-
 // A chunk of one panorama row: pixels x_begin .. x_begin + count - 1 of row y.
 struct Chunk {
     int y;
@@ -60,7 +40,9 @@ Chunk NextChunk(const Chunk& chunk, int width, int height) {
 // cross (hundreds of MiB, far beyond the caches) the reads do not wait on memory.
 template <int Format>
 bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested) {
-    constexpr int kBytes = Format == PIXEL_GREY8 ? 1 : Format == PIXEL_RGB888 ? 3 : 4;
+    // The source format is known here, so the per-pixel switch of ReadPixel disappears.
+    using Source = TPixelFormat<Format>;
+    using Panorama = TPixelFormat<PIXEL_RGB888>;
     const int width = panorama.width;
     const int height = width / 2;
     if (width <= 0 || height <= 0) {
@@ -70,14 +52,14 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
     Chunk chunk{0, 0, width < kChunk ? width : kChunk};
     int current = 0;
     CrossSampleRowOffsets(chunk.y, chunk.x_begin, chunk.count, face_size, width, source.pitch,
-                          kBytes, offsets[current]);
+                          Source::kBytes, offsets[current]);
     for (;;) {
         const Chunk next = NextChunk(chunk, width, height);
         const int64_t* here = offsets[current];
         int64_t* ahead = offsets[current ^ 1];
         if (next.count > 0) {
             CrossSampleRowOffsets(next.y, next.x_begin, next.count, face_size, width, source.pitch,
-                                  kBytes, ahead);
+                                  Source::kBytes, ahead);
         }
         uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(chunk.y) * panorama.pitch;
         for (int i = 0; i < chunk.count; ++i) {
@@ -87,10 +69,10 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
             if (stop_requested != nullptr && stop_requested()) {
                 return false;
             }
-            const uint32_t colour = ReadSourcePixel<Format>(source.pixels + here[i]);
+            const uint32_t colour = Source::Read(source.pixels + here[i]);
             // The column is folded afresh for every pixel, like the rest of its geometry.
             const int column = PanoramaColumn(chunk.x_begin + i, width);
-            WritePanoramaPixel(row + static_cast<ptrdiff_t>(column) * 3, colour);
+            Panorama::Write(row + static_cast<ptrdiff_t>(column) * Panorama::kBytes, colour);
         }
         if (next.count == 0) {
             return true;

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "app/run_constants.h"
-#include "platform/decimal_text.h"
+#include "base/decimal_text.h"
+#include "base/process.h"
 #include "platform/platform.h"
 
 void RunResultViewer(const TPixmap& panorama, int32_t conversion_time, int exit_status) {

@@ -31,7 +31,7 @@ const TPixmap& SourceCross(int face_size) {
     static PixmapRef crosses[2];
     PixmapRef& cross = crosses[face_size == kSampleFace ? 0 : 1];
     if (!cross) {
-        cross = TPixmap::Create(4 * face_size, 3 * face_size, PIXEL_RGB888, 4);
+        cross = TPixmap::Create(4 * face_size, 3 * face_size, PIXEL_RGB888, kRowAlignment);
         for (int y = 0; y < cross->height; ++y) {
             uint8_t* row = cross->pixels + static_cast<ptrdiff_t>(y) * cross->pitch;
             for (int i = 0; i < cross->width * 3; ++i) row[i] = static_cast<uint8_t>(i * 7 + y);
@@ -42,7 +42,7 @@ const TPixmap& SourceCross(int face_size) {
 
 TPixmap& Panorama() {
     static const PixmapRef panorama =
-        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
     return *panorama;
 }
 
@@ -113,7 +113,8 @@ BENCHMARK(BM_RunPixelPass_EscapeTest)
 void BM_FrameRgbaCopy(benchmark::State& state) {
     const TPixmap& panorama = Panorama();
     for (auto _ : state) {
-        PixmapRef rgba = TPixmap::Create(panorama.width, panorama.height, PIXEL_RGBA8888, 4);
+        PixmapRef rgba =
+            TPixmap::Create(panorama.width, panorama.height, PIXEL_RGBA8888, kRowAlignment);
         ConvertToRgba(panorama, *rgba);
         benchmark::DoNotOptimize(rgba->pixels);
         benchmark::ClobberMemory();
@@ -125,7 +126,8 @@ BENCHMARK(BM_FrameRgbaCopy)->Unit(benchmark::kMillisecond);
 // The conversion alone, into memory that is already there.
 void BM_ConvertToRgba(benchmark::State& state) {
     const TPixmap& panorama = Panorama();
-    const PixmapRef rgba = TPixmap::Create(panorama.width, panorama.height, PIXEL_RGBA8888, 4);
+    const PixmapRef rgba =
+        TPixmap::Create(panorama.width, panorama.height, PIXEL_RGBA8888, kRowAlignment);
     for (auto _ : state) {
         ConvertToRgba(panorama, *rgba);
         benchmark::ClobberMemory();

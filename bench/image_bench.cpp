@@ -130,7 +130,7 @@ void BareIntoPixmap(benchmark::State& state, const std::string& path) {
     }
     std::vector<png_bytep> rows(height);
     for (auto _ : state) {
-        PixmapRef pixmap = TPixmap::Create(width, height, PIXEL_RGB888, 4);
+        PixmapRef pixmap = TPixmap::Create(width, height, PIXEL_RGB888, kRowAlignment);
         for (int y = 0; y < height; ++y) rows[y] = PixelPtr(*pixmap, 0, y);
         if (!BareLibpngRead(path.c_str(), rows.data())) {
             state.SkipWithError(("libpng cannot read " + path).c_str());
@@ -161,7 +161,8 @@ BENCHMARK(BM_BareLibpngLoadLargeIntoPixmap)->Unit(benchmark::kMillisecond)->Iter
 // pixels; a synthetic pattern when the sample cannot be read.
 const TPixmap& SamplePanorama() {
     static const PixmapRef panorama = [] {
-        PixmapRef result = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+        PixmapRef result =
+            TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
         PixmapRef source = LoadPixmapFromUrl(sample_path);
         if (source && CrossIsTallEnough(*source)) {
             RunPixelPass(*source, FaceSizeOf(*source), *result, nullptr);

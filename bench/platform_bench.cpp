@@ -46,7 +46,8 @@ BENCHMARK(BM_XPending);
 
 const TPixmap& SourceCross() {
     static const PixmapRef source = [] {
-        PixmapRef cross = TPixmap::Create(4 * kFaceSize, 3 * kFaceSize, PIXEL_RGB888, 4);
+        PixmapRef cross =
+            TPixmap::Create(4 * kFaceSize, 3 * kFaceSize, PIXEL_RGB888, kRowAlignment);
         for (int y = 0; y < cross->height; ++y)
             for (int x = 0; x < cross->width; ++x)
                 WritePixel(*cross, x, y, 0xFF000000u | (x * 131u + y * 7u));
@@ -57,8 +58,10 @@ const TPixmap& SourceCross() {
 
 // The per-frame conversion of the RGB panorama into the RGBA transfer copy.
 void BM_ConvertPanoramaToRgba(benchmark::State& state) {
-    const PixmapRef panorama = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
-    const PixmapRef rgba = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGBA8888, 4);
+    const PixmapRef panorama =
+        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
+    const PixmapRef rgba =
+        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGBA8888, kRowAlignment);
     for (auto _ : state) {
         ConvertToRgba(*panorama, *rgba);
         benchmark::ClobberMemory();
@@ -69,7 +72,8 @@ BENCHMARK(BM_ConvertPanoramaToRgba)->Unit(benchmark::kMillisecond);
 
 // One viewer frame without pacing: the panorama, the time's digits, a present.
 void BM_ViewerFrame(benchmark::State& state) {
-    const PixmapRef panorama = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+    const PixmapRef panorama =
+        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
     for (auto _ : state) {
         DrawPixmap(*panorama, 0, 0);
         PaintText("118", 0.0f, 0.0f);
@@ -83,7 +87,8 @@ BENCHMARK(BM_ViewerFrame)->Unit(benchmark::kMillisecond);
 template <bool test_keys>
 void BM_PixelPass(benchmark::State& state) {
     const TPixmap& source = SourceCross();
-    const PixmapRef panorama = TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, 4);
+    const PixmapRef panorama =
+        TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
     int stops = 0;
     for (auto _ : state) {
         for (int y = 0; y < kPanoramaHeight; ++y) {

@@ -239,7 +239,7 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
         return nullptr;
     }
     PixmapRef pixmap = TPixmap::Create(static_cast<int>(info.output_width),
-                                       static_cast<int>(info.output_height), format, 4);
+                                       static_cast<int>(info.output_height), format, kRowAlignment);
     if (!DecodeJpegRows(decode.get(), pixmap->pixels, pixmap->pitch)) {
         failure = DescribeDecodeFailure(*decode);
         return nullptr;

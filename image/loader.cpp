@@ -11,7 +11,7 @@
 #include <cstring>
 #include <new>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "image/jpeg_loader.h"
 #include "image/png_loader.h"
 
@@ -123,7 +123,7 @@ void InstallPixmapLoaders() {
 
 bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                        LoadFailure& failure) {
-    const long long pitch = (width * bytes_per_pixel + 3) / 4 * 4;
+    const long long pitch = PixmapPitch(width, bytes_per_pixel);
     if (width <= kMaxImageSide && height <= kMaxImageSide && pitch * height <= kMaxImageBytes) {
         return true;
     }

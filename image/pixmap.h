@@ -1,5 +1,6 @@
 // TPixmap: a block of pixels with a row pitch and a pixel format, plus the
-// packed-ARGB accessors that move pixels between pixmaps of any format.
+// packed-ARGB accessors that move pixels between pixmaps of any format (the
+// per-format table behind them is image/pixel_format.h).
 // Pixel memory is released when the last PixmapRef to it goes.
 #pragma once
 
@@ -7,23 +8,30 @@
 #include <cstdint>
 #include <memory>
 
-enum PixelFormat : int {
-    PIXEL_GREY8 = 1,
-    PIXEL_ALPHA8 = 2,
-    PIXEL_BGR888 = 3,
-    PIXEL_RGB888 = 4,
-    PIXEL_BGRA8888 = 5,
-    PIXEL_RGBA8888 = 6,
-};
+#include "image/pixel_format.h"
 
 // Bytes per pixel of a format; 0 for a number that names no format.
-int BytesPerPixel(int format);
+inline int BytesPerPixel(int format) {
+    return VisitPixelFormat(
+        format, []<int Format>() { return TPixelFormat<Format>::kBytes; }, 0);
+}
+
+// Every pixmap the system makes starts its rows on this many bytes: the
+// decoders write rows so, the writer reads them so, and the drawing hands them
+// to OpenGL with its default unpack alignment of 4.
+constexpr int kRowAlignment = 4;
+
+// Bytes from one row to the next: width * bytes_per_pixel rounded up to a
+// multiple of align.
+constexpr long long PixmapPitch(long long width, int bytes_per_pixel, int align = kRowAlignment) {
+    return (width * bytes_per_pixel + align - 1) / align * align;
+}
 
 class TPixmap;
 using PixmapRef = std::shared_ptr<TPixmap>;
 
 class TPixmap {
-public:
+  public:
     uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -31,7 +39,7 @@ public:
     int format = 0;
     size_t capacity = 0;
 
-    // pitch = ceil(width * bytes per pixel / align) * align, capacity = pitch * height,
+    // pitch = PixmapPitch(width, bytes per pixel, align), capacity = pitch * height,
     // pixels uncleared. Large blocks come already backed by resident pages, so the
     // first write into them costs no page fault. Raises TAllocationError (with the
     // size in its text) when the memory cannot be had or the size overflows.
@@ -39,9 +47,9 @@ public:
 
     TPixmap(const TPixmap&) = delete;
     TPixmap& operator=(const TPixmap&) = delete;
-    virtual ~TPixmap();
+    ~TPixmap();
 
-private:
+  private:
     TPixmap() = default;
     bool mapped_ = false;  // pixels came from mmap rather than operator new
 };

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "image/error.h"
+#include "base/error.h"
 
 namespace {
 
@@ -312,7 +312,7 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(TStream& stream, LoadFailure& failure) {
         return nullptr;
     }
     PixmapRef pixmap =
-        TPixmap::Create(static_cast<int>(width), static_cast<int>(height), format, 4);
+        TPixmap::Create(static_cast<int>(width), static_cast<int>(height), format, kRowAlignment);
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) {
         rows[y] = PixelPtr(*pixmap, 0, static_cast<int>(y));

@@ -109,7 +109,7 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
             break;
         default:
             // Alpha-only and unknown formats go out as an RGBA copy.
-            converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, 4);
+            converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, kRowAlignment);
             for (int y = 0; y < pixmap.height; ++y) {
                 for (int x = 0; x < pixmap.width; ++x) {
                     WritePixel(*converted, x, y, ReadPixel(pixmap, x, y));

@@ -10,7 +10,7 @@
 #include <new>
 #include <utility>
 
-#include "image/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ void DrawPixmap(const TPixmap& pixmap, int x, int y) {
     PixmapRef converted;
     const TPixmap* rgba = &pixmap;
     if (pixmap.format != PIXEL_RGBA8888) {
-        converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, 4);
+        converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, kRowAlignment);
         ConvertToRgba(pixmap, *converted);
         rgba = converted.get();
     }

@@ -9,7 +9,7 @@ int CharToGlyph(int c) {
 
 PixmapRef ExpandFontStrip(const uint8_t* table) {
     PixmapRef strip =
-        TPixmap::Create(kFontGlyphCount * kGlyphWidth, kGlyphHeight, PIXEL_RGBA8888, 4);
+        TPixmap::Create(kFontGlyphCount * kGlyphWidth, kGlyphHeight, PIXEL_RGBA8888, kRowAlignment);
     for (int row = 0; row < kGlyphHeight; ++row) {
         uint8_t* out = PixelPtr(*strip, 0, row);
         for (int glyph = 0; glyph < kFontGlyphCount; ++glyph) {
@@ -25,7 +25,7 @@ PixmapRef ExpandFontStrip(const uint8_t* table) {
 }
 
 PixmapRef CopyGlyphImage(const TPixmap& strip, int glyph) {
-    PixmapRef image = TPixmap::Create(kGlyphWidth, kGlyphHeight, PIXEL_RGBA8888, 4);
+    PixmapRef image = TPixmap::Create(kGlyphWidth, kGlyphHeight, PIXEL_RGBA8888, kRowAlignment);
     for (int row = 0; row < kGlyphHeight; ++row) {
         std::memcpy(PixelPtr(*image, 0, row), PixelPtr(strip, glyph * kGlyphWidth, row),
                     kGlyphWidth * 4);

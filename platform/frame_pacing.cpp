@@ -1,18 +1,7 @@
 // Frame pacing: due times 16, 17, 17 ms apart at 60 frames a second.
 #include "platform/frame_pacing.h"
 
-namespace {
-
-// Clock readings wrap, so sums and differences are taken modulo 2^32.
-int32_t WrappingAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-
-int32_t WrappingDifference(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-
-}  // namespace
+#include "base/clock.h"
 
 TFramePacing StartFramePacing(int32_t rate, int32_t now) {
     TFramePacing pacing;

@@ -10,16 +10,36 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
+#include "base/clock.h"
+#include "base/process.h"
+#include "platform/application_title.h"
 #include "platform/input_pump.h"
 #include "platform/platform.h"
 #include "platform/screen_saver.h"
-#include "platform/startup.h"
 #include "platform/window_placement.h"
 
 namespace {
 
 std::unique_ptr<TGraphics> g_graphics;
+
+// The window system's sentence for the last failure while opening the graphics.
+std::string g_graphics_failure;
+
+// GLFW reports every failure here, with a sentence naming its part ("X11: ...",
+// "GLX: ..."); the first of an opening is kept, since what follows it tends to
+// be its consequence.
+void OnGlfwError(int code, const char* description) {
+    (void)code;
+    if (g_graphics_failure.empty() && description != nullptr) g_graphics_failure = description;
+}
+
+// Ends a failed opening, keeping reason unless the window system gave its own.
+bool FailOpening(const char* reason) {
+    if (g_graphics_failure.empty()) g_graphics_failure = reason;
+    return false;
+}
 
 // The desktop the window is centred on: the primary monitor, else the root window.
 void DesktopRectangle(int& left, int& top, int& right, int& bottom) {
@@ -179,7 +199,10 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
     (void)depth;
     (void)flags;
     CloseGraphics();
-    if (width <= 0 || height <= 0 || !glfwInit()) return false;
+    g_graphics_failure.clear();
+    glfwSetErrorCallback(OnGlfwError);
+    if (width <= 0 || height <= 0) return FailOpening("no window size");
+    if (!glfwInit()) return FailOpening("the window system could not be started");
 
     glfwDefaultWindowHints();
     glfwWindowHint(GLFW_CLIENT_API, GLFW_OPENGL_API);
@@ -202,7 +225,7 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
     GLFWwindow* window = glfwCreateWindow(width, height, ApplicationTitle(), nullptr, nullptr);
     if (window == nullptr) {
         glfwTerminate();
-        return false;
+        return FailOpening("the window could not be made");
     }
     // A fixed frame: no sizing and, with minimum = maximum, nothing to maximise to.
     glfwSetWindowSizeLimits(window, width, height, width, height);
@@ -220,7 +243,7 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
     glfwMakeContextCurrent(window);
     if (glfwGetCurrentContext() != window) {
         CloseGraphics();
-        return false;
+        return FailOpening("the OpenGL context could not be made current");
     }
     KeepGlDriverLoaded();
     try {
@@ -228,7 +251,7 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
     } catch (...) {
         // An error while setting up (the font's memory) leaves nothing open.
         CloseGraphics();
-        return false;
+        return FailOpening("the drawing state could not be set up");
     }
     graphics.pacing = StartFramePacing(hertz, MillisecondClock());
     HoldOffScreenSaver(glfwGetX11Display());
@@ -239,8 +262,11 @@ bool OpenGraphics(int width, int height, int depth, int hertz, int flags) {
         close_registered = true;
         AddExitHandler(CloseGraphics);
     }
+    g_graphics_failure.clear();
     return true;
 }
+
+std::string GraphicsFailure() { return g_graphics_failure; }
 
 void CloseGraphics() {
     if (g_graphics == nullptr) return;

@@ -39,7 +39,7 @@ bool TextureSizeAccepted(int width, int height) {
 
 // A glyph image shrunk to the accepted size by picking the nearest pixels.
 PixmapRef ResampleNearest(const TPixmap& image, int width, int height) {
-    PixmapRef resampled = TPixmap::Create(width, height, PIXEL_RGBA8888, 4);
+    PixmapRef resampled = TPixmap::Create(width, height, PIXEL_RGBA8888, kRowAlignment);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             std::memcpy(PixelPtr(*resampled, x, y),

@@ -25,11 +25,7 @@ void ConvertToRgba(const TPixmap& source, TPixmap& destination) {
                 break;
             default:
                 for (int x = 0; x < source.width; ++x) {
-                    const uint32_t argb = ReadPixel(source, x, y);
-                    to[4 * x + 0] = static_cast<uint8_t>(argb >> 16);
-                    to[4 * x + 1] = static_cast<uint8_t>(argb >> 8);
-                    to[4 * x + 2] = static_cast<uint8_t>(argb);
-                    to[4 * x + 3] = static_cast<uint8_t>(argb >> 24);
+                    TPixelFormat<PIXEL_RGBA8888>::Write(to + 4 * x, ReadPixel(source, x, y));
                 }
                 break;
         }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "image/error.h"
+#include "base/error.h"
 
 TTextureSize FindTextureSize(int width, int height,
                              const std::function<bool(int width, int height)>& accepts) {

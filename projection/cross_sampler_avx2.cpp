@@ -27,9 +27,6 @@ struct Avx2Lanes {
     }
     static D RoundToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static D Trunc(D a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
-    static D Nearest(D a) {
-        return _mm256_round_pd(a, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    }
     static D Sin(D a) { return Sleef_sind4_u10avx2(a); }
     static D Cos(D a) { return Sleef_cosd4_u10avx2(a); }
 

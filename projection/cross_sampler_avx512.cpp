@@ -43,10 +43,6 @@ struct Avx512Lanes {
     static D Trunc(D a) {
         return _mm512_maskz_roundscale_pd(kAllLanes, a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
-    static D Nearest(D a) {
-        return _mm512_maskz_roundscale_pd(kAllLanes, a,
-                                          _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-    }
     static D Sin(D a) { return Sleef_sind8_u10avx512f(a); }
     static D Cos(D a) { return Sleef_cosd8_u10avx512f(a); }
 

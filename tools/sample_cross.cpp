@@ -42,7 +42,7 @@ FaceDirection DirectionOnFace(int face, double au, double av) {
 
 PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis) {
     const int s = faceSize;
-    PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGB888, 4);
+    PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGB888, kRowAlignment);
     for (int y = 0; y < cross->height; ++y) {
         for (int x = 0; x < cross->width; ++x) {
             WritePixel(*cross, x, y, kUnusedBlockArgb);

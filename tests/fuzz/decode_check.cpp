@@ -28,7 +28,7 @@ std::string BrokenDecodePromise(const PixmapRef& pixmap, const LoadFailure& fail
         return "size " + std::to_string(p.width) + " x " + std::to_string(p.height) +
                " outside the limits";
     }
-    const long long pitch = (static_cast<long long>(p.width) * BytesPerPixel(p.format) + 3) / 4 * 4;
+    const long long pitch = PixmapPitch(p.width, BytesPerPixel(p.format));
     if (p.pitch != pitch || p.capacity != static_cast<size_t>(pitch) * p.height ||
         static_cast<long long>(p.capacity) > kMaxImageBytes) {
         return "pitch " + std::to_string(p.pitch) + " or capacity " + std::to_string(p.capacity) +

@@ -62,8 +62,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadFailure failure;
     PixmapRef pixmap = LoadPixmapFromUrl(source_path, &failure);
     AbortOnBrokenPromise(pixmap, failure, /*require_reason=*/true);
-    if (pixmap == nullptr && DescribeLoadFailure("cubemap1.png", failure).empty()) {
-        std::abort();
-    }
     return 0;
 }

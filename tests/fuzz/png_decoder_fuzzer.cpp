@@ -4,7 +4,7 @@
 // escapes is a finding.
 #include <cstdint>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "image/png_loader.h"
 #include "image/stream.h"
 #include "tests/fuzz/decode_check.h"

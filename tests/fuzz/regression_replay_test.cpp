@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "image/jpeg_loader.h"
 #include "image/png_loader.h"
 #include "image/stream.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "image/stream.h"

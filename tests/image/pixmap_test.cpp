@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "image/error.h"
+#include "base/error.h"
 
 namespace {
 

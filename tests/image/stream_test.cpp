@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "image/error.h"
+#include "base/error.h"
 #include "tests/image/fixtures.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The application directory rule: up to the last separator, roots keep theirs.
-#include "platform/app_directory.h"
+#include "base/app_directory.h"
 
 #include <gtest/gtest.h>
 

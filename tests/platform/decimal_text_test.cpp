@@ -1,5 +1,5 @@
 // Decimal text of 32-bit integers, the extremes included.
-#include "platform/decimal_text.h"
+#include "base/decimal_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The fault signal + si_code -> exception name table.
-#include "platform/exception_names.h"
+#include "base/exception_names.h"
 
 #include <gtest/gtest.h>
 

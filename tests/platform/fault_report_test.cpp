@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/error.h"
-#include "platform/platform.h"
+#include "base/error.h"
+#include "base/process.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "image/error.h"
+#include "base/error.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"

@@ -1,10 +1,10 @@
 // The millisecond clock and sleeping.
+#include "base/clock.h"
+
 #include <time.h>
 
 #include <cerrno>
 #include <cstdint>
-
-#include "platform/platform.h"
 
 int32_t MillisecondClock() {
     timespec now{};

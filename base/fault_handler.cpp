@@ -1,7 +1,7 @@
 // Fatal-signal handlers: report the fault, run the async-signal-safe cleanups,
 // end the process by the signal. Everything here runs inside a signal handler,
 // so it uses only write, sigaction, sigprocmask, raise and _exit.
-#include "platform/fault_handler.h"
+#include "base/fault_handler.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/exception_names.h"
-#include "platform/platform.h"
+#include "base/exception_names.h"
+#include "base/process.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ constexpr int kMaxSignalCleanups = 16;
 void (*g_signal_cleanups[kMaxSignalCleanups])();
 std::atomic<int> g_signal_cleanup_count{0};
 
-uintptr_t g_stack_lowest = 0;  // lowest address the main thread's stack may reach
+const char* g_program_name = "";  // begins the fault report line
+uintptr_t g_stack_lowest = 0;     // lowest address the main thread's stack may reach
 std::atomic<bool> g_ending{false};
 
 void WriteText(const char* text) {
@@ -99,7 +100,8 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
     // A fault inside the report or a cleanup ends the process at once.
     if (g_ending.exchange(true)) EndBySignal(signal_number);
     const bool overflow = signal_number == SIGSEGV && IsStackOverflow(info, context);
-    WriteText("cube2latlon: fatal exception: ");
+    WriteText(g_program_name);
+    WriteText(": fatal exception: ");
     WriteText(ExceptionName(signal_number, info->si_code, overflow));
     WriteText("\n");
     RunSignalCleanups();
@@ -144,13 +146,23 @@ void Install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// Whether the process was started with signal_number ignored.
+bool IsIgnored(int signal_number) {
+    struct sigaction current {};
+    return sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_IGN;
+}
+
 }  // namespace
 
-void InstallFaultHandlers() {
+void InstallFaultHandlers(const char* program_name) {
+    g_program_name = program_name;
     NoteStackBounds();
     InstallAlternateStack();
     for (int signal_number : kFaultSignals) Install(signal_number, OnFault);
-    for (int signal_number : kTerminationSignals) Install(signal_number, OnTermination);
+    for (int signal_number : kTerminationSignals) {
+        if (!IsIgnored(signal_number)) Install(signal_number, OnTermination);
+    }
 }
 
 void AddSignalCleanup(void (*cleanup)()) {

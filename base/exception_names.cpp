@@ -1,5 +1,5 @@
 // Maps a fault signal and its si_code to the exception name that reports it.
-#include "platform/exception_names.h"
+#include "base/exception_names.h"
 
 #include <csignal>
 

@@ -1,5 +1,5 @@
 // Decimal text of a 32-bit integer.
-#include "platform/decimal_text.h"
+#include "base/decimal_text.h"
 
 std::string DecimalText(int32_t value) {
     // Work on the magnitude as unsigned so INT32_MIN needs no special case.

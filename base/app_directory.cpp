@@ -1,5 +1,5 @@
 // Works out the application directory from the executable's path.
-#include "platform/app_directory.h"
+#include "base/app_directory.h"
 
 #include <algorithm>
 

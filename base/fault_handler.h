@@ -4,8 +4,11 @@
 
 // Installs the handlers on an alternate signal stack (so a stack overflow can be
 // reported too) and notes the bounds of the main thread's stack. On a fault the
-// handler writes one line "cube2latlon: fatal exception: <EXCEPTION_NAME>" to
+// handler writes one line "<program_name>: fatal exception: <EXCEPTION_NAME>" to
 // stderr; on a fault or a termination signal it runs the signal cleanups
 // (AddSignalCleanup, newest first) and then ends the process by the same signal
 // with its default action, so the parent sees it (exit status 128 + signal).
-void InstallFaultHandlers();
+// A termination signal that is ignored when this is called (nohup, a job started
+// in the background) stays ignored: whoever started the process wants the job
+// finished. program_name must live as long as the process.
+void InstallFaultHandlers(const char* program_name);
