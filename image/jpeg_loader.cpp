@@ -19,7 +19,7 @@ constexpr size_t kSourceBlockBytes = 4096;
 // libjpeg's own working memory. A progressive image keeps every coefficient
 // (2 bytes a sample) until its last scan, so allow twice the largest accepted
 // image plus room for tables; beyond that the decode fails instead of growing.
-constexpr long kMaxDecoderMemory = 2 * kMaxImageBytes + (64L << 20);
+long MaxDecoderMemory() { return static_cast<long>(2 * MaxImageBytes() + (64LL << 20)); }
 
 struct ErrorManager {
     jpeg_error_mgr pub;  // first, so libjpeg's pointer converts back to ours
@@ -111,7 +111,7 @@ bool ReadJpegHeader(JpegDecode* decode) {
         return false;
     }
     jpeg_create_decompress(&decode->info);
-    decode->info.mem->max_memory_to_use = kMaxDecoderMemory;
+    decode->info.mem->max_memory_to_use = MaxDecoderMemory();
     decode->info.src = &decode->source.pub;
     if (jpeg_read_header(&decode->info, TRUE) != JPEG_HEADER_OK) {
         return false;

@@ -381,12 +381,12 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
         Bytes bytes;
         std::string reason;
     } const cases[] = {
-        {"60000 x 60000 grey, over the byte limit",
-         Join({kSignature, Ihdr(60000, 60000, 8, 0), IdatChunks(ZeroBomb(1)),
+        {"60000 x 60000 RGB, over the byte limit",
+         Join({kSignature, Ihdr(60000, 60000, 8, 2), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
-         "image too large (60000 x 60000; the limit is 65536 pixels a side and 1024 MiB of "
-         "pixels)"},
-        {"16384 x 16384 RGBA, exactly the byte limit",
+         "image too large (60000 x 60000; the limit is 65536 pixels a side and " +
+             std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)"},
+        {"16384 x 16384 RGBA, 1 GiB, within the limit on any machine",
          Join({kSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
          "damaged PNG data (the file is too short for a 16384 x 16384 image)"},
