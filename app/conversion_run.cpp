@@ -29,13 +29,17 @@ bool EscapePressed() { return TakeKeyHits(kEscapeKey) != 0; }
     EndProgram(kStatusBadSource);
 }
 
-// Loads the cross or ends the program with one line saying what is wrong with it.
+// Loads the cross or ends the program with one line saying what is wrong with
+// it; a source converted all the same gets a line for each thing it lacks.
 PixmapRef LoadCrossOrStop() {
     LoadFailure failure;
     PixmapRef source = LoadPixmapFromUrl(kSourceFile, &failure);
     const std::string refusal = SourceRefusal(kSourceFile, source.get(), failure);
     if (!refusal.empty()) {
         RefuseSource(refusal);
+    }
+    for (const std::string& warning : SourceWarnings(kSourceFile, *source, failure)) {
+        std::fprintf(stderr, "cube2latlon: %s\n", warning.c_str());
     }
     return source;
 }

@@ -166,6 +166,7 @@ PixmapRef TryEachDecoderOn(TStream& stream, LoadFailure& reason) {
         }
         if (pixmap != nullptr) {
             reason = {};
+            reason.notice = attempt.notice;
             return pixmap;
         }
         if (attempt.kind == LoadFailure::kNone) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "image/pixmap.h"
 #include "image/stream.h"
@@ -24,8 +25,16 @@ struct LoadFailure {
         kUnsupported,   // recognised but a layout we do not convert (e.g. CMYK JPEG)
         kTooLarge,      // dimensions beyond the limits below
     };
+    LoadFailure() = default;
+    LoadFailure(Kind failure_kind, std::string failure_detail)
+        : kind(failure_kind), detail(std::move(failure_detail)) {}
+
     Kind kind = kNone;
     std::string detail;
+    // Only with a pixmap: what a person should know about a source that loaded
+    // from data that was not whole (for example "the JPEG data ends early:
+    // the file held 512 of 3072 rows, the rest is filled in"); empty otherwise.
+    std::string notice;
 };
 
 // The largest source accepted: either side at most kMaxImageSide pixels and the
@@ -53,7 +62,7 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                        LoadFailure& failure);
 
 class TPixmapLoader {
-public:
+  public:
     TPixmapLoader();  // links this decoder in at the head of the chain
     virtual ~TPixmapLoader();
     // Decodes from the stream's current position. Null when the data is not

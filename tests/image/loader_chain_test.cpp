@@ -16,7 +16,7 @@
 namespace {
 
 class LoaderChain : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallPixmapLoaders(); }
     ScratchDir dir_;
 };
@@ -191,9 +191,8 @@ TEST_F(LoaderChain, ByteLimitFollowsThePhysicalMemory) {
     for (const auto& c : cases) {
         EXPECT_EQ(ImageBytesLimitFor(c.physical), c.limit) << c.physical;
     }
-    EXPECT_EQ(MaxImageBytes(),
-              ImageBytesLimitFor(static_cast<long long>(sysconf(_SC_PHYS_PAGES)) *
-                                 sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(MaxImageBytes(), ImageBytesLimitFor(static_cast<long long>(sysconf(_SC_PHYS_PAGES)) *
+                                                  sysconf(_SC_PAGESIZE)));
 }
 
 // The public suites: every file either loads with a decoded format and a sane
