@@ -421,6 +421,49 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
     }
 }
 
+TEST_F(ConvertCli, WarnsAboutSourcesItConvertsAllTheSame) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        std::string warning;  // the one line both programs give, after "<program>: "
+    } const cases[] = {
+        {"a vertical cross",
+         [](const std::string& p) {
+             PixmapRef vertical = TPixmap::Create(48, 64, PIXEL_RGB888, 4);
+             std::memset(vertical->pixels, 0x60, vertical->capacity);
+             WritePng(*vertical, p);
+         },
+         "cubemap1.png: a 48 x 64 image looks like a vertical cross; it is read as a horizontal "
+         "cross of 4 x 3 faces, so the panorama will not look right"},
+        {"a JPEG cut short",
+         [](const std::string& p) {
+             WriteJpeg(*MakeTestCross(64), p);
+             const std::string bytes = ReadBytes(p);
+             WriteBytes(p, bytes.substr(0, bytes.size() / 2));
+         },
+         "cubemap1.png: the JPEG data ends early: the file held "},
+    };
+    ScratchFolder program_folder;
+    const std::string program = InstallProgramCopy(program_folder, C2L_PROGRAM_PATH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write(program_folder / "cubemap1.png");
+        ChildProcess windowless({program}, program_folder.Path(), kNoDisplay);
+        const ChildResult original = Finish(windowless);
+        const ChildResult converted = Convert({"cubemap1.png", "out.png"}, program_folder.Path());
+        EXPECT_EQ(original.status, 0) << original.err;
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        EXPECT_TRUE(FileExists(program_folder / "out.png"));
+        EXPECT_EQ(converted.err.rfind("cube2latlon-convert: " + c.warning, 0), 0u) << converted.err;
+        EXPECT_EQ(converted.err.find('\n'), converted.err.size() - 1) << "one line";
+        EXPECT_EQ(original.err,
+                  "cube2latlon: no display available (X11: The DISPLAY environment variable is "
+                  "missing); converting without a window\n"
+                  "cube2latlon: " +
+                      converted.err.substr(std::string("cube2latlon-convert: ").size()));
+    }
+}
+
 TEST_F(ConvertCli, CompressionNineIsSmallerAndDecodesToTheSamePixels) {
     const std::string source = folder_ / "cross.png";
     WritePng(*MakeTestCross(40), source);

@@ -62,6 +62,27 @@ TEST_F(HeadlessRun, ConvertsPngCrossBesideTheProgram) {
     ExpectPanoramaOf(folder_ / "cubemap1.png");
 }
 
+TEST_F(HeadlessRun, FolderNamedWithABackslashIsTheProgramsFolder) {
+    // On Linux "odd\\name" is one folder; "odd/name" beside it must stay untouched.
+    const std::string odd = folder_ / "odd\\name";
+    std::filesystem::create_directories(odd);
+    std::filesystem::create_directories(folder_ / "odd/name");
+    const std::string program = odd + "/" + std::filesystem::path(program_).filename().string();
+    std::filesystem::copy_file(program_, program);
+    // Written beside it and moved in: the file-open rule turns backslashes in a
+    // file name into "/".
+    WritePng(*MakeTestCross(64), folder_ / "cubemap1.png");
+    std::filesystem::rename(folder_ / "cubemap1.png", odd + "/cubemap1.png");
+    ChildProcess child({program}, elsewhere_.Path(), kNoDisplay);
+    const std::optional<ChildResult> result = child.Wait(120000);
+    ASSERT_TRUE(result.has_value()) << "program did not finish";
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_TRUE(FileExists(odd + "/latlon.png"));
+    EXPECT_FALSE(FileExists(folder_ / "odd/name/latlon.png"));
+    EXPECT_FALSE(FileExists(elsewhere_ / "latlon.png"));
+}
+
 TEST_F(HeadlessRun, ConvertsJpegDataNamedPngAndGreyAndAlphaSources) {
     struct Case {
         const char* what;

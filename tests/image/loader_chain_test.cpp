@@ -2,6 +2,7 @@
 // images (or not files), the one-line reasons, and the public suites.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -15,7 +16,7 @@
 namespace {
 
 class LoaderChain : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallPixmapLoaders(); }
     ScratchDir dir_;
 };
@@ -163,11 +164,35 @@ TEST_F(LoaderChain, SizeReasonNamesTheLimits) {
     EXPECT_FALSE(WithinImageLimits(1000000, 1000000, 3, failure));
     EXPECT_EQ(DescribeLoadFailure("cubemap1.png", failure),
               "cubemap1.png: image too large (1000000 x 1000000; the limit is 65536 pixels a "
-              "side and 1024 MiB of pixels)");
-    // The largest cross the limits are meant to admit: face size 4096, RGBA.
+              "side and " +
+                  std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)");
+    // Accepted on any machine: face size 4096, RGBA.
     LoadFailure untouched;
     EXPECT_TRUE(WithinImageLimits(16384, 12288, 4, untouched));
     EXPECT_EQ(untouched.kind, LoadFailure::kNone);
+    // Face size 8192, RGB, where half the memory holds its 2.25 GiB.
+    EXPECT_EQ(WithinImageLimits(32768, 24576, 3, untouched), MaxImageBytes() >= (9LL << 28));
+    EXPECT_FALSE(WithinImageLimits(65536, 65536, 3, untouched));  // 12 GiB
+}
+
+TEST_F(LoaderChain, ByteLimitFollowsThePhysicalMemory) {
+    constexpr long long kGiB = 1LL << 30;
+    const struct {
+        long long physical;
+        long long limit;
+    } cases[] = {
+        {0, kGiB},  // not known: what any machine can be asked for
+        {kGiB, kGiB},
+        {3 * kGiB, 3 * kGiB / 2},
+        {6 * kGiB, 3 * kGiB},  // holds a face-size-8192 RGB cross
+        {8 * kGiB, 4 * kGiB},
+        {256 * kGiB, 4 * kGiB},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImageBytesLimitFor(c.physical), c.limit) << c.physical;
+    }
+    EXPECT_EQ(MaxImageBytes(), ImageBytesLimitFor(static_cast<long long>(sysconf(_SC_PHYS_PAGES)) *
+                                                  sysconf(_SC_PAGESIZE)));
 }
 
 // The public suites: every file either loads with a decoded format and a sane
