@@ -40,8 +40,8 @@ class HeadlessRun : public ::testing::Test {
         EXPECT_EQ(FirstDifference(*written, *ExpectedPanorama(*source)), -1);
     }
 
-    ScratchFolder folder_;
-    ScratchFolder elsewhere_;
+    ScratchDir folder_;
+    ScratchDir elsewhere_;
     std::string program_;
 };
 
@@ -54,7 +54,7 @@ TEST_F(HeadlessRun, ConvertsPngCrossBesideTheProgram) {
     EXPECT_TRUE(!result.out.empty() &&
                 result.out.find_first_not_of("0123456789\n") == std::string::npos)
         << result.out;
-    EXPECT_FALSE(FileExists(elsewhere_ / "latlon.png"));
+    EXPECT_FALSE(PathExists(elsewhere_ / "latlon.png"));
     ExpectPanoramaOf(folder_ / "cubemap1.png");
 }
 
@@ -91,16 +91,16 @@ TEST_F(HeadlessRun, RefusesBadSourcesAndKeepsTheOldPanorama) {
     };
     const Case cases[] = {
         {"missing", [](const std::string&) {}, "cannot open"},
-        {"empty", [](const std::string& p) { WriteBytes(p, ""); }, "not a PNG or JPEG"},
-        {"text", [](const std::string& p) { WriteBytes(p, "hello, panorama\n"); },
+        {"empty", [](const std::string& p) { WriteFile(p, ""); }, "not a PNG or JPEG"},
+        {"text", [](const std::string& p) { WriteFile(p, "hello, panorama\n"); },
          "not a PNG or JPEG"},
         {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "directory"},
         {"too short", [&](const std::string& p) { WritePng(*short_cross, p); }, "256 x 100"},
         {"truncated PNG",
          [](const std::string& p) {
              WritePng(*MakeTestCross(16), p);
-             const std::string bytes = ReadBytes(p);
-             WriteBytes(p, bytes.substr(0, bytes.size() / 2));
+             const std::string bytes = ReadText(p);
+             WriteFile(p, bytes.substr(0, bytes.size() / 2));
          },
          "PNG"},
     };
@@ -110,14 +110,14 @@ TEST_F(HeadlessRun, RefusesBadSourcesAndKeepsTheOldPanorama) {
         const std::string source = folder_ / "cubemap1.png";
         std::filesystem::remove_all(source);
         c.make(source);
-        WriteBytes(folder_ / "latlon.png", old_panorama);
+        WriteFile(folder_ / "latlon.png", old_panorama);
         const ChildResult result = Run();
         EXPECT_TRUE(result.exited);
         EXPECT_NE(result.status, 0);
         EXPECT_EQ(result.out, "");
         EXPECT_NE(result.err.find("cubemap1.png"), std::string::npos) << result.err;
         EXPECT_NE(result.err.find(c.expected_words), std::string::npos) << result.err;
-        EXPECT_EQ(ReadBytes(folder_ / "latlon.png"), old_panorama);
+        EXPECT_EQ(ReadText(folder_ / "latlon.png"), old_panorama);
     }
 }
 

@@ -88,22 +88,22 @@ class SaveFaults : public ::testing::Test {
         const std::string program = folder + "/" + fs::path(program_).filename().string();
         fs::copy_file(program_, program);
         fs::copy_file(folder_ / "cubemap1.png", folder + "/cubemap1.png");
-        WriteBytes(folder + "/latlon.png", kOldPanorama);
+        WriteFile(folder + "/latlon.png", kOldPanorama);
         return program;
     }
 
     // The complete panorama this cross gives, from an undisturbed run.
     const std::string& CompletePanorama() {
         if (complete_.empty()) {
-            ScratchFolder clean;
+            ScratchDir clean;
             const std::string program = InstallInto(clean.Path());
             EXPECT_EQ(RunToEnd(program, clean.Path()).status, 0);
-            complete_ = ReadBytes(clean / "latlon.png");
+            complete_ = ReadText(clean / "latlon.png");
         }
         return complete_;
     }
 
-    ScratchFolder folder_;
+    ScratchDir folder_;
     std::string program_;
     std::string complete_;
 };
@@ -122,7 +122,7 @@ TEST_F(SaveFaults, FullDiskEndsWithTheWriteErrorAndKeepsTheOldFile) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
     EXPECT_NE(result.err.find("Error writing to stream"), std::string::npos) << result.err;
-    EXPECT_EQ(WhichFile(ReadBytes(disk + "/latlon.png"), ""), "the old file");
+    EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
 
@@ -148,7 +148,7 @@ TEST_F(SaveFaults, ReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("could not write latlon.png"), std::string::npos) << result.err;
-    EXPECT_EQ(WhichFile(ReadBytes(disk + "/latlon.png"), ""), "the old file");
+    EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
 
@@ -163,21 +163,21 @@ TEST_F(SaveFaults, ProtectedOrOccupiedTargetStaysAsItWas) {
         const char* message;
     } const cases[] = {
         {"read-only for everyone (0444)",
-         [](const std::string& p) { WriteBytes(p, kOldPanorama), chmod(p.c_str(), 0444); },
-         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadBytes(p), ""), "the old file"); },
+         [](const std::string& p) { WriteFile(p, kOldPanorama), chmod(p.c_str(), 0444); },
+         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadText(p), ""), "the old file"); },
          "could not write latlon.png (Permission denied)"},
         {"read-only for its owner, writable for the group (0464)",
-         [](const std::string& p) { WriteBytes(p, kOldPanorama), chmod(p.c_str(), 0464); },
-         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadBytes(p), ""), "the old file"); },
+         [](const std::string& p) { WriteFile(p, kOldPanorama), chmod(p.c_str(), 0464); },
+         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadText(p), ""), "the old file"); },
          "could not write latlon.png (Permission denied)"},
         {"a directory",
          [](const std::string& p) {
              fs::create_directory(p);
-             WriteBytes(p + "/inside", kOldPanorama);
+             WriteFile(p + "/inside", kOldPanorama);
          },
          [](const std::string& p) {
              EXPECT_TRUE(fs::is_directory(p));
-             EXPECT_EQ(ReadBytes(p + "/inside"), kOldPanorama);
+             EXPECT_EQ(ReadText(p + "/inside"), kOldPanorama);
          },
          "could not write latlon.png (Is a directory)"},
     };
@@ -262,13 +262,13 @@ TEST_F(SaveFaults, KilledAnywhereInTheSaveLeavesTheOldOrTheCompleteFile) {
     ASSERT_TRUE(calibration);
     ASSERT_TRUE(calibration->child->Wait(60000));
     const auto window = std::chrono::steady_clock::now() - calibration->started;
-    ASSERT_EQ(WhichFile(ReadBytes(folder_ / "latlon.png"), complete), "the complete new file");
+    ASSERT_EQ(WhichFile(ReadText(folder_ / "latlon.png"), complete), "the complete new file");
 
     constexpr int kRuns = 30;
     int old_kept = 0, replaced = 0, temporaries_left = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
-        WriteBytes(folder_ / "latlon.png", kOldPanorama);
+        WriteFile(folder_ / "latlon.png", kOldPanorama);
         auto save = StartUntilSaving(program_, folder_.Path());
         ASSERT_TRUE(save);
         // Moments spread evenly over the save, and a little past its end.
@@ -277,7 +277,7 @@ TEST_F(SaveFaults, KilledAnywhereInTheSaveLeavesTheOldOrTheCompleteFile) {
         std::optional<ChildResult> result = save->child->Wait(10000);
         ASSERT_TRUE(result);
 
-        const std::string now = ReadBytes(folder_ / "latlon.png");
+        const std::string now = ReadText(folder_ / "latlon.png");
         EXPECT_TRUE(now == kOldPanorama || now == complete)
             << "latlon.png holds " << WhichFile(now, complete);
         old_kept += now == kOldPanorama;
@@ -319,14 +319,14 @@ TEST_F(SaveFaults, HandledSignalDuringTheSaveRemovesTheTemporary) {
         SCOPED_TRACE(strsignal(c.signal_number));
         int caught_mid_save = 0;
         for (int attempt = 0; attempt < 4; ++attempt) {
-            WriteBytes(folder_ / "latlon.png", kOldPanorama);
+            WriteFile(folder_ / "latlon.png", kOldPanorama);
             auto save = StartUntilSaving(program_, folder_.Path());
             ASSERT_TRUE(save);
             const bool temporary_there = !Temporaries(folder_.Path()).empty();
             save->child->Signal(c.signal_number);
             std::optional<ChildResult> result = save->child->Wait(10000);
             ASSERT_TRUE(result);
-            const std::string now = ReadBytes(folder_ / "latlon.png");
+            const std::string now = ReadText(folder_ / "latlon.png");
             EXPECT_TRUE(now == kOldPanorama || now == complete)
                 << "latlon.png holds " << WhichFile(now, complete);
             EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});

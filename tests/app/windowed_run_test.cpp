@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/required_parts.h"
 #include "tests/support/x_window.h"
 #include "tests/support/xvfb_display.h"
 
@@ -24,7 +25,7 @@ class WindowedRun : public ::testing::Test {
     void SetUp() override {
         display_ = TestDisplay();
         if (display_.empty()) {
-            GTEST_SKIP() << "Xvfb is not available";
+            C2L_MISSING_PART("X server: " + TestDisplayFailure());
         }
         InstallPixmapLoaders();
         program_ = InstallProgramCopy(folder_, C2L_PROGRAM_PATH);
@@ -44,7 +45,7 @@ class WindowedRun : public ::testing::Test {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (FileExists(path)) {
+            if (PathExists(path)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -56,8 +57,8 @@ class WindowedRun : public ::testing::Test {
     void WriteLargeCross() { WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0); }
 
     std::string display_;
-    ScratchFolder folder_;
-    ScratchFolder elsewhere_;
+    ScratchDir folder_;
+    ScratchDir elsewhere_;
     std::string program_;
     std::unique_ptr<XWindowDriver> driver_;
 };
@@ -168,7 +169,7 @@ TEST_F(WindowedRun, CloseRequestEndsTheViewerAndWindowStaysUntilThen) {
 
 TEST_F(WindowedRun, EscapeBeforeThePassEndsWithoutWriting) {
     WriteLargeCross();
-    WriteBytes(folder_ / "latlon.png", "an earlier panorama");
+    WriteFile(folder_ / "latlon.png", "an earlier panorama");
     auto child = Start();
     // Once the source is open the window is fully set up and recording keys.
     ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", 30000));
@@ -177,7 +178,7 @@ TEST_F(WindowedRun, EscapeBeforeThePassEndsWithoutWriting) {
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->exited);
     EXPECT_EQ(result->status, 0) << result->err;
-    EXPECT_EQ(ReadBytes(folder_ / "latlon.png"), "an earlier panorama");
+    EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
 }
 
 TEST_F(WindowedRun, CloseRequestDuringThePassDoesNotInterruptIt) {

@@ -10,7 +10,7 @@
 #include "image/jpeg_loader.h"
 #include "image/loader.h"
 #include "image/png_loader.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "image/error.h"
 #include "image/loader.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
