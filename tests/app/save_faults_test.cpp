@@ -264,15 +264,17 @@ TEST_F(SaveFaults, KilledAnywhereInTheSaveLeavesTheOldOrTheCompleteFile) {
     const auto window = std::chrono::steady_clock::now() - calibration->started;
     ASSERT_EQ(WhichFile(ReadText(folder_ / "latlon.png"), complete), "the complete new file");
 
+    // Moments spread evenly from the temporary's creation to half a save past the
+    // calibrated end (a loaded machine may save more slowly than it calibrated).
     constexpr int kRuns = 30;
-    int old_kept = 0, replaced = 0, temporaries_left = 0;
+    constexpr int kRunsPerSave = 20;
+    int old_kept = 0, replaced = 0, temporaries_left = 0, inside = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
         WriteFile(folder_ / "latlon.png", kOldPanorama);
         auto save = StartUntilSaving(program_, folder_.Path());
         ASSERT_TRUE(save);
-        // Moments spread evenly over the save, and a little past its end.
-        std::this_thread::sleep_until(save->started + window * run / (kRuns - 4));
+        std::this_thread::sleep_until(save->started + window * run / kRunsPerSave);
         save->child->Signal(SIGKILL);
         std::optional<ChildResult> result = save->child->Wait(10000);
         ASSERT_TRUE(result);
@@ -282,21 +284,26 @@ TEST_F(SaveFaults, KilledAnywhereInTheSaveLeavesTheOldOrTheCompleteFile) {
             << "latlon.png holds " << WhichFile(now, complete);
         old_kept += now == kOldPanorama;
         replaced += now == complete;
-        // A kill leaves no chance to remove the temporary.
-        for (const std::string& name : Temporaries(folder_.Path())) {
+        // A kill leaves no chance to remove the temporary: one left behind shows the kill
+        // fell inside the save, after the temporary was made and before it was renamed.
+        const std::vector<std::string> left = Temporaries(folder_.Path());
+        inside += run > 0 && !left.empty() && now == kOldPanorama;
+        for (const std::string& name : left) {
             ++temporaries_left;
             fs::remove(folder_ / name);
         }
     }
-    // The moments did fall inside the save, not all before or after it.
+    // Both outcomes occurred, and kills fell inside the save, not only at its first moment.
     EXPECT_GT(old_kept, 0);
+    EXPECT_GT(replaced, 0) << "no kill came after the save had replaced the file";
+    EXPECT_GT(inside, 0) << "no delayed kill fell inside the save";
     RecordProperty("old_kept", old_kept);
     RecordProperty("replaced", replaced);
     RecordProperty("temporaries_left", temporaries_left);
     std::printf(
         "SIGKILL during the save: %d runs kept the old file, %d had replaced it, %d "
-        "left a temporary\n",
-        old_kept, replaced, temporaries_left);
+        "left a temporary, %d delayed kills fell inside the save\n",
+        old_kept, replaced, temporaries_left, inside);
 }
 
 // The signals the program handles, each sent the moment the save's temporary

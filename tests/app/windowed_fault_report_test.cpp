@@ -59,7 +59,7 @@ TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
         } else {
             EXPECT_EQ(result->err, "");
         }
-        EXPECT_FALSE(driver.WindowExists("Quenrode Application"));
+        EXPECT_TRUE(driver.WaitForWindowGone("Quenrode Application", 10000));
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "cubemap1.png" || name == "latlon.png" ||
