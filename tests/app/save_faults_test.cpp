@@ -2,6 +2,7 @@
 // that fills up, a read-only folder, a protected or occupied target, and the
 // process killed or interrupted at moments spread over the save. Whatever
 // happens, "latlon.png" holds either its old bytes or the complete new file.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +28,9 @@ namespace fs = std::filesystem;
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kOldPanorama = "the bytes of an earlier panorama";
+// The first line of stderr of every run without a display.
+const std::string kNoDisplayNote =
+    "cube2latlon: no display available; converting without a window\n";
 constexpr int kFaceSize = 64;
 
 // Names in folder that a save leaves behind when it is cut short.
@@ -121,7 +125,8 @@ TEST_F(SaveFaults, FullDiskEndsWithTheWriteErrorAndKeepsTheOldFile) {
     const ChildResult result = RunToEnd(program, disk);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_NE(result.err.find("Error writing to stream"), std::string::npos) << result.err;
+    // The stream's own error text, as the uncaught error it is, and nothing else.
+    EXPECT_EQ(result.err, kNoDisplayNote + "Error writing to stream\n");
     EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
@@ -147,7 +152,10 @@ TEST_F(SaveFaults, ReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     if (!small) chmod(disk.c_str(), 0755);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("could not write latlon.png"), std::string::npos) << result.err;
+    // One line after the note, whatever words the system has for the refusal.
+    EXPECT_THAT(result.err, testing::MatchesRegex(
+                                kNoDisplayNote +
+                                "cube2latlon: could not write latlon\\.png \\([A-Za-z -]+\\)\n"));
     EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
@@ -192,9 +200,7 @@ TEST_F(SaveFaults, ProtectedOrOccupiedTargetStaysAsItWas) {
         const ChildResult result = RunToEnd(program_, folder_.Path());
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(std::string("cube2latlon: ") + c.message + "\n"),
-                  std::string::npos)
-            << result.err;
+        EXPECT_EQ(result.err, kNoDisplayNote + "cube2latlon: " + c.message + "\n");
         c.check(target);
         struct stat after {};
         stat(target.c_str(), &after);
