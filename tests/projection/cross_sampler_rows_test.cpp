@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "projection/cross_sampler.h"
+
+// Paths by name in test output.
+void PrintTo(SamplerPath path, std::ostream* out) { *out << SamplerPathName(path); }
 
 namespace {
 
