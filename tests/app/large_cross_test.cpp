@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image/loader.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/child_process.h"
 
 namespace {

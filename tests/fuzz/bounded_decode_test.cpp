@@ -22,7 +22,7 @@
 #include "image/loader.h"
 #include "image/stream.h"
 #include "tests/fuzz/decode_check.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
