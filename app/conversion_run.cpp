@@ -47,6 +47,7 @@ std::string CurrentFolder() {
 // Loads the cross or ends the program with one line saying what is wrong with
 // it. A cross that cannot be opened names the folder searched: someone whose
 // cross sits in the folder they started from learns that is not where it is read.
+// A source converted all the same gets a line for each thing it lacks.
 PixmapRef LoadCrossOrStop() {
     LoadFailure failure;
     PixmapRef source = LoadPixmapFromUrl(kSourceFile, &failure);
@@ -57,6 +58,9 @@ PixmapRef LoadCrossOrStop() {
             refusal += "; looked in " + folder;
         }
         RefuseSource(refusal);
+    }
+    for (const std::string& warning : SourceWarnings(kSourceFile, *source, failure)) {
+        std::fprintf(stderr, "cube2latlon: %s\n", warning.c_str());
     }
     return source;
 }

@@ -90,11 +90,14 @@ std::string NameRefusal(const ConvertOptions& options) {
 int Convert(const ConvertOptions& options) {
     LoadFailure failure;
     PixmapRef source = LoadSource(options.input, failure);
-    const std::string refusal =
-        SourceRefusal(DisplayName(options.input, "standard input"), source.get(), failure);
+    const std::string name = DisplayName(options.input, "standard input");
+    const std::string refusal = SourceRefusal(name, source.get(), failure);
     if (!refusal.empty()) {
         SayError(refusal);
         return kStatusBadInput;
+    }
+    for (const std::string& warning : SourceWarnings(name, *source, failure)) {
+        SayError(warning);
     }
     const int face_size = FaceSizeOf(*source);
     PixmapRef panorama =

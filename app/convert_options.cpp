@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/cube_faces.h"
+#include "projection/cube_layouts.h"
 
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"

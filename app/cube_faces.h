@@ -11,9 +11,6 @@
 #include "image/pixmap.h"
 #include "projection/cube_layouts.h"
 
-// The stand-in for the face name in the file names of a faces layout.
-constexpr const char* kFacePlaceholder = "{face}";
-
 struct CubeFaces {
     CubeLayout layout = CubeLayout::kHcross;
     int face_size = 0;

@@ -3,6 +3,7 @@
 #include "app/run_messages.h"
 
 #include "app/pixel_pass.h"
+#include "projection/cross_shape.h"
 
 std::string SourceRefusal(const std::string& name, const TPixmap* source,
                           const LoadFailure& failure) {
@@ -16,4 +17,19 @@ std::string SourceRefusal(const std::string& name, const TPixmap* source,
     return name + ": a " + std::to_string(source->width) + " x " + std::to_string(source->height) +
            " image is too short for a cube cross (face size " + std::to_string(s) +
            " needs at least " + std::to_string(3 * s) + " rows)";
+}
+
+std::vector<std::string> SourceWarnings(const std::string& name, const TPixmap& source,
+                                        const LoadFailure& failure) {
+    std::vector<std::string> lines;
+    if (!failure.notice.empty()) {
+        lines.push_back(name + ": " + failure.notice);
+    }
+    if (const char* look = CrossShapeLook(source.width, source.height)) {
+        lines.push_back(name + ": a " + std::to_string(source.width) + " x " +
+                        std::to_string(source.height) + " image looks like " + look +
+                        "; it is read as a horizontal cross of 4 x 3 faces, so the panorama "
+                        "will not look right");
+    }
+    return lines;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "image/loader.h"
 #include "image/pixmap.h"
@@ -14,3 +15,10 @@
 // when source is loaded and every pixel the sampler can name lies inside it.
 std::string SourceRefusal(const std::string& name, const TPixmap* source,
                           const LoadFailure& failure);
+
+// The warnings about a source that is converted all the same, one line each:
+// its data was not whole (failure.notice), or it is not a 4:3 horizontal
+// cross (the conversion then reads it as one, and the panorama shows that).
+// Empty for a whole 4:3 source.
+std::vector<std::string> SourceWarnings(const std::string& name, const TPixmap& source,
+                                        const LoadFailure& failure);

@@ -23,14 +23,14 @@ constexpr size_t kReadPieceBytes = 1 << 20;
 bool ReadAllOfStandardInput(std::string& bytes, LoadFailure& failure) {
     struct stat info;
     if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        static_cast<unsigned long long>(info.st_size) <= kMaxStandardInputBytes) {
+        static_cast<unsigned long long>(info.st_size) <= MaxStandardInputBytes()) {
         bytes.reserve(static_cast<size_t>(info.st_size) + kReadPieceBytes);
     }
     for (;;) {
         const size_t used = bytes.size();
-        if (used > kMaxStandardInputBytes) {
+        if (used > MaxStandardInputBytes()) {
             failure = {LoadFailure::kTooLarge, "image too large (more than " +
-                                                   std::to_string(kMaxStandardInputBytes >> 20) +
+                                                   std::to_string(MaxStandardInputBytes() >> 20) +
                                                    " MiB of data)"};
             return false;
         }

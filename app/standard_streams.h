@@ -12,7 +12,7 @@
 // The most standard input may hold: twice the largest decoded image the loader
 // accepts, which covers a stored (level-0) PNG of that image with room to spare,
 // and keeps an endless stream from taking all memory.
-constexpr size_t kMaxStandardInputBytes = static_cast<size_t>(2 * kMaxImageBytes);
+inline size_t MaxStandardInputBytes() { return static_cast<size_t>(2 * MaxImageBytes()); }
 
 // Reads standard input to its end and decodes it through the decoder chain.
 // Null with failure filled in when it cannot be read, is too long or is not an

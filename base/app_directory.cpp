@@ -3,15 +3,18 @@
 
 #include <algorithm>
 
-std::string ApplicationDirectory(const std::string& executable_path) {
+std::string ApplicationDirectory(const std::string& executable_path, PathRules rules) {
+    const bool windows = rules == PathRules::kWindows;
     std::string path = executable_path;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    if (windows) {
+        std::replace(path.begin(), path.end(), '\\', '/');
+    }
     const size_t last = path.rfind('/');
     if (last == std::string::npos) {
         return "";
     }
     // Cutting "/prog" at its only slash would give "", which names no directory;
     // the root keeps its slash just as a drive root "C:/" does.
-    const bool keep_separator = last == 0 || path[last - 1] == ':';
+    const bool keep_separator = last == 0 || (windows && path[last - 1] == ':');
     return path.substr(0, keep_separator ? last + 1 : last);
 }

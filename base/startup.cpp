@@ -62,7 +62,7 @@ void StartUp(int argc, char** argv) {
     if (started) return;
     started = true;
 
-    const std::string directory = ApplicationDirectory(ExecutablePath());
+    const std::string directory = ApplicationDirectory(ExecutablePath(), PathRules::kPosix);
     if (!directory.empty() && chdir(directory.c_str()) != 0) {
         // The directory stays as it was; the files are then looked for there.
     }

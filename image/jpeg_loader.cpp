@@ -1,12 +1,17 @@
 // TPixmapLoaderJPG: decodes JPEG data with libjpeg through a silent error
 // manager and a source manager that reads the stream in 4096-byte blocks.
+// Data that ends early still gives the whole image, with a notice of how much
+// of it the file held; a file that cannot be read is refused with the reason.
 // libjpeg reports errors by longjmp, so everything between a setjmp and the
 // library stays plain C data; pixmaps and strings live in the caller's frame.
 #include "image/jpeg_loader.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
@@ -19,19 +24,26 @@ constexpr size_t kSourceBlockBytes = 4096;
 // libjpeg's own working memory. A progressive image keeps every coefficient
 // (2 bytes a sample) until its last scan, so allow twice the largest accepted
 // image plus room for tables; beyond that the decode fails instead of growing.
-constexpr long kMaxDecoderMemory = 2 * kMaxImageBytes + (64L << 20);
+long MaxDecoderMemory() { return static_cast<long>(2 * MaxImageBytes() + (64LL << 20)); }
 
 struct ErrorManager {
     jpeg_error_mgr pub;  // first, so libjpeg's pointer converts back to ours
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    // Where the compressed data first ran out inside a scan (libpng's
+    // "premature end of data segment"): rows of that scan complete, and the scan.
+    bool data_ran_out;
+    JDIMENSION rows_held;
+    int scan;
 };
 
 struct SourceManager {
     jpeg_source_mgr pub;  // first, as above
     TStream* stream;
-    bool delivered;  // some fill has handed the library real bytes
-    bool empty;      // the very first fill got none
+    bool delivered;    // some fill has handed the library real bytes
+    bool empty;        // the very first fill got none
+    bool ended_early;  // a later fill got none: the end-of-image marker stood in
+    int read_error;    // the system's reason when reading failed, 0 otherwise
     JOCTET block[kSourceBlockBytes];
 };
 
@@ -48,9 +60,24 @@ void ErrorExit(j_common_ptr info) {
     longjmp(errors->jump, 1);
 }
 
-// Warnings and trace messages are dropped.
+// Warnings and trace messages are dropped; the first warning that the scan
+// data ran out notes how far the scan had come: each complete row of MCUs is
+// max_v_samp_factor x 8 rows of the image at the default scale.
 void OutputMessage(j_common_ptr) {}
-void EmitMessage(j_common_ptr, int) {}
+void EmitMessage(j_common_ptr info, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(info->err);
+    if (level >= 0 || info->err->msg_code != JWRN_HIT_MARKER || errors->data_ran_out ||
+        info->is_decompressor == FALSE) {
+        return;
+    }
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    const unsigned long rows = static_cast<unsigned long>(decompress->input_iMCU_row) *
+                               decompress->max_v_samp_factor * DCTSIZE;
+    errors->data_ran_out = true;
+    errors->rows_held =
+        static_cast<JDIMENSION>(std::min<unsigned long>(rows, decompress->image_height));
+    errors->scan = decompress->input_scan_number;
+}
 
 void InitSource(j_decompress_ptr) {}
 void TermSource(j_decompress_ptr) {}
@@ -58,6 +85,11 @@ void TermSource(j_decompress_ptr) {}
 boolean FillInputBuffer(j_decompress_ptr info) {
     auto* source = reinterpret_cast<SourceManager*>(info->src);
     size_t got = source->stream->Read(source->block, kSourceBlockBytes);
+    if (got == 0 && source->stream->ReadError() != 0) {
+        // Not the end of the data: the file could not be read.
+        source->read_error = source->stream->ReadError();
+        ERREXIT(info, JERR_INPUT_EOF);
+    }
     if (got == 0) {
         if (!source->delivered) {
             source->empty = true;
@@ -68,6 +100,7 @@ boolean FillInputBuffer(j_decompress_ptr info) {
         source->block[0] = 0xFF;
         source->block[1] = JPEG_EOI;
         got = 2;
+        source->ended_early = true;
     }
     source->delivered = true;
     source->pub.next_input_byte = source->block;
@@ -111,7 +144,7 @@ bool ReadJpegHeader(JpegDecode* decode) {
         return false;
     }
     jpeg_create_decompress(&decode->info);
-    decode->info.mem->max_memory_to_use = kMaxDecoderMemory;
+    decode->info.mem->max_memory_to_use = MaxDecoderMemory();
     decode->info.src = &decode->source.pub;
     if (jpeg_read_header(&decode->info, TRUE) != JPEG_HEADER_OK) {
         return false;
@@ -156,7 +189,14 @@ struct DecompressorRelease {
     ~DecompressorRelease() { jpeg_destroy_decompress(&decode->info); }
 };
 
+LoadFailure CannotRead(int error) {
+    return {LoadFailure::kCannotOpen, std::string("cannot read (") + std::strerror(error) + ")"};
+}
+
 LoadFailure DescribeHeaderFailure(const JpegDecode& decode) {
+    if (decode.source.read_error != 0) {
+        return CannotRead(decode.source.read_error);
+    }
     if (decode.source.empty) {
         return {LoadFailure::kUnrecognised, "not a PNG or JPEG image (the file is empty)"};
     }
@@ -184,6 +224,9 @@ LoadFailure DescribeHeaderFailure(const JpegDecode& decode) {
 // A failure once the header was read: running out of decoder memory is "too
 // large", anything else damaged data.
 LoadFailure DescribeDecodeFailure(const JpegDecode& decode) {
+    if (decode.source.read_error != 0) {
+        return CannotRead(decode.source.read_error);
+    }
     const std::string message = decode.errors.message;
     switch (decode.errors.pub.msg_code) {
         case JERR_OUT_OF_MEMORY:
@@ -193,6 +236,19 @@ LoadFailure DescribeDecodeFailure(const JpegDecode& decode) {
             return {LoadFailure::kDamaged,
                     "damaged JPEG data (" + (message.empty() ? "bad output size" : message) + ")"};
     }
+}
+
+// What the user is told about a JPEG whose data ended before the image did.
+std::string DescribeEarlyEnd(const JpegDecode& decode) {
+    const jpeg_decompress_struct& info = decode.info;
+    const ErrorManager& errors = decode.errors;
+    const JDIMENSION rows = errors.data_ran_out ? errors.rows_held : info.image_height;
+    std::string text = "the JPEG data ends early: the file held " + std::to_string(rows) + " of " +
+                       std::to_string(info.image_height) + " rows";
+    if (info.progressive_mode && errors.data_ran_out) {
+        text += " of scan " + std::to_string(errors.scan) + " of its progressive image";
+    }
+    return text + ", the rest is filled in";
 }
 
 }  // namespace
@@ -243,6 +299,9 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
     if (!DecodeJpegRows(decode.get(), pixmap->pixels, pixmap->pitch)) {
         failure = DescribeDecodeFailure(*decode);
         return nullptr;
+    }
+    if (decode->source.ended_early) {
+        failure.notice = DescribeEarlyEnd(*decode);
     }
     return pixmap;
 }

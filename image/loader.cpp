@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -121,16 +122,31 @@ void InstallPixmapLoaders() {
     static TPixmapLoaderJPG jpeg_loader;
 }
 
+long long ImageBytesLimitFor(long long physical_bytes) {
+    return std::clamp(physical_bytes / 2, kMinImageBytesLimit, kMaxImageBytesCeiling);
+}
+
+long long MaxImageBytes() {
+    static const long long limit = [] {
+        const long pages = sysconf(_SC_PHYS_PAGES);
+        const long page_bytes = sysconf(_SC_PAGESIZE);
+        const long long physical =
+            pages > 0 && page_bytes > 0 ? static_cast<long long>(pages) * page_bytes : 0;
+        return ImageBytesLimitFor(physical);
+    }();
+    return limit;
+}
+
 bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                        LoadFailure& failure) {
     const long long pitch = PixmapPitch(width, bytes_per_pixel);
-    if (width <= kMaxImageSide && height <= kMaxImageSide && pitch * height <= kMaxImageBytes) {
+    if (width <= kMaxImageSide && height <= kMaxImageSide && pitch * height <= MaxImageBytes()) {
         return true;
     }
     failure = {LoadFailure::kTooLarge,
                "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
                    "; the limit is " + std::to_string(kMaxImageSide) + " pixels a side and " +
-                   std::to_string(kMaxImageBytes >> 20) + " MiB of pixels)"};
+                   std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)"};
     return false;
 }
 
@@ -150,6 +166,7 @@ PixmapRef TryEachDecoderOn(TStream& stream, LoadFailure& reason) {
         }
         if (pixmap != nullptr) {
             reason = {};
+            reason.notice = attempt.notice;
             return pixmap;
         }
         if (attempt.kind == LoadFailure::kNone) {

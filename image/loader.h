@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "image/pixmap.h"
 #include "image/stream.h"
@@ -24,16 +25,35 @@ struct LoadFailure {
         kUnsupported,   // recognised but a layout we do not convert (e.g. CMYK JPEG)
         kTooLarge,      // dimensions beyond the limits below
     };
+    LoadFailure() = default;
+    LoadFailure(Kind failure_kind, std::string failure_detail)
+        : kind(failure_kind), detail(std::move(failure_detail)) {}
+
     Kind kind = kNone;
     std::string detail;
+    // Only with a pixmap: what a person should know about a source that loaded
+    // from data that was not whole (for example "the JPEG data ends early:
+    // the file held 512 of 3072 rows, the rest is filled in"); empty otherwise.
+    std::string notice;
 };
 
 // The largest source accepted: either side at most kMaxImageSide pixels and the
-// decoded image at most kMaxImageBytes bytes. A 16384 x 12288 RGBA cross (face
-// size 4096) is 768 MiB and still loads; a header claiming more is refused before
-// anything is allocated.
+// decoded image at most MaxImageBytes() bytes. That is 4 GiB where the machine
+// has the memory for it (a 32768 x 24576 RGB cross, face size 8192, is 2.25
+// GiB), and a header claiming more is refused before anything is allocated.
 constexpr int kMaxImageSide = 65536;
-constexpr long long kMaxImageBytes = 1LL << 30;
+constexpr long long kMaxImageBytesCeiling = 4LL << 30;
+// Accepted on any machine, whatever its memory: a 16384 x 12288 RGBA cross
+// (face size 4096) is 768 MiB.
+constexpr long long kMinImageBytesLimit = 1LL << 30;
+
+// The decoded bytes accepted on a machine of physical_bytes of memory (0 when
+// not known): half of it, so the decoder's own working memory, the panorama and
+// the rest of the system keep the other half, held between the two bounds above.
+long long ImageBytesLimitFor(long long physical_bytes);
+
+// ImageBytesLimitFor this machine's physical memory, worked out once.
+long long MaxImageBytes();
 
 // For the decoders, before they allocate: true when a width x height image of
 // bytes_per_pixel bytes (rows padded to 4 bytes) is within the limits above;
@@ -42,7 +62,7 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                        LoadFailure& failure);
 
 class TPixmapLoader {
-public:
+  public:
     TPixmapLoader();  // links this decoder in at the head of the chain
     virtual ~TPixmapLoader();
     // Decodes from the stream's current position. Null when the data is not

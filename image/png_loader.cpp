@@ -1,8 +1,8 @@
 // TPixmapLoaderPNG: decodes PNG data with libpng, 16-bit samples stripped to
 // their high byte and palettes, low bit depths and tRNS expanded, straight into
 // the pixmap rows. A header claiming more than the file can hold, and image
-// data running on far past the last row, are refused before they cost memory
-// or time. libpng reports errors by longjmp, so the frames that call it hold
+// data inflating far past the last row (ImageDataBudget), are refused before
+// they cost memory or time. libpng reports errors by longjmp, so the frames that call it hold
 // only plain C data; pixmaps, vectors and strings live in the caller.
 #include "image/png_loader.h"
 
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "image/image_data_budget.h"
 
 namespace {
 
@@ -33,13 +34,13 @@ constexpr size_t kHeadBytes = 16;
 constexpr png_uint_32 kMaxStoredChunks = 128;
 constexpr png_alloc_size_t kMaxChunkBytes = 8 << 20;
 
-// When the last row is done, libpng goes on inflating whatever compressed data
-// follows, to the end of the stream; a small file can hold gigabytes of it. A
-// real encoder ends the stream within a few bytes of the last row, and libpng
-// reads image data 8 KiB at a time, so once the call that decodes the last row
-// has begun, image data beyond that row's bytes and this much more means a
-// bomb, refused before libpng inflates it.
-constexpr size_t kImageDataSlackAfterLastRow = 16 << 10;
+// Once the last row is out, libpng goes on inflating whatever image data
+// follows, to the end of the stream. A real encoder ends the stream within a
+// few bytes of the last row; this much inflating past it (a few tens of
+// milliseconds) means a bomb, refused before libpng does more. libpng asks for
+// image data PNG_IDAT_READ_SIZE bytes at a time to feed its inflater, and skips
+// data it will not inflate in smaller pieces.
+constexpr uint64_t kMaxInflatingPastLastRow = 64 << 20;
 
 // Everything the libpng callbacks touch: plain data only.
 struct PngDecode {
@@ -51,51 +52,13 @@ struct PngDecode {
     size_t consumed;   // bytes delivered after the signature
     unsigned char head[kHeadBytes];
     char message[160];
-    // The chunk walk over the delivered bytes, to tell image data apart.
-    unsigned char chunk_header[8];  // length and type of the chunk being read
-    size_t chunk_header_filled;
-    uint64_t data_left;  // of the current chunk's data
-    size_t crc_left;
-    bool in_image_data;            // the current chunk is IDAT
-    bool last_row_begun;           // the final row call has started
-    size_t image_data_budget;      // IDAT bytes allowed from then on
-    size_t image_data_after_rows;  // IDAT bytes delivered since
+    ImageDataBudget budget{PNG_IDAT_READ_SIZE, kMaxInflatingPastLastRow};
+    uint64_t rows_left = UINT64_MAX;  // rows (of every pass) whose pixels are to come
 };
 
 uint32_t BigEndian32(const unsigned char* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
            bytes[3];
-}
-
-// Follows the chunk layout (length, type, data, CRC) through bytes as they are
-// handed to libpng, counting the IDAT bytes that arrive once the last row's
-// call has begun.
-void FollowChunks(PngDecode* decode, const unsigned char* bytes, size_t size) {
-    while (size > 0) {
-        size_t take;
-        if (decode->data_left > 0) {
-            take = static_cast<size_t>(std::min<uint64_t>(size, decode->data_left));
-            decode->data_left -= take;
-            if (decode->in_image_data && decode->last_row_begun) {
-                decode->image_data_after_rows += take;
-            }
-        } else if (decode->crc_left > 0) {
-            take = std::min(size, decode->crc_left);
-            decode->crc_left -= take;
-        } else {
-            take = std::min(size, sizeof decode->chunk_header - decode->chunk_header_filled);
-            std::memcpy(decode->chunk_header + decode->chunk_header_filled, bytes, take);
-            decode->chunk_header_filled += take;
-            if (decode->chunk_header_filled == sizeof decode->chunk_header) {
-                decode->chunk_header_filled = 0;
-                decode->data_left = BigEndian32(decode->chunk_header);
-                decode->crc_left = 4;
-                decode->in_image_data = std::memcmp(decode->chunk_header + 4, "IDAT", 4) == 0;
-            }
-        }
-        bytes += take;
-        size -= take;
-    }
 }
 
 // Every request must be filled completely; a short read leaves through
@@ -112,8 +75,7 @@ void ReadData(png_structp png, png_bytep data, size_t length) {
         decode->ended_early = true;
         png_error(png, "the file ends early");
     }
-    FollowChunks(decode, data, got);
-    if (decode->image_data_after_rows > decode->image_data_budget) {
+    if (!decode->budget.Deliver(data, got)) {
         png_error(png, "compressed image data goes on far past the last row");
     }
 }
@@ -125,12 +87,42 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 // Warnings are dropped; the one about the size limits is remembered so the
-// failure can say "too large" rather than "damaged".
+// failure can say "too large" rather than "damaged". Past the last row libpng
+// warns only as it stops inflating (the stream ended with data after it, or
+// held more than the image), so the budget stops counting there.
 void OnWarning(png_structp png, png_const_charp message) {
     auto* decode = static_cast<PngDecode*>(png_get_error_ptr(png));
+    if (decode->rows_left == 0) {
+        decode->budget.InflatingOver();
+    }
     if (std::strstr(message, "exceeds user limit") != nullptr) {
         decode->over_limit = true;
     }
+}
+
+// Called by libpng for each row (of each pass) once its pixels are inflated
+// and transformed, before libpng looks for the end of the stream; the pixels
+// are left as they are.
+void OnRowPixels(png_structp png, png_row_infop, png_bytep) {
+    auto* decode = static_cast<PngDecode*>(png_get_io_ptr(png));
+    if (decode->rows_left > 0 && --decode->rows_left == 0) {
+        decode->budget.LastRowOut();
+    }
+}
+
+// The rows libpng produces pixels for: every row, or for an interlaced image
+// the rows of each pass that has any columns.
+uint64_t RowsWithPixels(png_uint_32 width, png_uint_32 height, bool interlaced) {
+    if (!interlaced) {
+        return height;
+    }
+    uint64_t rows = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        if (PNG_PASS_COLS(width, pass) != 0) {
+            rows += PNG_PASS_ROWS(height, pass);
+        }
+    }
+    return rows;
 }
 
 bool ReadPngInfo(PngDecode* decode) {
@@ -156,6 +148,7 @@ bool ReadPngRows(PngDecode* decode, bool grey_to_colour, int channels, png_bytep
         png_set_gray_to_rgb(png);
     }
     const int passes = png_set_interlace_handling(png);
+    png_set_read_user_transform_fn(png, OnRowPixels);
     png_read_update_info(png, info);
     const png_uint_32 height = png_get_image_height(png, info);
     const size_t row_bytes = png_get_rowbytes(png, info);
@@ -164,17 +157,16 @@ bool ReadPngRows(PngDecode* decode, bool grey_to_colour, int channels, png_bytep
         std::snprintf(decode->message, sizeof decode->message, "unexpected row layout");
         return false;
     }
-    // png_read_image row by row, so the decode knows when the last call begins:
-    // libpng inflates the rest of the stream inside it.
+    decode->rows_left = RowsWithPixels(png_get_image_width(png, info), height, passes > 1);
+    // png_read_image row by row: the last call looks for the end of the stream
+    // (inflating what follows the last row), and after it libpng only skips
+    // chunks on its way to IEND.
     for (int pass = 0; pass < passes; ++pass) {
         for (png_uint_32 y = 0; y < height; ++y) {
-            if (pass == passes - 1 && y == height - 1) {
-                decode->image_data_budget = row_bytes + 1 + kImageDataSlackAfterLastRow;
-                decode->last_row_begun = true;
-            }
             png_read_row(png, rows[y], nullptr);
         }
     }
+    decode->budget.InflatingOver();
     png_read_end(png, nullptr);
     return true;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -52,7 +53,16 @@ bool TCStream::Close() {
     return closed;
 }
 
-size_t TCStream::Read(void* buffer, size_t size) { return std::fread(buffer, 1, size, file_); }
+size_t TCStream::Read(void* buffer, size_t size) {
+    errno = 0;
+    const size_t got = std::fread(buffer, 1, size, file_);
+    if (got < size && std::ferror(file_) && read_error_ == 0) {
+        read_error_ = errno != 0 ? errno : EIO;
+    }
+    return got;
+}
+
+int TCStream::ReadError() { return read_error_; }
 
 size_t TCStream::Write(const void* buffer, size_t size) {
     return std::fwrite(buffer, 1, size, file_);

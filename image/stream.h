@@ -9,7 +9,7 @@
 #include <string>
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     // Reads up to size bytes; returns how many arrived (0 at the end or on an error).
     virtual size_t Read(void* buffer, size_t size) = 0;
@@ -21,6 +21,9 @@ public:
     // How many bytes the whole stream holds, or -1 when that is not known (a
     // decoder uses it to refuse a header that claims more than the data can hold).
     virtual long Size() { return -1; }
+    // The system's error number when a read came back short because reading
+    // failed (not because the data ended); 0 otherwise.
+    virtual int ReadError() { return 0; }
 };
 
 // Reads exactly size bytes or raises TStreamError("Error reading from stream").
@@ -29,7 +32,7 @@ void ReadFully(TStream& stream, void* buffer, size_t size);
 void WriteFully(TStream& stream, const void* buffer, size_t size);
 
 class TCStream : public TStream {
-public:
+  public:
     // Takes ownership of file, which is closed with the stream.
     explicit TCStream(std::FILE* file);
     ~TCStream() override;
@@ -39,21 +42,23 @@ public:
     bool Seek(long position) override;
     bool Flush() override;
     long Size() override;  // of a regular file; -1 otherwise
+    int ReadError() override;
     // Closes the file now and says whether the C library accepted the close
     // (its last buffered bytes included); the destructor then does nothing.
     bool Close();
     std::FILE* File() const { return file_; }
 
-private:
+  private:
     std::FILE* file_;
     std::unique_ptr<char[]> buffer_;  // stdio buffer; must outlive file_
+    int read_error_ = 0;
 };
 
 // A read-only stream over bytes held in memory: data that arrived through a
 // pipe, read in full first so the decoder chain can seek back between attempts.
 // Writes accept nothing.
 class TMemoryStream : public TStream {
-public:
+  public:
     explicit TMemoryStream(std::string bytes);
     size_t Read(void* buffer, size_t size) override;
     size_t Write(const void* buffer, size_t size) override;
@@ -63,7 +68,7 @@ public:
     bool Flush() override;
     long Size() override;
 
-private:
+  private:
     std::string bytes_;
     size_t position_ = 0;
 };

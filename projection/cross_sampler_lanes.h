@@ -1,7 +1,8 @@
 // The cube-cross sampler written once for any vector width: templates over a lane kit L
 // (double vectors L::D, lane masks L::M and the handful of operations used below).
 // Included only by the per-instruction-set files, which compile it with their
-// instruction set switched on. Everything here lives in an unnamed namespace, so no
+// instruction set switched on, and by the tests, which run it with a portable kit of
+// plain arrays on any processor. Everything here lives in an unnamed namespace, so no
 // copy built for one instruction set can end up linked into code built for another.
 //
 // Exactness. CrossSample holds its intermediates in long double (64-bit significand)

@@ -16,6 +16,9 @@ constexpr CubeLayout kCubeLayouts[] = {CubeLayout::kHcross, CubeLayout::kVcross,
                                        CubeLayout::kC6x1,   CubeLayout::kC1x6,
                                        CubeLayout::kC3x2,   CubeLayout::kFaces};
 
+// The stand-in for the face name in the file names of a faces layout.
+constexpr const char* kFacePlaceholder = "{face}";
+
 // "hcross", "vcross", "c6x1", "c1x6", "c3x2", "faces"; and the layout of a name.
 const char* CubeLayoutName(CubeLayout layout);
 std::optional<CubeLayout> CubeLayoutNamed(std::string_view name);

@@ -6,7 +6,7 @@ install_deps() {
     for step in "$@"; do
         case $step in
             test) wanted+=(googletest libgtest-dev libbenchmark-dev xdotool x11-utils clang
-                           libclang-rt-14-dev) ;;
+                           libclang-rt-14-dev libmpfr-dev) ;;
             bench) wanted+=(libbenchmark-dev hyperfine ffmpeg time) ;;
         esac
     done

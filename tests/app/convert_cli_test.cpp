@@ -153,7 +153,7 @@ class ConvertCli : public ::testing::Test {
         EXPECT_EQ(FirstDifference(*written, *ExpectedPanoramaOfWidth(*source, width)), -1);
     }
 
-    ScratchFolder folder_;
+    ScratchDir folder_;
 };
 
 TEST_F(ConvertCli, Width2048WritesTheFileCube2latlonWrites) {
@@ -171,7 +171,7 @@ TEST_F(ConvertCli, Width2048WritesTheFileCube2latlonWrites) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ScratchFolder program_folder;
+        ScratchDir program_folder;
         const std::string program = InstallProgramCopy(program_folder, C2L_PROGRAM_PATH);
         PixmapRef cross = MakeTestCross(c.face_size, c.format);
         const std::string source = program_folder / "cubemap1.png";
@@ -190,9 +190,9 @@ TEST_F(ConvertCli, Width2048WritesTheFileCube2latlonWrites) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "");
-        const std::string expected = ReadBytes(program_folder / "latlon.png");
+        const std::string expected = ReadText(program_folder / "latlon.png");
         ASSERT_FALSE(expected.empty());
-        EXPECT_TRUE(ReadBytes(folder_ / "converted.png") == expected)
+        EXPECT_TRUE(ReadText(folder_ / "converted.png") == expected)
             << "the converter's file differs from cube2latlon's";
     }
 }
@@ -237,7 +237,7 @@ TEST_F(ConvertCli, ReadsStandardInputAndWritesStandardOutput) {
                                         folder_.Path());
         EXPECT_EQ(piped.status, 0) << piped.err;
         EXPECT_EQ(piped.err, "");
-        EXPECT_TRUE(ReadBytes(folder_ / "piped.png") == ReadBytes(folder_ / "by-name.png"));
+        EXPECT_TRUE(ReadText(folder_ / "piped.png") == ReadText(folder_ / "by-name.png"));
         ExpectPanorama(folder_ / "piped.png", folder_ / input, 512);
     }
 
@@ -277,7 +277,7 @@ TEST_F(ConvertCli, StandardStreamFailuresAreReported) {
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(FirstLine(result.err).rfind(c.line, 0), 0u) << result.err;
         EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
-        EXPECT_FALSE(FileExists(folder_ / "out.png"));
+        EXPECT_FALSE(PathExists(folder_ / "out.png"));
     }
 }
 
@@ -286,9 +286,9 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
     std::memset(short_cross->pixels, 0x40, short_cross->capacity);
     WritePng(*MakeTestCross(8), folder_ / "cross.png");
     WritePng(*short_cross, folder_ / "short.png");
-    WriteBytes(folder_ / "notes.txt", "hello, panorama\n");
+    WriteFile(folder_ / "notes.txt", "hello, panorama\n");
     mkdir((folder_ / "a-folder").c_str(), 0755);
-    WriteBytes(folder_ / "locked.png", "a locked panorama");
+    WriteFile(folder_ / "locked.png", "a locked panorama");
     chmod((folder_ / "locked.png").c_str(), 0444);
 
     struct Case {
@@ -358,12 +358,12 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
          "cube2latlon-convert: could not write locked.png"},
     };
     const std::vector<std::string> names_before = [&] {
-        WriteBytes(folder_ / "out.png", "an earlier panorama");
+        WriteFile(folder_ / "out.png", "an earlier panorama");
         return NamesIn(folder_.Path());
     }();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(folder_ / "out.png", "an earlier panorama");
+        WriteFile(folder_ / "out.png", "an earlier panorama");
         const ChildResult result = Convert(c.args, folder_.Path());
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, c.status) << result.err;
@@ -374,8 +374,8 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         } else {
             EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
         }
-        EXPECT_EQ(ReadBytes(folder_ / "out.png"), "an earlier panorama");
-        EXPECT_EQ(ReadBytes(folder_ / "locked.png"), "a locked panorama");
+        EXPECT_EQ(ReadText(folder_ / "out.png"), "an earlier panorama");
+        EXPECT_EQ(ReadText(folder_ / "locked.png"), "a locked panorama");
         EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";
     }
 }
@@ -383,8 +383,8 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
 TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
     const std::function<void(const std::string&)> sources[] = {
         [](const std::string&) {},
-        [](const std::string& p) { WriteBytes(p, ""); },
-        [](const std::string& p) { WriteBytes(p, "hello, panorama\n"); },
+        [](const std::string& p) { WriteFile(p, ""); },
+        [](const std::string& p) { WriteFile(p, "hello, panorama\n"); },
         [](const std::string& p) {
             PixmapRef short_cross = TPixmap::Create(400, 299, PIXEL_GREY8, 4);
             std::memset(short_cross->pixels, 0x40, short_cross->capacity);
@@ -392,11 +392,11 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
         },
         [](const std::string& p) {
             WritePng(*MakeTestCross(16), p);
-            const std::string bytes = ReadBytes(p);
-            WriteBytes(p, bytes.substr(0, bytes.size() / 2));
+            const std::string bytes = ReadText(p);
+            WriteFile(p, bytes.substr(0, bytes.size() / 2));
         },
     };
-    ScratchFolder program_folder;
+    ScratchDir program_folder;
     const std::string program = InstallProgramCopy(program_folder, C2L_PROGRAM_PATH);
     const std::string source = program_folder / "cubemap1.png";
     for (size_t i = 0; i < std::size(sources); ++i) {
@@ -424,13 +424,56 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
     }
 }
 
+TEST_F(ConvertCli, WarnsAboutSourcesItConvertsAllTheSame) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> write;
+        std::string warning;  // the one line both programs give, after "<program>: "
+    } const cases[] = {
+        {"a vertical cross",
+         [](const std::string& p) {
+             PixmapRef vertical = TPixmap::Create(48, 64, PIXEL_RGB888, 4);
+             std::memset(vertical->pixels, 0x60, vertical->capacity);
+             WritePng(*vertical, p);
+         },
+         "cubemap1.png: a 48 x 64 image looks like a vertical cross; it is read as a horizontal "
+         "cross of 4 x 3 faces, so the panorama will not look right"},
+        {"a JPEG cut short",
+         [](const std::string& p) {
+             WriteJpeg(*MakeTestCross(64), p);
+             const std::string bytes = ReadText(p);
+             WriteFile(p, bytes.substr(0, bytes.size() / 2));
+         },
+         "cubemap1.png: the JPEG data ends early: the file held "},
+    };
+    ScratchDir program_folder;
+    const std::string program = InstallProgramCopy(program_folder, C2L_PROGRAM_PATH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.write(program_folder / "cubemap1.png");
+        ChildProcess windowless({program}, program_folder.Path(), kNoDisplay);
+        const ChildResult original = Finish(windowless);
+        const ChildResult converted = Convert({"cubemap1.png", "out.png"}, program_folder.Path());
+        EXPECT_EQ(original.status, 0) << original.err;
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        EXPECT_TRUE(PathExists(program_folder / "out.png"));
+        EXPECT_EQ(converted.err.rfind("cube2latlon-convert: " + c.warning, 0), 0u) << converted.err;
+        EXPECT_EQ(converted.err.find('\n'), converted.err.size() - 1) << "one line";
+        EXPECT_EQ(original.err,
+                  "cube2latlon: no display available (X11: The DISPLAY environment variable is "
+                  "missing); converting without a window\n"
+                  "cube2latlon: " +
+                      converted.err.substr(std::string("cube2latlon-convert: ").size()));
+    }
+}
+
 TEST_F(ConvertCli, CompressionNineIsSmallerAndDecodesToTheSamePixels) {
     const std::string source = folder_ / "cross.png";
     WritePng(*MakeTestCross(40), source);
     ASSERT_EQ(Convert({source, "stored.png"}, folder_.Path()).status, 0);
     ASSERT_EQ(Convert({source, "small.png", "--compression", "9"}, folder_.Path()).status, 0);
-    const size_t stored = ReadBytes(folder_ / "stored.png").size();
-    const size_t small = ReadBytes(folder_ / "small.png").size();
+    const size_t stored = ReadText(folder_ / "stored.png").size();
+    const size_t small = ReadText(folder_ / "small.png").size();
     EXPECT_GT(stored, 2048u * 1024 * 3);  // level 0 keeps every byte
     EXPECT_LT(small, stored / 2);
     PixmapRef a = LoadPixmapFromUrl(folder_ / "stored.png");
@@ -458,7 +501,7 @@ TEST_F(ConvertCli, TimeOnlyWhenAskedAndAlwaysOnStandardError) {
         EXPECT_GT(rest.find_first_not_of("0123456789"), 0u) << result.err;
         EXPECT_EQ(rest.substr(rest.find_first_not_of("0123456789")), " ms\n") << result.err;
     }
-    EXPECT_TRUE(ReadBytes(folder_ / "b.png") == ReadBytes(folder_ / "c.png"));
+    EXPECT_TRUE(ReadText(folder_ / "b.png") == ReadText(folder_ / "c.png"));
 }
 
 TEST_F(ConvertCli, NamesAfterDoubleDashMayStartWithADash) {
@@ -496,7 +539,7 @@ TEST_F(ConvertCli, HelpAndVersion) {
 // temporary beside OUTPUT and leaves the old OUTPUT; the process ends by the signal.
 TEST_F(ConvertCli, InterruptedSaveLeavesNoTemporaryAndTheOldOutput) {
     WritePng(*MakeTestCross(64), folder_ / "cross.png");
-    WriteBytes(folder_ / "out.png", "an earlier panorama");
+    WriteFile(folder_ / "out.png", "an earlier panorama");
     const std::vector<std::string> names_before = NamesIn(folder_.Path());
     ChildProcess child(
         {C2L_CONVERT_PATH, "cross.png", "out.png", "--width", "4096", "--compression", "9"},
@@ -514,7 +557,7 @@ TEST_F(ConvertCli, InterruptedSaveLeavesNoTemporaryAndTheOldOutput) {
     const ChildResult result = Finish(child);
     EXPECT_FALSE(result.exited);
     EXPECT_EQ(result.status, SIGTERM);
-    EXPECT_EQ(ReadBytes(folder_ / "out.png"), "an earlier panorama");
+    EXPECT_EQ(ReadText(folder_ / "out.png"), "an earlier panorama");
     EXPECT_EQ(NamesIn(folder_.Path()), names_before);
 }
 
@@ -522,7 +565,7 @@ TEST_F(ConvertCli, InterruptedSaveLeavesNoTemporaryAndTheOldOutput) {
 // read: one line, status 64, the cross and the folder exactly as they were.
 TEST_F(ConvertCli, OutputThatIsTheInputIsRefusedBeforeAnythingIsRead) {
     WritePng(*MakeTestCross(8), folder_ / "cross.png");
-    const std::string cross_bytes = ReadBytes(folder_ / "cross.png");
+    const std::string cross_bytes = ReadText(folder_ / "cross.png");
     std::filesystem::create_symlink("cross.png", folder_ / "link.png");
     std::filesystem::create_hard_link(folder_ / "cross.png", folder_ / "hard.png");
     std::filesystem::create_directory(folder_ / "sub");
@@ -553,7 +596,7 @@ TEST_F(ConvertCli, OutputThatIsTheInputIsRefusedBeforeAnythingIsRead) {
         EXPECT_EQ(result.err, std::string("cube2latlon-convert: ") + c.line +
                                   "; writing the panorama there would destroy the cube cross\n");
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(ReadBytes(folder_ / "cross.png"), cross_bytes);
+        EXPECT_EQ(ReadText(folder_ / "cross.png"), cross_bytes);
         EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";
     }
     // A copy is another file, and converts.

@@ -16,6 +16,7 @@
 #include "image/loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/scratch_files.h"
 #include "tools/sample_cross.h"
 
 namespace {
@@ -56,7 +57,7 @@ std::string FileNameFor(CubeLayout layout) {
 class ConvertLayoutCli : public ::testing::Test {
   protected:
     void SetUp() override { InstallPixmapLoaders(); }
-    ScratchFolder folder_;
+    ScratchDir folder_;
 };
 
 TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
@@ -64,7 +65,7 @@ TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
     const CubeFaces cross{CubeLayout::kHcross, s, {RenderSampleCross(s)}};
     WritePng(*cross.images.front(), folder_ / "cross.png");
     ASSERT_EQ(Convert({"cross.png", "expected.png", "--width", "256"}, folder_.Path()).status, 0);
-    const std::string expected = ReadBytes(folder_ / "expected.png");
+    const std::string expected = ReadText(folder_ / "expected.png");
     ASSERT_FALSE(expected.empty());
     for (const CubeLayout layout : kCubeLayouts) {
         const std::string input = FileNameFor(layout);
@@ -76,7 +77,7 @@ TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
                 Convert({"--layout", named, input, "out.png", "--width", "256"}, folder_.Path());
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.err, "");
-            EXPECT_TRUE(ReadBytes(folder_ / "out.png") == expected) << "bytes differ";
+            EXPECT_TRUE(ReadText(folder_ / "out.png") == expected) << "bytes differ";
         }
     }
     // Standard input, with the time asked for.
@@ -228,7 +229,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
         if (c.status == 1) {
             EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
         }
-        EXPECT_FALSE(FileExists(folder_ / "out.png"));
+        EXPECT_FALSE(PathExists(folder_ / "out.png"));
     }
 }
 

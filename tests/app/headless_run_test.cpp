@@ -18,6 +18,11 @@ namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 
+// The first line of stderr of every run without a display.
+constexpr const char* kNoDisplayNote =
+    "cube2latlon: no display available (X11: The DISPLAY environment variable is missing); "
+    "converting without a window\n";
+
 class HeadlessRun : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -44,8 +49,8 @@ class HeadlessRun : public ::testing::Test {
         EXPECT_EQ(FirstDifference(*written, *ExpectedPanorama(*source)), -1);
     }
 
-    ScratchFolder folder_;
-    ScratchFolder elsewhere_;
+    ScratchDir folder_;
+    ScratchDir elsewhere_;
     std::string program_;
 };
 
@@ -54,12 +59,34 @@ TEST_F(HeadlessRun, ConvertsPngCrossBesideTheProgram) {
     const ChildResult result = Run();
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, kNoDisplayNote);
     // The conversion time, alone on stdout.
     EXPECT_TRUE(!result.out.empty() &&
                 result.out.find_first_not_of("0123456789\n") == std::string::npos)
         << result.out;
-    EXPECT_FALSE(FileExists(elsewhere_ / "latlon.png"));
+    EXPECT_FALSE(PathExists(elsewhere_ / "latlon.png"));
     ExpectPanoramaOf(folder_ / "cubemap1.png");
+}
+
+TEST_F(HeadlessRun, FolderNamedWithABackslashIsTheProgramsFolder) {
+    // On Linux "odd\\name" is one folder; "odd/name" beside it must stay untouched.
+    const std::string odd = folder_ / "odd\\name";
+    std::filesystem::create_directories(odd);
+    std::filesystem::create_directories(folder_ / "odd/name");
+    const std::string program = odd + "/" + std::filesystem::path(program_).filename().string();
+    std::filesystem::copy_file(program_, program);
+    // Written beside it and moved in: the file-open rule turns backslashes in a
+    // file name into "/".
+    WritePng(*MakeTestCross(64), folder_ / "cubemap1.png");
+    std::filesystem::rename(folder_ / "cubemap1.png", odd + "/cubemap1.png");
+    ChildProcess child({program}, elsewhere_.Path(), kNoDisplay);
+    const std::optional<ChildResult> result = child.Wait(120000);
+    ASSERT_TRUE(result.has_value()) << "program did not finish";
+    EXPECT_TRUE(result->exited);
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_TRUE(PathExists(odd + "/latlon.png"));
+    EXPECT_FALSE(PathExists(folder_ / "odd/name/latlon.png"));
+    EXPECT_FALSE(PathExists(elsewhere_ / "latlon.png"));
 }
 
 TEST_F(HeadlessRun, ConvertsJpegDataNamedPngAndGreyAndAlphaSources) {
@@ -91,22 +118,28 @@ TEST_F(HeadlessRun, RefusesBadSourcesAndKeepsTheOldPanorama) {
     struct Case {
         const char* what;
         std::function<void(const std::string&)> make;  // writes the source at the path
-        const char* expected_words;
+        std::string reason;                            // the whole refusal after "cubemap1.png: "
     };
     const Case cases[] = {
-        {"missing", [](const std::string&) {}, "cannot open"},
-        {"empty", [](const std::string& p) { WriteBytes(p, ""); }, "not a PNG or JPEG"},
-        {"text", [](const std::string& p) { WriteBytes(p, "hello, panorama\n"); },
-         "not a PNG or JPEG"},
-        {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "directory"},
-        {"too short", [&](const std::string& p) { WritePng(*short_cross, p); }, "256 x 100"},
+        {"missing", [](const std::string&) {},
+         "cannot open (No such file or directory); looked in " +
+             std::filesystem::canonical(folder_.Path()).string()},
+        {"empty", [](const std::string& p) { WriteFile(p, ""); },
+         "not a PNG or JPEG image (the file is empty)"},
+        {"text", [](const std::string& p) { WriteFile(p, "hello, panorama\n"); },
+         "not a PNG or JPEG image"},
+        {"directory", [](const std::string& p) { mkdir(p.c_str(), 0755); },
+         "is a directory, not an image file"},
+        {"too short", [&](const std::string& p) { WritePng(*short_cross, p); },
+         "a 256 x 100 image is too short for a cube cross (face size 64 needs at least 192 "
+         "rows)"},
         {"truncated PNG",
          [](const std::string& p) {
              WritePng(*MakeTestCross(16), p);
-             const std::string bytes = ReadBytes(p);
-             WriteBytes(p, bytes.substr(0, bytes.size() / 2));
+             const std::string bytes = ReadText(p);
+             WriteFile(p, bytes.substr(0, bytes.size() / 2));
          },
-         "PNG"},
+         "damaged PNG data (the file ends early)"},
     };
     const std::string old_panorama = "an earlier panorama";
     for (const Case& c : cases) {
@@ -114,14 +147,16 @@ TEST_F(HeadlessRun, RefusesBadSourcesAndKeepsTheOldPanorama) {
         const std::string source = folder_ / "cubemap1.png";
         std::filesystem::remove_all(source);
         c.make(source);
-        WriteBytes(folder_ / "latlon.png", old_panorama);
+        WriteFile(folder_ / "latlon.png", old_panorama);
         const ChildResult result = Run();
+        // The exact status and the whole of stderr: anything more (a sanitizer's
+        // report, a second message) fails.
         EXPECT_TRUE(result.exited);
-        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
-        EXPECT_NE(result.err.find("cubemap1.png"), std::string::npos) << result.err;
-        EXPECT_NE(result.err.find(c.expected_words), std::string::npos) << result.err;
-        EXPECT_EQ(ReadBytes(folder_ / "latlon.png"), old_panorama);
+        EXPECT_EQ(result.err,
+                  std::string(kNoDisplayNote) + "cube2latlon: cubemap1.png: " + c.reason + "\n");
+        EXPECT_EQ(ReadText(folder_ / "latlon.png"), old_panorama);
     }
 }
 
@@ -164,13 +199,14 @@ TEST_F(HeadlessRun, ArgumentsAreNotedAndTheCrossBesideTheProgramIsConverted) {
     EXPECT_EQ(Run().err.find("arguments"), std::string::npos) << "no note without arguments";
 }
 
-TEST_F(HeadlessRun, UnwritableOutputIsReportedWithNonZeroStatus) {
+TEST_F(HeadlessRun, UnwritableOutputIsReportedWithTheWriteStatus) {
     WritePng(*MakeTestCross(16), folder_ / "cubemap1.png");
     mkdir((folder_ / "latlon.png").c_str(), 0755);  // a directory occupies the name
     const ChildResult result = Run();
     EXPECT_TRUE(result.exited);
-    EXPECT_NE(result.status, 0);
-    EXPECT_NE(result.err.find("latlon.png"), std::string::npos) << result.err;
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, std::string(kNoDisplayNote) +
+                              "cube2latlon: could not write latlon.png (Is a directory)\n");
 }
 
 }  // namespace

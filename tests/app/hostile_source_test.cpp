@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 
 TEST(HostileSource, NonFilesAndFoundInputsAreRefusedAtOnce) {
-    ScratchFolder folder;
+    ScratchDir folder;
     const std::string program = InstallProgramCopy(folder, C2L_PROGRAM_PATH);
     const std::string source = folder / "cubemap1.png";
     int held_fd = -1;  // an end of a pipe or a socket kept open during the run
@@ -77,7 +77,7 @@ TEST(HostileSource, NonFilesAndFoundInputsAreRefusedAtOnce) {
         SCOPED_TRACE(c.what);
         fs::remove_all(source);
         c.make();
-        WriteBytes(folder / "latlon.png", old_panorama);
+        WriteFile(folder / "latlon.png", old_panorama);
         ChildProcess child({program}, folder.Path(), kNoDisplay);
         std::optional<ChildResult> result = child.Wait(30000);
         if (held_fd >= 0) close(held_fd), held_fd = -1;
@@ -90,7 +90,7 @@ TEST(HostileSource, NonFilesAndFoundInputsAreRefusedAtOnce) {
                     result->err.compare(result->err.size() - line.size(), line.size(), line) == 0)
             << result->err;
         EXPECT_EQ(result->out, "");
-        EXPECT_EQ(ReadBytes(folder / "latlon.png"), old_panorama);
+        EXPECT_EQ(ReadText(folder / "latlon.png"), old_panorama);
     }
 }
 

@@ -46,7 +46,7 @@ class IgnoredHangup : public ::testing::Test {
         if (access(kNohup, X_OK) != 0) GTEST_SKIP() << "no " << kNohup;
         InstallPixmapLoaders();
     }
-    ScratchFolder folder_;
+    ScratchDir folder_;
 };
 
 TEST_F(IgnoredHangup, TheConverterFinishesItsSave) {
@@ -84,7 +84,7 @@ TEST_F(IgnoredHangup, TheWindowProgramFinishesAndStaysInItsViewer) {
     ASSERT_TRUE(driver.WaitForWindow(kTitle, 30000)) << "no window appeared";
     child.Signal(SIGHUP);
     ASSERT_TRUE(
-        WaitUntil([&] { return FileExists(folder_ / "latlon.png") || !child.Running(); }, 120000));
+        WaitUntil([&] { return PathExists(folder_ / "latlon.png") || !child.Running(); }, 120000));
     ASSERT_TRUE(child.Running()) << "the hang-up ended the program";
     EXPECT_TRUE(IsPanorama(folder_ / "latlon.png", 2048));
     EXPECT_TRUE(driver.WindowExists(kTitle));

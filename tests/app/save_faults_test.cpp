@@ -2,6 +2,7 @@
 // that fills up, a read-only folder, a protected or occupied target, and the
 // process killed or interrupted at moments spread over the save. Whatever
 // happens, "latlon.png" holds either its old bytes or the complete new file.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -27,6 +28,10 @@ namespace fs = std::filesystem;
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kOldPanorama = "the bytes of an earlier panorama";
+// The first line of stderr of every run without a display.
+const std::string kNoDisplayNote =
+    "cube2latlon: no display available (X11: The DISPLAY environment variable is missing); "
+    "converting without a window\n";
 constexpr int kFaceSize = 64;
 
 // Names in folder that a save leaves behind when it is cut short.
@@ -88,22 +93,22 @@ class SaveFaults : public ::testing::Test {
         const std::string program = folder + "/" + fs::path(program_).filename().string();
         fs::copy_file(program_, program);
         fs::copy_file(folder_ / "cubemap1.png", folder + "/cubemap1.png");
-        WriteBytes(folder + "/latlon.png", kOldPanorama);
+        WriteFile(folder + "/latlon.png", kOldPanorama);
         return program;
     }
 
     // The complete panorama this cross gives, from an undisturbed run.
     const std::string& CompletePanorama() {
         if (complete_.empty()) {
-            ScratchFolder clean;
+            ScratchDir clean;
             const std::string program = InstallInto(clean.Path());
             EXPECT_EQ(RunToEnd(program, clean.Path()).status, 0);
-            complete_ = ReadBytes(clean / "latlon.png");
+            complete_ = ReadText(clean / "latlon.png");
         }
         return complete_;
     }
 
-    ScratchFolder folder_;
+    ScratchDir folder_;
     std::string program_;
     std::string complete_;
 };
@@ -121,8 +126,9 @@ TEST_F(SaveFaults, FullDiskEndsWithTheWriteErrorAndKeepsTheOldFile) {
     const ChildResult result = RunToEnd(program, disk);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 255);
-    EXPECT_NE(result.err.find("Error writing to stream"), std::string::npos) << result.err;
-    EXPECT_EQ(WhichFile(ReadBytes(disk + "/latlon.png"), ""), "the old file");
+    // The stream's own error text, as the uncaught error it is, and nothing else.
+    EXPECT_EQ(result.err, kNoDisplayNote + "Error writing to stream\n");
+    EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
 
@@ -147,8 +153,12 @@ TEST_F(SaveFaults, ReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     if (!small) chmod(disk.c_str(), 0755);
     EXPECT_TRUE(result.exited);
     EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("could not write latlon.png"), std::string::npos) << result.err;
-    EXPECT_EQ(WhichFile(ReadBytes(disk + "/latlon.png"), ""), "the old file");
+    // One line after the note, whatever words the system has for the refusal.
+    ASSERT_EQ(result.err.substr(0, kNoDisplayNote.size()), kNoDisplayNote) << result.err;
+    EXPECT_THAT(result.err.substr(kNoDisplayNote.size()),
+                testing::MatchesRegex(
+                    "cube2latlon: could not write latlon\\.png \\([A-Za-z -]+\\)\n"));
+    EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
 
@@ -163,21 +173,21 @@ TEST_F(SaveFaults, ProtectedOrOccupiedTargetStaysAsItWas) {
         const char* message;
     } const cases[] = {
         {"read-only for everyone (0444)",
-         [](const std::string& p) { WriteBytes(p, kOldPanorama), chmod(p.c_str(), 0444); },
-         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadBytes(p), ""), "the old file"); },
+         [](const std::string& p) { WriteFile(p, kOldPanorama), chmod(p.c_str(), 0444); },
+         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadText(p), ""), "the old file"); },
          "could not write latlon.png (Permission denied)"},
         {"read-only for its owner, writable for the group (0464)",
-         [](const std::string& p) { WriteBytes(p, kOldPanorama), chmod(p.c_str(), 0464); },
-         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadBytes(p), ""), "the old file"); },
+         [](const std::string& p) { WriteFile(p, kOldPanorama), chmod(p.c_str(), 0464); },
+         [](const std::string& p) { EXPECT_EQ(WhichFile(ReadText(p), ""), "the old file"); },
          "could not write latlon.png (Permission denied)"},
         {"a directory",
          [](const std::string& p) {
              fs::create_directory(p);
-             WriteBytes(p + "/inside", kOldPanorama);
+             WriteFile(p + "/inside", kOldPanorama);
          },
          [](const std::string& p) {
              EXPECT_TRUE(fs::is_directory(p));
-             EXPECT_EQ(ReadBytes(p + "/inside"), kOldPanorama);
+             EXPECT_EQ(ReadText(p + "/inside"), kOldPanorama);
          },
          "could not write latlon.png (Is a directory)"},
     };
@@ -192,9 +202,7 @@ TEST_F(SaveFaults, ProtectedOrOccupiedTargetStaysAsItWas) {
         const ChildResult result = RunToEnd(program_, folder_.Path());
         EXPECT_TRUE(result.exited);
         EXPECT_EQ(result.status, 2);
-        EXPECT_NE(result.err.find(std::string("cube2latlon: ") + c.message + "\n"),
-                  std::string::npos)
-            << result.err;
+        EXPECT_EQ(result.err, kNoDisplayNote + "cube2latlon: " + c.message + "\n");
         c.check(target);
         struct stat after {};
         stat(target.c_str(), &after);
@@ -262,41 +270,48 @@ TEST_F(SaveFaults, KilledAnywhereInTheSaveLeavesTheOldOrTheCompleteFile) {
     ASSERT_TRUE(calibration);
     ASSERT_TRUE(calibration->child->Wait(60000));
     const auto window = std::chrono::steady_clock::now() - calibration->started;
-    ASSERT_EQ(WhichFile(ReadBytes(folder_ / "latlon.png"), complete), "the complete new file");
+    ASSERT_EQ(WhichFile(ReadText(folder_ / "latlon.png"), complete), "the complete new file");
 
+    // Moments spread evenly from the temporary's creation to half a save past the
+    // calibrated end (a loaded machine may save more slowly than it calibrated).
     constexpr int kRuns = 30;
-    int old_kept = 0, replaced = 0, temporaries_left = 0;
+    constexpr int kRunsPerSave = 20;
+    int old_kept = 0, replaced = 0, temporaries_left = 0, inside = 0;
     for (int run = 0; run < kRuns; ++run) {
         SCOPED_TRACE(run);
-        WriteBytes(folder_ / "latlon.png", kOldPanorama);
+        WriteFile(folder_ / "latlon.png", kOldPanorama);
         auto save = StartUntilSaving(program_, folder_.Path());
         ASSERT_TRUE(save);
-        // Moments spread evenly over the save, and a little past its end.
-        std::this_thread::sleep_until(save->started + window * run / (kRuns - 4));
+        std::this_thread::sleep_until(save->started + window * run / kRunsPerSave);
         save->child->Signal(SIGKILL);
         std::optional<ChildResult> result = save->child->Wait(10000);
         ASSERT_TRUE(result);
 
-        const std::string now = ReadBytes(folder_ / "latlon.png");
+        const std::string now = ReadText(folder_ / "latlon.png");
         EXPECT_TRUE(now == kOldPanorama || now == complete)
             << "latlon.png holds " << WhichFile(now, complete);
         old_kept += now == kOldPanorama;
         replaced += now == complete;
-        // A kill leaves no chance to remove the temporary.
-        for (const std::string& name : Temporaries(folder_.Path())) {
+        // A kill leaves no chance to remove the temporary: one left behind shows the kill
+        // fell inside the save, after the temporary was made and before it was renamed.
+        const std::vector<std::string> left = Temporaries(folder_.Path());
+        inside += run > 0 && !left.empty() && now == kOldPanorama;
+        for (const std::string& name : left) {
             ++temporaries_left;
             fs::remove(folder_ / name);
         }
     }
-    // The moments did fall inside the save, not all before or after it.
+    // Both outcomes occurred, and kills fell inside the save, not only at its first moment.
     EXPECT_GT(old_kept, 0);
+    EXPECT_GT(replaced, 0) << "no kill came after the save had replaced the file";
+    EXPECT_GT(inside, 0) << "no delayed kill fell inside the save";
     RecordProperty("old_kept", old_kept);
     RecordProperty("replaced", replaced);
     RecordProperty("temporaries_left", temporaries_left);
     std::printf(
         "SIGKILL during the save: %d runs kept the old file, %d had replaced it, %d "
-        "left a temporary\n",
-        old_kept, replaced, temporaries_left);
+        "left a temporary, %d delayed kills fell inside the save\n",
+        old_kept, replaced, temporaries_left, inside);
 }
 
 // The signals the program handles, each sent the moment the save's temporary
@@ -319,14 +334,14 @@ TEST_F(SaveFaults, HandledSignalDuringTheSaveRemovesTheTemporary) {
         SCOPED_TRACE(strsignal(c.signal_number));
         int caught_mid_save = 0;
         for (int attempt = 0; attempt < 4; ++attempt) {
-            WriteBytes(folder_ / "latlon.png", kOldPanorama);
+            WriteFile(folder_ / "latlon.png", kOldPanorama);
             auto save = StartUntilSaving(program_, folder_.Path());
             ASSERT_TRUE(save);
             const bool temporary_there = !Temporaries(folder_.Path()).empty();
             save->child->Signal(c.signal_number);
             std::optional<ChildResult> result = save->child->Wait(10000);
             ASSERT_TRUE(result);
-            const std::string now = ReadBytes(folder_ / "latlon.png");
+            const std::string now = ReadText(folder_ / "latlon.png");
             EXPECT_TRUE(now == kOldPanorama || now == complete)
                 << "latlon.png holds " << WhichFile(now, complete);
             EXPECT_EQ(Temporaries(folder_.Path()), std::vector<std::string>{});

@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/required_parts.h"
 #include "tests/support/x_window.h"
 #include "tests/support/xvfb_display.h"
 
@@ -24,7 +25,7 @@ class WindowedRun : public ::testing::Test {
     void SetUp() override {
         display_ = TestDisplay();
         if (display_.empty()) {
-            GTEST_SKIP() << "Xvfb is not available";
+            C2L_MISSING_PART("X server: " + TestDisplayFailure());
         }
         InstallPixmapLoaders();
         program_ = InstallProgramCopy(folder_, C2L_PROGRAM_PATH);
@@ -44,7 +45,7 @@ class WindowedRun : public ::testing::Test {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (FileExists(path)) {
+            if (PathExists(path)) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -56,8 +57,8 @@ class WindowedRun : public ::testing::Test {
     void WriteLargeCross() { WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0); }
 
     std::string display_;
-    ScratchFolder folder_;
-    ScratchFolder elsewhere_;
+    ScratchDir folder_;
+    ScratchDir elsewhere_;
     std::string program_;
     std::unique_ptr<XWindowDriver> driver_;
 };
@@ -115,8 +116,6 @@ TEST_F(WindowedRun, OpensCentredFixedWindowAndShowsPanoramaWithTime) {
     EXPECT_FALSE(facts.resizable);
 
     ASSERT_TRUE(WaitForFile(folder_ / "latlon.png", 60000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the viewer is presenting
-    ASSERT_TRUE(child->Running());
 
     PixmapRef source = LoadPixmapFromUrl(folder_ / "cubemap1.png");
     PixmapRef expected = ExpectedPanorama(*source);
@@ -124,27 +123,37 @@ TEST_F(WindowedRun, OpensCentredFixedWindowAndShowsPanoramaWithTime) {
     ASSERT_TRUE(written);
     EXPECT_EQ(FirstDifference(*written, *expected), -1);
 
+    // The viewer presents shortly after the save: read the screen until it shows the
+    // panorama with the time, or the deadline passes (then the last reading is judged).
     int width = 0;
     int height = 0;
-    const std::vector<uint8_t> screen = driver_->CaptureRgb(width, height);
-    ASSERT_EQ(width, 2048);
-    ASSERT_EQ(height, 1024);
-    const std::string time_text = ReadTimeText(screen, width, *expected);
+    std::string time_text;
+    long long wrong = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        ASSERT_TRUE(child->Running());
+        const std::vector<uint8_t> screen = driver_->CaptureRgb(width, height);
+        ASSERT_EQ(width, 2048);
+        ASSERT_EQ(height, 1024);
+        time_text = ReadTimeText(screen, width, *expected);
+        const int text_cells = static_cast<int>(time_text.size());
+        wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if (y < 16 && x < 8 * text_cells) {
+                    continue;  // checked glyph by glyph by ReadTimeText
+                }
+                const uint32_t want = ReadPixel(*expected, x, y);
+                const uint8_t* shown = &screen[(static_cast<size_t>(y) * width + x) * 3];
+                wrong += shown[0] != ((want >> 16) & 0xFF) || shown[1] != ((want >> 8) & 0xFF) ||
+                         shown[2] != (want & 0xFF);
+            }
+        }
+        if (!time_text.empty() && wrong == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (std::chrono::steady_clock::now() < deadline);
     ASSERT_FALSE(time_text.empty()) << "no time digits at the top-left corner";
     EXPECT_NE(time_text[0], '-');
-    const int text_cells = static_cast<int>(time_text.size());
-    long long wrong = 0;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (y < 16 && x < 8 * text_cells) {
-                continue;  // checked glyph by glyph above
-            }
-            const uint32_t want = ReadPixel(*expected, x, y);
-            const uint8_t* shown = &screen[(static_cast<size_t>(y) * width + x) * 3];
-            wrong += shown[0] != ((want >> 16) & 0xFF) || shown[1] != ((want >> 8) & 0xFF) ||
-                     shown[2] != (want & 0xFF);
-        }
-    }
     EXPECT_EQ(wrong, 0) << "pixels that differ from the panorama outside the time";
 
     driver_->PressKey("Escape");
@@ -152,7 +161,7 @@ TEST_F(WindowedRun, OpensCentredFixedWindowAndShowsPanoramaWithTime) {
     ASSERT_TRUE(result.has_value()) << "Escape did not end the viewer";
     EXPECT_TRUE(result->exited);
     EXPECT_EQ(result->status, 0) << result->err;
-    EXPECT_FALSE(driver_->WindowExists(kTitle));
+    EXPECT_TRUE(driver_->WaitForWindowGone(kTitle, 10000));
 }
 
 TEST_F(WindowedRun, CloseRequestEndsTheViewerAndWindowStaysUntilThen) {
@@ -168,7 +177,7 @@ TEST_F(WindowedRun, CloseRequestEndsTheViewerAndWindowStaysUntilThen) {
 
 TEST_F(WindowedRun, EscapeBeforeThePassEndsWithoutWriting) {
     WriteLargeCross();
-    WriteBytes(folder_ / "latlon.png", "an earlier panorama");
+    WriteFile(folder_ / "latlon.png", "an earlier panorama");
     auto child = Start();
     // Once the source is open the window is fully set up and recording keys.
     ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", 30000));
@@ -177,7 +186,7 @@ TEST_F(WindowedRun, EscapeBeforeThePassEndsWithoutWriting) {
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->exited);
     EXPECT_EQ(result->status, 0) << result->err;
-    EXPECT_EQ(ReadBytes(folder_ / "latlon.png"), "an earlier panorama");
+    EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
 }
 
 TEST_F(WindowedRun, CloseRequestDuringThePassDoesNotInterruptIt) {

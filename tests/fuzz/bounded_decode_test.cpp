@@ -22,7 +22,7 @@
 #include "image/loader.h"
 #include "image/stream.h"
 #include "tests/fuzz/decode_check.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
@@ -84,22 +84,25 @@ Bytes Text(const std::string& text, bool terminated = true) {
     return bytes;
 }
 
-Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type) {
+Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type,
+           uint8_t interlace = 0) {
     Bytes data(13, 0);
     PutBigEndian32(&data[0], width);
     PutBigEndian32(&data[4], height);
     data[8] = bit_depth;
     data[9] = colour_type;
+    data[12] = interlace;
     return MakeChunk("IHDR", data);
 }
 
 const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-// The zlib stream split into IDAT chunks of at most 1 MiB, as encoders do.
-Bytes IdatChunks(const Bytes& stream) {
+// The zlib stream split into IDAT chunks of at most 1 MiB (or chunk_bytes),
+// as encoders do.
+Bytes IdatChunks(const Bytes& stream, size_t chunk_bytes = kMiB) {
     Bytes chunks;
-    for (size_t at = 0; at < stream.size(); at += kMiB) {
-        const size_t end = std::min<size_t>(stream.size(), at + kMiB);
+    for (size_t at = 0; at < stream.size(); at += chunk_bytes) {
+        const size_t end = std::min<size_t>(stream.size(), at + chunk_bytes);
         const Bytes chunk = MakeChunk("IDAT", Bytes(stream.begin() + at, stream.begin() + end));
         chunks.insert(chunks.end(), chunk.begin(), chunk.end());
     }
@@ -219,6 +222,132 @@ TEST_F(BoundedDecode, ImageDataInflatingFarPastTheImageIsRefused) {
     EXPECT_EQ(ReadPixel(*pixmap, 63, 63), 0xFF000000u);
 }
 
+// A real encoder's file of width x height noise (it barely compresses), so the
+// last row's compressed bytes are as many as its 16-bit samples.
+Bytes NoisePng(int width, int height, int colour_type, int bit_depth, bool interlaced = false) {
+    const int channels = colour_type == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : colour_type == PNG_COLOR_TYPE_RGB        ? 3
+                         : colour_type == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                    : 1;
+    PngImage image;
+    image.width = width;
+    image.height = height;
+    image.colour_type = colour_type;
+    image.bit_depth = bit_depth;
+    image.interlaced = interlaced;
+    uint32_t state = 12345;
+    for (int y = 0; y < height; ++y) {
+        Bytes row(static_cast<size_t>(width) * channels * bit_depth / 8);
+        for (uint8_t& byte : row) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<uint8_t>(state >> 24);
+        }
+        image.rows.push_back(row);
+    }
+    return EncodePng(image);
+}
+
+// The png with bytes more after the end of its zlib stream: inside its last
+// IDAT chunk, or in an IDAT chunk of their own.
+Bytes WithPadding(Bytes png, size_t bytes, bool own_chunk) {
+    const std::vector<Chunk> chunks = ParseChunks(png);
+    const Chunk* last = nullptr;
+    for (const Chunk& chunk : chunks) {
+        if (chunk.type == "IDAT") last = &chunk;
+    }
+    const Bytes padding(bytes, 0x5A);
+    if (own_chunk) {
+        const Bytes chunk = MakeChunk("IDAT", padding);
+        png.insert(png.begin() + static_cast<long>(last->offset + 12 + last->length), chunk.begin(),
+                   chunk.end());
+        return png;
+    }
+    png.insert(png.begin() + static_cast<long>(last->data + last->length), padding.begin(),
+               padding.end());
+    Chunk grown = *last;
+    grown.length += static_cast<uint32_t>(bytes);
+    PutBigEndian32(&png[grown.offset], grown.length);
+    FixCrc(png, grown);
+    return png;
+}
+
+// A 64 x 64 grey file whose stream holds extra bytes more zeros than the rows.
+Bytes WithExtraImageData(size_t extra) {
+    Bytes raw(64 * 65 + extra, 0);
+    uLongf size = compressBound(raw.size());
+    Bytes stream(size);
+    compress2(stream.data(), &size, raw.data(), raw.size(), 9);
+    stream.resize(size);
+    return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(stream), MakeChunk("IEND", {})});
+}
+
+TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
+    struct Case {
+        const char* what;
+        std::function<Bytes()> make;
+        bool loads;
+    } const cases[] = {
+        // Files libpng decodes: the guard counts only the inflating past the
+        // last row, whatever the row size or the bytes after the stream.
+        {"16-bit RGBA, 8192 wide, noise to the last row",
+         [] { return NoisePng(8192, 3, PNG_COLOR_TYPE_RGB_ALPHA, 16); }, true},
+        {"16-bit RGB, 12000 wide", [] { return NoisePng(12000, 2, PNG_COLOR_TYPE_RGB, 16); }, true},
+        {"16-bit grey + alpha, 16384 wide",
+         [] { return NoisePng(16384, 2, PNG_COLOR_TYPE_GRAY_ALPHA, 16); }, true},
+        {"16-bit RGBA, interlaced",
+         [] { return NoisePng(4096, 9, PNG_COLOR_TYPE_RGB_ALPHA, 16, true); }, true},
+        {"8 KiB of padding after the stream in the last IDAT",
+         [] { return WithPadding(NoisePng(300, 200, PNG_COLOR_TYPE_RGB, 8), 8 << 10, false); },
+         true},
+        {"4 MiB of padding after the stream in the last IDAT",
+         [] { return WithPadding(NoisePng(300, 200, PNG_COLOR_TYPE_RGB, 8), 4 << 20, false); },
+         true},
+        {"4 MiB of padding in an IDAT of its own",
+         [] { return WithPadding(NoisePng(300, 200, PNG_COLOR_TYPE_RGB, 8), 4 << 20, true); },
+         true},
+        {"a stream holding 1 MiB of data more than the rows",
+         [] { return WithExtraImageData(1 << 20); }, true},
+        // Bombs: 4 GiB of zeros where the image needs a few kilobytes.
+        {"16-bit RGBA rows, then 4 GiB more",
+         [] {
+             return Join({kSignature, Ihdr(64, 64, 16, 6), IdatChunks(ZeroBomb(4096)),
+                          MakeChunk("IEND", {})});
+         },
+         false},
+        {"interlaced rows, then 4 GiB more",
+         [] {
+             return Join({kSignature, Ihdr(64, 64, 8, 0, 1), IdatChunks(ZeroBomb(4096)),
+                          MakeChunk("IEND", {})});
+         },
+         false},
+        {"4 GiB more in IDAT chunks of 1000 bytes",
+         [] {
+             return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 1000),
+                          MakeChunk("IEND", {})});
+         },
+         false},
+        {"4 GiB more in one IDAT chunk",
+         [] {
+             return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 64 * kMiB),
+                          MakeChunk("IEND", {})});
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome outcome = LoadInChild(Write(c.make()));
+        EXPECT_EQ(outcome.loaded, c.loads);
+        EXPECT_EQ(outcome.broken_promise, "");
+        EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+        if (!c.loads) {
+            LoadFailure failure;
+            EXPECT_EQ(LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure), nullptr);
+            EXPECT_EQ(failure.detail,
+                      "damaged PNG data (compressed image data goes on far past the last row)");
+        }
+    }
+}
+
 TEST_F(BoundedDecode, AncillaryChunksInflatingToGigabytesAreSkipped) {
     // Text and colour-profile chunks do not change the pixels: each of these
     // would inflate to 2 GiB, and the image behind them still loads.
@@ -252,12 +381,12 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
         Bytes bytes;
         std::string reason;
     } const cases[] = {
-        {"60000 x 60000 grey, over the byte limit",
-         Join({kSignature, Ihdr(60000, 60000, 8, 0), IdatChunks(ZeroBomb(1)),
+        {"60000 x 60000 RGB, over the byte limit",
+         Join({kSignature, Ihdr(60000, 60000, 8, 2), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
-         "image too large (60000 x 60000; the limit is 65536 pixels a side and 1024 MiB of "
-         "pixels)"},
-        {"16384 x 16384 RGBA, exactly the byte limit",
+         "image too large (60000 x 60000; the limit is 65536 pixels a side and " +
+             std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)"},
+        {"16384 x 16384 RGBA, 1 GiB, within the limit on any machine",
          Join({kSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
          "damaged PNG data (the file is too short for a 16384 x 16384 image)"},

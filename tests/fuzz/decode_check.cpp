@@ -30,7 +30,7 @@ std::string BrokenDecodePromise(const PixmapRef& pixmap, const LoadFailure& fail
     }
     const long long pitch = PixmapPitch(p.width, BytesPerPixel(p.format));
     if (p.pitch != pitch || p.capacity != static_cast<size_t>(pitch) * p.height ||
-        static_cast<long long>(p.capacity) > kMaxImageBytes) {
+        static_cast<long long>(p.capacity) > MaxImageBytes()) {
         return "pitch " + std::to_string(p.pitch) + " or capacity " + std::to_string(p.capacity) +
                " does not fit the size";
     }

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "image/loader.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
@@ -104,6 +105,47 @@ TEST_F(JpegLoading, TruncatedDataStillGivesTheFullImage) {
     EXPECT_EQ(pixmap->height, kHeight);
     // The rows the data still covered decode as usual.
     EXPECT_LE(LargestError(*pixmap, samples, 3, 8), 8);
+    // The load says how much of the image the file held: whole rows of MCUs
+    // (16 rows each at 4:2:0), fewer than all.
+    const std::string prefix = "the JPEG data ends early: the file held ";
+    ASSERT_EQ(failure.notice.rfind(prefix, 0), 0u) << failure.notice;
+    const int rows = std::stoi(failure.notice.substr(prefix.size()));
+    EXPECT_LT(rows, kHeight);
+    EXPECT_EQ(failure.notice, prefix + std::to_string(rows) + " of " + std::to_string(kHeight) +
+                                  " rows, the rest is filled in");
+    // A whole file carries no notice.
+    LoadFailure whole;
+    ASSERT_NE(Load(EncodeJpeg(kWidth, kHeight, 3, JCS_RGB, samples), &whole), nullptr);
+    EXPECT_EQ(whole.notice, "");
+}
+
+// Gives the first bytes of a file, then fails as a disk that cannot be read.
+class FailingStream : public TMemoryStream {
+  public:
+    FailingStream(const Bytes& bytes, size_t readable)
+        : TMemoryStream(std::string(bytes.begin(), bytes.begin() + readable)) {}
+    size_t Read(void* buffer, size_t size) override {
+        const size_t got = TMemoryStream::Read(buffer, size);
+        if (got < size) error_ = EIO;
+        return got;
+    }
+    int ReadError() override { return error_; }
+
+  private:
+    int error_ = 0;
+};
+
+TEST_F(JpegLoading, ReadErrorIsAFailureNotAnEarlyEnd) {
+    const Bytes jpeg = EncodeJpeg(kWidth, kHeight, 3, JCS_RGB, SmoothSamples(3));
+    for (const size_t readable : {size_t{0}, size_t{300}, jpeg.size() * 2 / 3}) {
+        SCOPED_TRACE(readable);
+        FailingStream stream(jpeg, readable);
+        LoadFailure failure;
+        EXPECT_EQ(LoadPixmapFromStream(stream, &failure), nullptr);
+        EXPECT_EQ(failure.kind, LoadFailure::kCannotOpen);
+        EXPECT_EQ(DescribeLoadFailure("cubemap1.png", failure),
+                  "cubemap1.png: cannot read (Input/output error)");
+    }
 }
 
 TEST_F(JpegLoading, CmykIsRefusedAsUnsupported) {

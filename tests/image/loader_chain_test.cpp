@@ -1,21 +1,26 @@
 // LoadPixmapFromUrl and the decoder chain: chain order, files that are not
 // images (or not files), the one-line reasons, and the public suites.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "image/jpeg_loader.h"
 #include "image/loader.h"
 #include "image/png_loader.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
 class LoaderChain : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { InstallPixmapLoaders(); }
     ScratchDir dir_;
 };
@@ -163,17 +168,98 @@ TEST_F(LoaderChain, SizeReasonNamesTheLimits) {
     EXPECT_FALSE(WithinImageLimits(1000000, 1000000, 3, failure));
     EXPECT_EQ(DescribeLoadFailure("cubemap1.png", failure),
               "cubemap1.png: image too large (1000000 x 1000000; the limit is 65536 pixels a "
-              "side and 1024 MiB of pixels)");
-    // The largest cross the limits are meant to admit: face size 4096, RGBA.
+              "side and " +
+                  std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)");
+    // Accepted on any machine: face size 4096, RGBA.
     LoadFailure untouched;
     EXPECT_TRUE(WithinImageLimits(16384, 12288, 4, untouched));
     EXPECT_EQ(untouched.kind, LoadFailure::kNone);
+    // Face size 8192, RGB, where half the memory holds its 2.25 GiB.
+    EXPECT_EQ(WithinImageLimits(32768, 24576, 3, untouched), MaxImageBytes() >= (9LL << 28));
+    EXPECT_FALSE(WithinImageLimits(65536, 65536, 3, untouched));  // 12 GiB
+}
+
+TEST_F(LoaderChain, ByteLimitFollowsThePhysicalMemory) {
+    constexpr long long kGiB = 1LL << 30;
+    const struct {
+        long long physical;
+        long long limit;
+    } cases[] = {
+        {0, kGiB},  // not known: what any machine can be asked for
+        {kGiB, kGiB},
+        {3 * kGiB, 3 * kGiB / 2},
+        {6 * kGiB, 3 * kGiB},  // holds a face-size-8192 RGB cross
+        {8 * kGiB, 4 * kGiB},
+        {256 * kGiB, 4 * kGiB},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImageBytesLimitFor(c.physical), c.limit) << c.physical;
+    }
+    EXPECT_EQ(MaxImageBytes(), ImageBytesLimitFor(static_cast<long long>(sysconf(_SC_PHYS_PAGES)) *
+                                                  sysconf(_SC_PAGESIZE)));
+}
+
+// A reference decode by plain libpng with the loader's transforms (16-bit samples
+// stripped to 8, palettes, low bit depths and tRNS expanded, grey widened to colour when
+// the pixmap has colour channels), rows packed tightly; nullopt when libpng fails.
+struct PngReader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    FILE* file = nullptr;
+    ~PngReader() {
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+bool ReadReferenceHeader(PngReader& r, int format, png_uint_32& height, size_t& row_bytes) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_init_io(r.png, r.file);
+    png_read_info(r.png, r.info);
+    png_set_strip_16(r.png);
+    png_set_expand(r.png);
+    const int colour_type = png_get_color_type(r.png, r.info);
+    if (format != PIXEL_GREY8 && (colour_type & PNG_COLOR_MASK_COLOR) == 0) {
+        png_set_gray_to_rgb(r.png);
+    }
+    png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    height = png_get_image_height(r.png, r.info);
+    row_bytes = png_get_rowbytes(r.png, r.info);
+    return true;
+}
+
+bool ReadReferenceRows(PngReader& r, std::vector<png_bytep>& rows) {
+    if (setjmp(png_jmpbuf(r.png))) return false;
+    png_read_image(r.png, rows.data());
+    png_read_end(r.png, nullptr);
+    return true;
+}
+
+std::optional<Bytes> ReferencePngDecode(const std::string& path, int format) {
+    PngReader r;
+    r.file = std::fopen(path.c_str(), "rb");
+    if (r.file == nullptr) return std::nullopt;
+    r.png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr,
+        [](png_structp png, png_const_charp) { png_longjmp(png, 1); },
+        [](png_structp, png_const_charp) {});
+    r.info = png_create_info_struct(r.png);
+    png_uint_32 height = 0;
+    size_t row_bytes = 0;
+    if (!ReadReferenceHeader(r, format, height, row_bytes)) return std::nullopt;
+    Bytes pixels(row_bytes * height);
+    std::vector<png_bytep> rows(height);
+    for (png_uint_32 y = 0; y < height; ++y) rows[y] = pixels.data() + y * row_bytes;
+    if (!ReadReferenceRows(r, rows)) return std::nullopt;
+    return pixels;
 }
 
 // The public suites: every file either loads with a decoded format and a sane
-// size, or is refused with a reason; none may crash or raise.
+// size, or is refused with a reason; none may crash or raise. Every PNG that loads
+// holds exactly the pixels plain libpng decodes from it.
 void SweepFolder(const std::string& folder, bool suite_naming) {
-    int loaded = 0, refused = 0;
+    int loaded = 0, refused = 0, compared = 0;
     for (auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const std::string extension = entry.path().extension().string();
         if (!entry.is_regular_file() || (extension != ".png" && extension != ".jpg")) {
@@ -192,6 +278,23 @@ void SweepFolder(const std::string& folder, bool suite_naming) {
             EXPECT_EQ(failure.kind, LoadFailure::kNone);
             // PngSuite marks its corrupt files with a leading x.
             EXPECT_FALSE(suite_naming && name[0] == 'x') << "a corrupt file loaded";
+            const Bytes file_start = ReadFile(entry.path().string());
+            if (file_start.size() >= 8 && png_sig_cmp(file_start.data(), 0, 8) == 0) {
+                const std::optional<Bytes> reference =
+                    ReferencePngDecode(entry.path().string(), pixmap->format);
+                ASSERT_TRUE(reference.has_value()) << "plain libpng cannot decode it";
+                const size_t row_bytes =
+                    static_cast<size_t>(pixmap->width) * BytesPerPixel(pixmap->format);
+                ASSERT_EQ(reference->size(), row_bytes * pixmap->height);
+                int rows_differing = 0;
+                for (int y = 0; y < pixmap->height; ++y) {
+                    rows_differing +=
+                        std::memcmp(pixmap->pixels + y * pixmap->pitch,
+                                    reference->data() + y * row_bytes, row_bytes) != 0;
+                }
+                EXPECT_EQ(rows_differing, 0) << "rows that differ from plain libpng's decode";
+                ++compared;
+            }
         } else {
             ++refused;
             EXPECT_NE(failure.kind, LoadFailure::kNone);
@@ -200,6 +303,9 @@ void SweepFolder(const std::string& folder, bool suite_naming) {
     }
     ::testing::Test::RecordProperty("loaded", loaded);
     ::testing::Test::RecordProperty("refused", refused);
+    ::testing::Test::RecordProperty("compared_with_libpng", compared);
+    std::printf("%s: %d loaded (%d PNGs compared with plain libpng), %d refused\n", folder.c_str(),
+                loaded, compared, refused);
     EXPECT_GT(loaded + refused, 0);
 }
 

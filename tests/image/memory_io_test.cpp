@@ -12,7 +12,7 @@
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "image/stream.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

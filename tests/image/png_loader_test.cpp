@@ -9,7 +9,7 @@
 #include <string>
 
 #include "image/loader.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "image/loader.h"
 #include "image/output_file.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/error.h"
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 

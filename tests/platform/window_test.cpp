@@ -13,6 +13,7 @@
 #include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
+#include "tests/support/required_parts.h"
 #include "tests/support/xvfb_server.h"
 
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -29,6 +30,7 @@ constexpr int kHeight = 1024;
 constexpr int kEscape = 27;
 
 TXvfbServer* g_server = nullptr;
+std::string g_failure;  // why the server could not be started
 
 // Client pixels as RGB bytes, row 0 at the top.
 std::vector<uint8_t> ReadClient(GLenum buffer, int x = 0, int y = 0, int width = kWidth,
@@ -67,6 +69,7 @@ class WindowTest : public testing::Test {
     static void SetUpTestSuite() {
         g_server = new TXvfbServer;
         if (!g_server->Start()) {
+            g_failure = g_server->failure();
             delete g_server;
             g_server = nullptr;
         }
@@ -77,7 +80,7 @@ class WindowTest : public testing::Test {
     }
 
     void SetUp() override {
-        if (g_server == nullptr) GTEST_SKIP() << "Xvfb could not be started";
+        if (g_server == nullptr) C2L_MISSING_PART("X server: " + g_failure);
         ASSERT_TRUE(OpenGraphics(kWidth, kHeight, 0, 60, 0));
         observer_ = XOpenDisplay(nullptr);
         ASSERT_NE(observer_, nullptr);
@@ -262,7 +265,7 @@ TEST_F(WindowTest, FlipShowsTheDrawnFrameInTheWindow) {
 }
 
 TEST_F(WindowTest, EscapeSentThroughTheServerIsSeenByTheKeyTest) {
-    if (!RunQuietly("command -v xdotool")) GTEST_SKIP() << "xdotool missing";
+    if (!RunQuietly("command -v xdotool")) C2L_MISSING_PART("xdotool is not installed");
     ASSERT_TRUE(Eventually([] {
         TakeTerminateRequest();  // pumps until the window has the focus
         return glfwGetWindowAttrib(ActiveGraphics()->window, GLFW_FOCUSED) != 0;
@@ -280,7 +283,7 @@ TEST_F(WindowTest, EscapeSentThroughTheServerIsSeenByTheKeyTest) {
 }
 
 TEST_F(WindowTest, FocusMovingAwayDropsAnUnreadEscape) {
-    if (!RunQuietly("command -v xdotool")) GTEST_SKIP() << "xdotool missing";
+    if (!RunQuietly("command -v xdotool")) C2L_MISSING_PART("xdotool is not installed");
     GLFWwindow* window = ActiveGraphics()->window;
     ASSERT_TRUE(Eventually([&] {
         TakeTerminateRequest();

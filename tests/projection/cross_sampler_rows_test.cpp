@@ -1,15 +1,20 @@
 // The row samplers against the scalar CrossSample: every pixel of the panorama for a
-// range of face sizes on every path this processor runs, runs that start and end inside
-// a vector, and the byte-offset form.
+// range of face sizes on every path this processor runs (the others skipped), runs that start and
+// end inside a vector, and the byte-offset form.
 #include "projection/cross_sampler_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "projection/cross_sampler.h"
+
+// Paths by name in test output.
+void PrintTo(SamplerPath path, std::ostream* out) { *out << SamplerPathName(path); }
 
 namespace {
 
@@ -31,55 +36,51 @@ std::vector<SamplerPath> RunnablePaths() {
 TEST(SamplerPaths, ScalarAlwaysRunsAndTheFastestPathRuns) {
     EXPECT_TRUE(SamplerPathRuns(SamplerPath::kScalar));
     EXPECT_TRUE(SamplerPathRuns(FastestSamplerPath()));
-    for (SamplerPath path : kVectorPaths) {
-        if (!SamplerPathRuns(path)) {
-            std::printf("note: this processor cannot run the %s path; it is not tested\n",
-                        SamplerPathName(path));
-        }
-    }
 }
 
 // Face sizes: degenerate (0: every index 0; 1: a single pixel per face), tiny, odd and
 // even index ranges (an even range s - 1 puts the face centre on an integer), the usual
-// 512 and a cross larger than the panorama.
-class WholePanorama : public testing::TestWithParam<int> {};
+// 512 and a cross larger than the panorama. A path this processor cannot run shows as a
+// skipped test (its lane code still runs with the portable kit, see the lanes test).
+class WholePanorama : public testing::TestWithParam<std::tuple<SamplerPath, int>> {};
 
 TEST_P(WholePanorama, EveryPixelMatchesTheScalarSampler) {
-    const int s = GetParam();
+    const SamplerPath path = std::get<0>(GetParam());
+    const int s = std::get<1>(GetParam());
+    if (!SamplerPathRuns(path)) {
+        GTEST_SKIP() << "this processor cannot run the " << SamplerPathName(path) << " path";
+    }
     std::vector<int32_t> face(kWidth);
     std::vector<int32_t> sx(kWidth);
     std::vector<int32_t> sy(kWidth);
-    std::vector<CrossSampleResult> expected(kWidth);
-    const std::vector<SamplerPath> paths = RunnablePaths();
-    std::vector<int64_t> recomputed(paths.size(), 0);
+    long long recomputed = 0;
     for (int y = 0; y < kHeight; ++y) {
+        recomputed +=
+            CrossSampleRowOnPath(path, y, 0, kWidth, s, kWidth, sx.data(), sy.data(), face.data());
         for (int x = 0; x < kWidth; ++x) {
-            expected[x] = CrossSample(x, y, s);
-        }
-        for (size_t p = 0; p < paths.size(); ++p) {
-            recomputed[p] += CrossSampleRowOnPath(paths[p], y, 0, kWidth, s, kWidth, sx.data(),
-                                                  sy.data(), face.data());
-            for (int x = 0; x < kWidth; ++x) {
-                if (face[x] != expected[x].face || sx[x] != expected[x].sx ||
-                    sy[x] != expected[x].sy) {
-                    FAIL() << SamplerPathName(paths[p]) << " s=" << s << " x=" << x << " y=" << y
-                           << ": face " << face[x] << " (" << sx[x] << ", " << sy[x]
-                           << "), scalar face " << expected[x].face << " (" << expected[x].sx
-                           << ", " << expected[x].sy << ")";
-                }
+            const CrossSampleResult expected = CrossSample(x, y, s);
+            if (face[x] != expected.face || sx[x] != expected.sx || sy[x] != expected.sy) {
+                FAIL() << SamplerPathName(path) << " s=" << s << " x=" << x << " y=" << y
+                       << ": face " << face[x] << " (" << sx[x] << ", " << sy[x]
+                       << "), scalar face " << expected.face << " (" << expected.sx << ", "
+                       << expected.sy << ")";
             }
         }
     }
-    for (size_t p = 0; p < paths.size(); ++p) {
-        std::printf("s=%d %s: %lld of %d pixels recomputed by the scalar sampler\n", s,
-                    SamplerPathName(paths[p]), static_cast<long long>(recomputed[p]),
-                    kWidth * kHeight);
-    }
+    std::printf("s=%d %s: %lld of %d pixels recomputed by the scalar sampler\n", s,
+                SamplerPathName(path), recomputed, kWidth * kHeight);
 }
 
 // About 0.3 s a face size in Release and 0.5 s under the sanitizers, so every build runs all.
 INSTANTIATE_TEST_SUITE_P(FaceSizes, WholePanorama,
-                         testing::Values(0, 1, 2, 3, 100, 511, 512, 513, 1000, 2048));
+                         testing::Combine(testing::Values(SamplerPath::kScalar, SamplerPath::kAvx2,
+                                                          SamplerPath::kAvx512),
+                                          testing::Values(0, 1, 2, 3, 100, 511, 512, 513, 1000,
+                                                          2048)),
+                         [](const testing::TestParamInfo<std::tuple<SamplerPath, int>>& info) {
+                             return std::string(SamplerPathName(std::get<0>(info.param))) + "_s" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 // Other panorama widths: the degenerate 2 (a single row, whose polar angle is 0 / 0), odd
 // widths, whose longitude step is not a binary fraction of 360, one wider than 2048, and

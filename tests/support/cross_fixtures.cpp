@@ -77,39 +77,7 @@ void WriteJpeg(const TPixmap& pixmap, const std::string& path, int quality) {
     std::fclose(file);
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool FileExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-ScratchFolder::ScratchFolder() {
-    char name[] = "/tmp/c2l-test-XXXXXX";
-    if (mkdtemp(name) == nullptr) {
-        throw std::runtime_error("cannot create a scratch folder");
-    }
-    path_ = name;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::string InstallProgramCopy(const ScratchFolder& folder, const char* program_path) {
+std::string InstallProgramCopy(const ScratchDir& folder, const char* program_path) {
     const std::string copy = folder / std::filesystem::path(program_path).filename().string();
     std::filesystem::copy_file(program_path, copy);
     return copy;

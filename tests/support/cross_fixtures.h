@@ -7,6 +7,7 @@
 #include <string>
 
 #include "image/pixmap.h"
+#include "tests/support/scratch_files.h"
 
 // A 4s x 3s cross in the given format (1, 4 or 6) with distinct pixel values.
 PixmapRef MakeTestCross(int face_size, int format = PIXEL_RGB888);
@@ -19,25 +20,9 @@ void WritePng(const TPixmap& pixmap, const std::string& path, int level = 1);
 // Writes a format-1 or format-4 pixmap as baseline JPEG (real libjpeg).
 void WriteJpeg(const TPixmap& pixmap, const std::string& path, int quality = 95);
 
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::string ReadBytes(const std::string& path);
-bool FileExists(const std::string& path);
-
-// A fresh folder under /tmp, removed with everything in it when the object goes.
-class ScratchFolder {
-  public:
-    ScratchFolder();
-    ~ScratchFolder();
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-  private:
-    std::string path_;
-};
-
 // Copies the program under test (its path is baked in at build time) into folder
 // and returns the copy's path.
-std::string InstallProgramCopy(const ScratchFolder& folder, const char* program_path);
+std::string InstallProgramCopy(const ScratchDir& folder, const char* program_path);
 
 // Index of the first pixel where two format-4 pixmaps differ, -1 when equal.
 long long FirstDifference(const TPixmap& a, const TPixmap& b);

@@ -63,6 +63,15 @@ bool XWindowDriver::WindowExists(const std::string& title) {
     return FindWindow(DefaultRootWindow(display_), title) != 0;
 }
 
+bool XWindowDriver::WaitForWindowGone(const std::string& title, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (WindowExists(title)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 WindowFacts XWindowDriver::Facts() {
     WindowFacts facts;
     XWindowAttributes attributes;

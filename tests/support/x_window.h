@@ -24,6 +24,9 @@ class XWindowDriver {
     bool WaitForWindow(const std::string& title, int timeout_ms);
     // Whether a window with this title still exists (queried afresh).
     bool WindowExists(const std::string& title);
+    // Waits up to timeout_ms until no window has this title: after its program ended,
+    // the server destroys the window once it has handled the disconnect.
+    bool WaitForWindowGone(const std::string& title, int timeout_ms);
     WindowFacts Facts();
 
     // Focuses the window and presses and releases the key (an X keysym name, e.g. "Escape").

@@ -3,9 +3,17 @@
 
 #include "tests/support/xvfb_server.h"
 
-std::string TestDisplay() {
-    // Started on first use; stopped when the test program ends.
+namespace {
+
+// Started on first use; stopped when the test program ends.
+TXvfbServer& Server() {
     static TXvfbServer server;
-    static const bool started = server.Start();
-    return started ? server.display() : std::string();
+    static const bool started [[maybe_unused]] = server.Start();
+    return server;
 }
+
+}  // namespace
+
+std::string TestDisplay() { return Server().display(); }
+
+std::string TestDisplayFailure() { return Server().failure(); }

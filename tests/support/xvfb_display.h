@@ -5,5 +5,6 @@
 #include <string>
 
 // The display name (":N") of the shared test server, or "" when Xvfb cannot run
-// here (tests then skip).
+// here; then TestDisplayFailure() says why.
 std::string TestDisplay();
+std::string TestDisplayFailure();

@@ -1,22 +1,29 @@
 // Starts and stops a private Xvfb server.
 #include "tests/support/xvfb_server.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
 bool TXvfbServer::Start(const std::string& screen) {
     Stop();
+    failure_.clear();
     int report[2];
-    if (pipe(report) != 0) return false;
+    if (pipe(report) != 0) {
+        failure_ = "cannot make a pipe for Xvfb";
+        return false;
+    }
     const pid_t pid = fork();
     if (pid < 0) {
         close(report[0]);
         close(report[1]);
+        failure_ = "cannot fork to start Xvfb";
         return false;
     }
     if (pid == 0) {
@@ -33,17 +40,46 @@ bool TXvfbServer::Start(const std::string& screen) {
     }
     close(report[1]);
     pid_ = pid;
-    // The server writes its display number and a newline once it accepts clients.
+    // The server writes its display number and a newline once it accepts clients. On a
+    // loaded machine that can take a while; the pipe closes early if the server ends.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kStartSeconds);
     std::string number;
-    pollfd wait_for{report[0], POLLIN, 0};
-    while (poll(&wait_for, 1, 20000) > 0) {
+    bool ended = false;
+    bool complete = false;
+    while (!complete && !ended) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) break;
+        pollfd wait_for{report[0], POLLIN, 0};
+        const int ready = poll(&wait_for, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
         char c;
-        if (read(report[0], &c, 1) != 1 || c == '\n') break;
-        number.push_back(c);
+        const ssize_t got = read(report[0], &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got != 1) {
+            ended = true;
+        } else if (c == '\n') {
+            complete = true;
+        } else {
+            number.push_back(c);
+        }
     }
     close(report[0]);
-    if (number.empty()) {
+    if (!complete || number.empty()) {
+        int status = 0;
+        const bool exited = ended && waitpid(pid, &status, 0) == pid;
+        if (exited) pid_ = -1;
         Stop();
+        if (exited && WIFEXITED(status) && WEXITSTATUS(status) == 127) {
+            failure_ = "Xvfb is not installed (not found on PATH)";
+        } else if (ended) {
+            failure_ = "Xvfb ended before it reported its display";
+        } else {
+            failure_ =
+                "Xvfb did not report its display within " + std::to_string(kStartSeconds) + " s";
+        }
         return false;
     }
     display_ = ":" + number;

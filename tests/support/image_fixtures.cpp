@@ -1,5 +1,5 @@
 // Encoders and file helpers for the image tests (real libpng, libjpeg, zlib).
-#include "tests/image/fixtures.h"
+#include "tests/support/image_fixtures.h"
 
 #include <jpeglib.h>
 #include <sys/stat.h>
@@ -107,27 +107,6 @@ Bytes EncodeJpeg(int width, int height, int components, int colour_space, const 
     return out;
 }
 
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    if (!file) {
-        throw std::runtime_error("fixture: cannot write " + path);
-    }
-}
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("fixture: cannot read " + path);
-    }
-    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-bool PathExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 uint32_t BigEndian32(const uint8_t* bytes) {
     return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
            bytes[3];
@@ -174,35 +153,6 @@ Bytes MakeChunk(const std::string& type, const Bytes& data) {
 void FixCrc(Bytes& png, const Chunk& chunk) {
     const uLong crc = crc32(0, &png[chunk.offset + 4], chunk.length + 4);
     PutBigEndian32(&png[chunk.data + chunk.length], static_cast<uint32_t>(crc));
-}
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "c2l-image-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("fixture: cannot make a scratch folder");
-    }
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    // Tests make files read-only; give the owner write access back first.
-    for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) {
-        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-    }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<std::string> ScratchDir::Entries() const {
-    std::vector<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(path_)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::string TestDataDir() {

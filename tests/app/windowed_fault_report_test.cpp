@@ -12,6 +12,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/required_parts.h"
 #include "tests/support/x_window.h"
 #include "tests/support/xvfb_display.h"
 
@@ -20,7 +21,7 @@ namespace {
 TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
     const std::string display = TestDisplay();
     if (display.empty()) {
-        GTEST_SKIP() << "Xvfb is not available";
+        C2L_MISSING_PART("X server: " + TestDisplayFailure());
     }
     struct Case {
         int signal_number;
@@ -35,7 +36,7 @@ TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
         {SIGTERM, nullptr},
         {SIGINT, nullptr},
     };
-    ScratchFolder folder;
+    ScratchDir folder;
     const std::string program = InstallProgramCopy(folder, C2L_PROGRAM_PATH);
     WritePng(*MakeTestCross(16), folder / "cubemap1.png");
     XWindowDriver driver(display);
@@ -45,7 +46,7 @@ TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
         std::remove((folder / "latlon.png").c_str());
         ChildProcess child({program}, folder.Path(), {{"DISPLAY", display}});
         ASSERT_TRUE(driver.WaitForWindow("Quenrode Application", 30000));
-        for (int i = 0; i < 3000 && !FileExists(folder / "latlon.png"); ++i) {
+        for (int i = 0; i < 3000 && !PathExists(folder / "latlon.png"); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         child.Signal(c.signal_number);
@@ -58,7 +59,7 @@ TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
         } else {
             EXPECT_EQ(result->err, "");
         }
-        EXPECT_FALSE(driver.WindowExists("Quenrode Application"));
+        EXPECT_TRUE(driver.WaitForWindowGone("Quenrode Application", 10000));
         for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_TRUE(name == "cubemap1.png" || name == "latlon.png" ||

@@ -84,41 +84,48 @@ void LetErrorEscape() noexcept { RaiseTextureError(); }
 void CleanupA() { Say("[cleanup A]"); }
 void CleanupB() { Say("[cleanup B]"); }
 
-TEST(FaultReportDeathTest, AccessViolationIsNamedAndEndsBySignal) {
-    EXPECT_EXIT((StartChild(), WriteToLowAddress()), testing::KilledBySignal(SIGSEGV),
-                "^cube2latlon: fatal exception: EXCEPTION_ACCESS_VIOLATION\n$");
+// Each real fault: what triggers it, the signal it ends by and the report it
+// leaves (the whole of stderr where nothing else can be written on the way).
+struct FaultCase {
+    const char* name;
+    void (*trigger)();
+    int signal_number;
+    const char* report;
+};
+
+class FaultReportDeathTest : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultReportDeathTest, IsNamedAndEndsBySignal) {
+    const FaultCase& c = GetParam();
+    EXPECT_EXIT((StartChild(), c.trigger()), testing::KilledBySignal(c.signal_number), c.report);
 }
 
-TEST(FaultReportDeathTest, StackOverflowIsToldApartFromAccessViolation) {
-    EXPECT_EXIT((StartChild(), Recurse(1)), testing::KilledBySignal(SIGSEGV),
-                "cube2latlon: fatal exception: EXCEPTION_STACK_OVERFLOW");
-}
-
-TEST(FaultReportDeathTest, BusErrorOnAVanishedPageIsAnInPageError) {
-    EXPECT_EXIT((StartChild(), TouchTruncatedMapping()), testing::KilledBySignal(SIGBUS),
-                "cube2latlon: fatal exception: EXCEPTION_IN_PAGE_ERROR");
-}
-
+const FaultCase kFaults[] = {
+    {"AccessViolation", WriteToLowAddress, SIGSEGV,
+     "^cube2latlon: fatal exception: EXCEPTION_ACCESS_VIOLATION\n$"},
+    // Told apart from an access violation, though both arrive as SIGSEGV.
+    {"StackOverflow", [] { (void)Recurse(1); }, SIGSEGV,
+     "cube2latlon: fatal exception: EXCEPTION_STACK_OVERFLOW"},
+    // A read of a page whose file was truncated away.
+    {"BusErrorOnAVanishedPageIsAnInPageError", TouchTruncatedMapping, SIGBUS,
+     "cube2latlon: fatal exception: EXCEPTION_IN_PAGE_ERROR"},
 #if defined(__x86_64__)
-TEST(FaultReportDeathTest, IntegerDivisionByZero) {
-    EXPECT_EXIT((StartChild(), DivideByZero()), testing::KilledBySignal(SIGFPE),
-                "cube2latlon: fatal exception: EXCEPTION_INT_DIVIDE_BY_ZERO");
-}
+    {"IntegerDivisionByZero", [] { (void)DivideByZero(); }, SIGFPE,
+     "cube2latlon: fatal exception: EXCEPTION_INT_DIVIDE_BY_ZERO"},
 #endif
+    {"IllegalInstruction", [] { __builtin_trap(); }, SIGILL,
+     "cube2latlon: fatal exception: EXCEPTION_ILLEGAL_INSTRUCTION"},
+    {"Breakpoint", Breakpoint, SIGTRAP, "cube2latlon: fatal exception: EXCEPTION_BREAKPOINT"},
+};
 
-TEST(FaultReportDeathTest, IllegalInstruction) {
-    EXPECT_EXIT((StartChild(), __builtin_trap()), testing::KilledBySignal(SIGILL),
-                "cube2latlon: fatal exception: EXCEPTION_ILLEGAL_INSTRUCTION");
-}
-
-TEST(FaultReportDeathTest, Breakpoint) {
-    EXPECT_EXIT((StartChild(), Breakpoint()), testing::KilledBySignal(SIGTRAP),
-                "cube2latlon: fatal exception: EXCEPTION_BREAKPOINT");
-}
+INSTANTIATE_TEST_SUITE_P(Faults, FaultReportDeathTest, testing::ValuesIn(kFaults),
+                         [](const testing::TestParamInfo<FaultCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A fault signal sent by another process has no faulting instruction; it is
 // still reported by its signal.
-TEST(FaultReportDeathTest, FaultSignalSentByAProcessIsReportedBySignal) {
+TEST(FaultSignalDeathTest, FaultSignalSentByAProcessIsReportedBySignal) {
     const struct {
         int signal_number;
         const char* name;
@@ -134,14 +141,14 @@ TEST(FaultReportDeathTest, FaultSignalSentByAProcessIsReportedBySignal) {
     }
 }
 
-TEST(FaultReportDeathTest, SignalCleanupsRunNewestFirstAfterTheReport) {
+TEST(FaultSignalDeathTest, SignalCleanupsRunNewestFirstAfterTheReport) {
     EXPECT_EXIT(
         (StartChild(), AddSignalCleanup(CleanupA), AddSignalCleanup(CleanupB), WriteToLowAddress()),
         testing::KilledBySignal(SIGSEGV),
         "EXCEPTION_ACCESS_VIOLATION\n\\[cleanup B\\]\\[cleanup A\\]$");
 }
 
-TEST(FaultReportDeathTest, TerminationSignalsRunTheCleanupsAndEndBySignal) {
+TEST(FaultSignalDeathTest, TerminationSignalsRunTheCleanupsAndEndBySignal) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
         EXPECT_EXIT((StartChild(), AddSignalCleanup(CleanupA), raise(signal_number)),
                     testing::KilledBySignal(signal_number), "^\\[cleanup A\\]$")

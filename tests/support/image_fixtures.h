@@ -1,6 +1,6 @@
 // Fixtures for the image tests: PNG and JPEG files encoded with the real libpng
 // and libjpeg (any colour type, bit depth, tRNS, interlacing or component
-// count), raw byte access to files and chunks, and scratch folders.
+// count), raw access to chunks, and where the public suites are.
 #pragma once
 
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "tests/support/scratch_files.h"
 
 // A PNG to encode, rows already packed the way the file stores them (samples
 // of less than 8 bits packed high bit first, 16-bit samples big-endian).
@@ -33,10 +33,6 @@ Bytes EncodePng(const PngImage& image, int level = 6);
 Bytes EncodeJpeg(int width, int height, int components, int colour_space, const Bytes& samples,
                  int quality = 95);
 
-void WriteFile(const std::string& path, const Bytes& bytes);
-Bytes ReadFile(const std::string& path);
-bool PathExists(const std::string& path);
-
 uint32_t BigEndian32(const uint8_t* bytes);
 void PutBigEndian32(uint8_t* bytes, uint32_t value);
 
@@ -58,22 +54,6 @@ Bytes MakeChunk(const std::string& type, const Bytes& data);
 
 // Rewrites the CRC of the chunk at chunk.offset to match its type and data.
 void FixCrc(Bytes& png, const Chunk& chunk);
-
-// A fresh folder under the temporary directory, removed with its contents.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-    // Names in the folder (without "." and ".."), sorted.
-    std::vector<std::string> Entries() const;
-
-private:
-    std::string path_;
-};
 
 // Where the public PNG and JPEG suites are, or empty when they are absent.
 std::string TestDataDir();

@@ -1,0 +1,99 @@
+// The converter's option parser on its own, without a process: each command line
+// against the options it must give, or the one-line error it must report.
+#include "app/convert_options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+ConvertOptions Parse(const std::vector<const char*>& args) {
+    return ParseConvertOptions(static_cast<int>(args.size()), args.data());
+}
+
+TEST(ConvertOptions, AcceptedCommandLines) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string input, output;
+        int width, compression;
+        bool time;
+    };
+    const Case cases[] = {
+        {{"in.png", "out.png"}, "in.png", "out.png", 2048, 0, false},
+        // Options before, between and after the names; both value spellings.
+        {{"--width", "512", "in.png", "--time", "out.png", "--compression=9"},
+         "in.png",
+         "out.png",
+         512,
+         9,
+         true},
+        {{"in.png", "out.png", "--width=16384", "--compression", "0"},
+         "in.png",
+         "out.png",
+         16384,
+         0,
+         false},
+        {{"in.png", "out.png", "--width=2"}, "in.png", "out.png", 2, 0, false},
+        // A later value wins.
+        {{"in.png", "out.png", "--width=4", "--width=8"}, "in.png", "out.png", 8, 0, false},
+        // "-" alone is a name (standard input or output); "--" ends the options.
+        {{"-", "-"}, "-", "-", 2048, 0, false},
+        {{"--", "--time", "-x.png"}, "--time", "-x.png", 2048, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kConvert) << o.error;
+        EXPECT_EQ(o.input, c.input);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.compression, c.compression);
+        EXPECT_EQ(o.print_time, c.time);
+    }
+}
+
+TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{}, "missing INPUT and OUTPUT"},
+        {{"in.png"}, "missing OUTPUT"},
+        {{"a", "b", "c"}, "unexpected argument \"c\""},
+        {{"a", "b", "--fast"}, "unknown option \"--fast\""},
+        {{"a", "b", "-w"}, "unknown option \"-w\""},
+        {{"a", "b", "--width"}, "--width needs a value"},
+        {{"a", "b", "--compression"}, "--compression needs a value"},
+        {{"a", "b", "--width=3"}, "--width needs an even number from 2 to 16384, not \"3\""},
+        {{"a", "b", "--width=0"}, "--width needs an even number from 2 to 16384, not \"0\""},
+        {{"a", "b", "--width=16386"},
+         "--width needs an even number from 2 to 16384, not \"16386\""},
+        {{"a", "b", "--width=-2"}, "--width needs an even number from 2 to 16384, not \"-2\""},
+        {{"a", "b", "--width="}, "--width needs an even number from 2 to 16384, not \"\""},
+        {{"a", "b", "--width", "1e3"}, "--width needs an even number from 2 to 16384, not \"1e3\""},
+        {{"a", "b", "--compression=10"}, "--compression needs a level from 0 to 9, not \"10\""},
+        {{"a", "b", "--compression=+1"}, "--compression needs a level from 0 to 9, not \"+1\""},
+    };
+    for (const Case& c : cases) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
+    }
+}
+
+// --help and --version act where they are met: an error before them is still reported,
+// one after them is never read.
+TEST(ConvertOptions, HelpAndVersionActWhereTheyAreMet) {
+    EXPECT_EQ(Parse({"--help"}).action, ConvertOptions::kHelp);
+    EXPECT_EQ(Parse({"-h", "--bogus"}).action, ConvertOptions::kHelp);
+    EXPECT_EQ(Parse({"--version", "a", "b", "c"}).action, ConvertOptions::kVersion);
+    const ConvertOptions error_first = Parse({"--bogus", "--help"});
+    EXPECT_EQ(error_first.action, ConvertOptions::kUsageError);
+    EXPECT_EQ(error_first.error, "unknown option \"--bogus\"");
+    EXPECT_EQ(Parse({"--", "--help", "out.png"}).action, ConvertOptions::kConvert);
+}
+
+}  // namespace
