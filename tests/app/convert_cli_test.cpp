@@ -437,7 +437,8 @@ TEST_F(ConvertCli, WarnsAboutSourcesItConvertsAllTheSame) {
              WritePng(*vertical, p);
          },
          "cubemap1.png: a 48 x 64 image looks like a vertical cross; it is read as a horizontal "
-         "cross of 4 x 3 faces, so the panorama will not look right"},
+         "cross of 4 x 3 faces, so the panorama will not look right; cube2latlon-convert "
+         "--layout vcross reads it as it is\n"},
         {"a JPEG cut short",
          [](const std::string& p) {
              WriteJpeg(*MakeTestCross(64), p);
