@@ -513,6 +513,18 @@ TEST_F(ConvertCli, NamesAfterDoubleDashMayStartWithADash) {
     ExpectPanorama(folder_ / "-pano.png", folder_ / "-cross.png", 64);
 }
 
+TEST_F(ConvertCli, BackslashesAreOrdinaryCharactersOfNames) {
+    // On Linux "in\\put.png" is one file in this folder, not "put.png" in "in".
+    std::filesystem::create_directories(folder_ / "in");
+    std::filesystem::create_directories(folder_ / "out");
+    WritePng(*MakeTestCross(8), folder_ / "in\\put.png");
+    const ChildResult result =
+        Convert({"--width", "64", "in\\put.png", "out\\put.png"}, folder_.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    ExpectPanorama(folder_ / "out\\put.png", folder_ / "in\\put.png", 64);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "out"));
+}
+
 TEST_F(ConvertCli, HelpAndVersion) {
     struct Case {
         std::vector<std::string> args;
