@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,7 +60,8 @@ Bytes CompressedPiece(const Bytes& raw) {
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     deflate(&z, Z_FULL_FLUSH);
-    out.resize(out.size() - z.avail_out);
+    // Cut with erase: a shrinking resize trips the optimiser's bounds warning.
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(z.total_out), out.end());
     deflateEnd(&z);
     return out;
 }
