@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
@@ -48,6 +49,33 @@ bool ParseCompression(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+bool ParseJobs(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> jobs = DecimalNumber(text);
+    if (!jobs || *jobs < 1 || *jobs > kMaxConvertJobs) {
+        options.error = "--jobs needs a number from 1 to " + std::to_string(kMaxConvertJobs) +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    options.jobs = *jobs;
+    return true;
+}
+
+bool ParseOutDir(const std::string& text, ConvertOptions& options) {
+    if (text.empty()) {
+        options.error = "--out-dir needs a folder";
+        return false;
+    }
+    options.out_dir = text;
+    return true;
+}
+
+bool ParseValue(const std::string& name, const std::string& value, ConvertOptions& options) {
+    if (name == "--width") return ParseWidth(value, options);
+    if (name == "--compression") return ParseCompression(value, options);
+    if (name == "--jobs") return ParseJobs(value, options);
+    return ParseOutDir(value, options);
+}
+
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
     options.action = ConvertOptions::kUsageError;
     options.error = error;
@@ -58,20 +86,13 @@ ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
 
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     ConvertOptions options;
-    int names = 0;  // INPUT and OUTPUT seen so far
+    std::vector<std::string> names;  // INPUT and OUTPUT, or a batch's INPUTs
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
         if (!is_option) {
-            if (names == 0) {
-                options.input = arg;
-            } else if (names == 1) {
-                options.output = arg;
-            } else {
-                return UsageError(options, "unexpected argument \"" + arg + "\"");
-            }
-            ++names;
+            names.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -93,7 +114,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--width" && name != "--compression") {
+        if (name != "--width" && name != "--compression" && name != "--jobs" &&
+            name != "--out-dir") {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
         std::string value;
@@ -104,23 +126,40 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else {
             return UsageError(options, name + " needs a value");
         }
-        const bool valid =
-            name == "--width" ? ParseWidth(value, options) : ParseCompression(value, options);
-        if (!valid) {
+        if (!ParseValue(name, value, options)) {
             return UsageError(options, options.error);
         }
     }
-    if (names == 0) {
+    if (!options.out_dir.empty()) {
+        if (names.empty()) {
+            return UsageError(options, "missing INPUT");
+        }
+        for (const std::string& name : names) {
+            if (name == kStandardStreamName) {
+                return UsageError(options, "a batch reads files; standard input has no name");
+            }
+        }
+        options.inputs = names;
+        return options;
+    }
+    if (names.empty()) {
         return UsageError(options, "missing INPUT and OUTPUT");
     }
-    if (names == 1) {
+    if (names.size() == 1) {
         return UsageError(options, "missing OUTPUT");
     }
+    if (names.size() > 2) {
+        return UsageError(options, "unexpected argument \"" + names[2] + "\"");
+    }
+    options.input = names[0];
+    options.output = names[1];
     return options;
 }
 
 std::string UsageLine() {
-    return "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]";
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--jobs N] "
+           "[--time]\n"
+           "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
 std::string HelpText() {
@@ -140,6 +179,13 @@ std::string HelpText() {
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
            "  --compression N    deflate level from 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
+           "  --jobs N           threads for the work, 1 to " +
+           std::to_string(kMaxConvertJobs) +
+           "; default: every core the process may\n"
+           "                     use. The bytes written are the same for every N\n"
+           "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
+           "                     DIR/<its stem>.png, the files shared among the jobs; a\n"
+           "                     failing INPUT is reported on its own line and the others go on\n"
            "  --time             print the conversion time in milliseconds on standard error\n"
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
@@ -148,11 +194,16 @@ std::string HelpText() {
            "standard error (a command-line mistake adds the usage line) and leaves an\n"
            "existing OUTPUT unchanged.\n"
            "\n"
-           "Exit status:\n"
+           "When standard error is a terminal, a job longer than about a second shows its\n"
+           "progress there.\n"
+           "\n"
+           "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"
+           "status among the failing INPUTs):\n"
            "  0   the panorama was written\n"
            "  1   INPUT cannot be read or is not a usable cube cross\n"
            "  2   OUTPUT cannot be written\n"
-           "  64  the command line is wrong, OUTPUT is the same file as INPUT, or\n"
+           "  64  the command line is wrong, OUTPUT is the same file as INPUT (in a batch:\n"
+           "      an output is one of the INPUTs, or two INPUTs share a stem), or\n"
            "      standard output is a terminal for OUTPUT -\n"
            "  70  internal error (for example, not enough memory)\n"
            "\n"

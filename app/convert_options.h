@@ -3,8 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "base/exit_status.h"  // the statuses --help states
+
+// The most threads --jobs asks for.
+constexpr int kMaxConvertJobs = 1024;
 
 // The widest panorama the converter makes: 16384 x 8192 RGB is 384 MiB of
 // pixels, which together with the largest source the loader accepts (1 GiB)
@@ -22,6 +26,9 @@ struct ConvertOptions {
     int width = 2048;     // height is width / 2
     int compression = 0;  // deflate level 0..9
     bool print_time = false;
+    int jobs = 0;                     // threads for the work; 0: every core the process may use
+    std::string out_dir;              // a batch: every name is an INPUT, written into out_dir
+    std::vector<std::string> inputs;  // the INPUTs of a batch
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -31,7 +38,7 @@ struct ConvertOptions {
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 
-// "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]"
+// "Usage: cube2latlon-convert INPUT OUTPUT [options]" and the batch form.
 std::string UsageLine();
 // The --help text: usage, options, limits, exit statuses, an example.
 std::string HelpText();
