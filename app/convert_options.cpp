@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "projection/cube_layouts.h"
+
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
 #endif
@@ -49,6 +51,81 @@ bool ParseCompression(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> size = DecimalNumber(text);
+    if (!size || *size < 1 || *size > kMaxConvertFaceSize) {
+        options.error = "--face-size needs a number from 1 to " +
+                        std::to_string(kMaxConvertFaceSize) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.face_size = *size;
+    return true;
+}
+
+// Every layout name, "hcross, vcross, ..., faces".
+std::string LayoutNames() {
+    std::string names;
+    for (const CubeLayout layout : kCubeLayouts) {
+        names += (names.empty() ? "" : ", ") + std::string(CubeLayoutName(layout));
+    }
+    return names;
+}
+
+bool ParseLayout(const std::string& name, const std::string& text, bool allow_auto,
+                 std::optional<CubeLayout>& layout, ConvertOptions& options) {
+    if (allow_auto && text == "auto") {
+        layout.reset();
+        return true;
+    }
+    layout = CubeLayoutNamed(text);
+    if (!layout) {
+        options.error = name + " needs one of " + LayoutNames() + (allow_auto ? ", auto" : "") +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ParseGeometry(const std::string& text, ConvertOptions& options) {
+    if (text == "exact") {
+        options.geometry = PanoramaGeometry::kExact;
+    } else if (text == "centred") {
+        options.geometry = PanoramaGeometry::kCentred;
+    } else {
+        options.error = "--geometry needs exact or centred, not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The options that belong to one direction only, and the {face} a faces name needs.
+std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    if (options.to_layout) {
+        for (const char* name : {"--width", "--layout", "--geometry"}) {
+            if (has(name)) {
+                return std::string(name) +
+                       " applies to a conversion into a panorama, not with --to";
+            }
+        }
+        if (*options.to_layout == CubeLayout::kFaces &&
+            options.output.find(kFacePlaceholder) == std::string::npos) {
+            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
+        }
+        return "";
+    }
+    if (has("--face-size")) {
+        return "--face-size applies to --to only";
+    }
+    if (options.layout == CubeLayout::kFaces &&
+        options.input.find(kFacePlaceholder) == std::string::npos) {
+        return "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png";
+    }
+    return "";
+}
+
 bool ParseJobs(const std::string& text, ConvertOptions& options) {
     const std::optional<int> jobs = DecimalNumber(text);
     if (!jobs || *jobs < 1 || *jobs > kMaxConvertJobs) {
@@ -69,11 +146,20 @@ bool ParseOutDir(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
-bool ParseValue(const std::string& name, const std::string& value, ConvertOptions& options) {
-    if (name == "--width") return ParseWidth(value, options);
-    if (name == "--compression") return ParseCompression(value, options);
-    if (name == "--jobs") return ParseJobs(value, options);
-    return ParseOutDir(value, options);
+// A batch's names are all INPUTs, each a single file.
+std::string BatchMistake(const ConvertOptions& options, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return "missing INPUT";
+    }
+    for (const std::string& name : names) {
+        if (name == kStandardStreamName) {
+            return "a batch reads files; standard input has no name";
+        }
+    }
+    if (options.layout == CubeLayout::kFaces || options.to_layout == CubeLayout::kFaces) {
+        return "--out-dir converts single files; six-face files need one run each";
+    }
+    return "";
 }
 
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
@@ -87,6 +173,7 @@ ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     ConvertOptions options;
     std::vector<std::string> names;  // INPUT and OUTPUT, or a batch's INPUTs
+    std::string given;               // " --name " for every option with a value met
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -114,10 +201,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--width" && name != "--compression" && name != "--jobs" &&
-            name != "--out-dir") {
+        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
+                           name == "--to" || name == "--face-size" || name == "--geometry" ||
+                           name == "--jobs" || name == "--out-dir";
+        if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
+        given += " " + name + " ";
         std::string value;
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
@@ -126,18 +216,32 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else {
             return UsageError(options, name + " needs a value");
         }
-        if (!ParseValue(name, value, options)) {
+        bool valid = false;
+        if (name == "--width") {
+            valid = ParseWidth(value, options);
+        } else if (name == "--compression") {
+            valid = ParseCompression(value, options);
+        } else if (name == "--layout") {
+            valid = ParseLayout(name, value, true, options.layout, options);
+        } else if (name == "--to") {
+            valid = ParseLayout(name, value, false, options.to_layout, options);
+        } else if (name == "--face-size") {
+            valid = ParseFaceSize(value, options);
+        } else if (name == "--jobs") {
+            valid = ParseJobs(value, options);
+        } else if (name == "--out-dir") {
+            valid = ParseOutDir(value, options);
+        } else {
+            valid = ParseGeometry(value, options);
+        }
+        if (!valid) {
             return UsageError(options, options.error);
         }
     }
     if (!options.out_dir.empty()) {
-        if (names.empty()) {
-            return UsageError(options, "missing INPUT");
-        }
-        for (const std::string& name : names) {
-            if (name == kStandardStreamName) {
-                return UsageError(options, "a batch reads files; standard input has no name");
-            }
+        const std::string mistake = BatchMistake(options, names);
+        if (!mistake.empty()) {
+            return UsageError(options, mistake);
         }
         options.inputs = names;
         return options;
@@ -153,30 +257,46 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     }
     options.input = names[0];
     options.output = names[1];
+    const std::string mistake = DirectionMistake(options, given);
+    if (!mistake.empty()) {
+        return UsageError(options, mistake);
+    }
     return options;
 }
 
 std::string UsageLine() {
-    return "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--jobs N] "
-           "[--time]\n"
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
+           "                           [--width W] [--compression N] [--jobs N] [--time]\n"
+           "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+           "                           [--compression N] [--time]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
 std::string HelpText() {
     return UsageLine() +
            "\n"
-           "Converts a cube map laid out as a horizontal cross (4 faces wide, 3 high; PNG or\n"
-           "JPEG, recognised by content) into an equirectangular panorama written as an\n"
-           "8-bit RGB PNG. An existing OUTPUT file is replaced only once the new file is\n"
-           "complete; a device or named pipe (/dev/null, a FIFO) is written to directly.\n"
+           "Converts a cube map (PNG or JPEG, recognised by content) into an equirectangular\n"
+           "panorama written as an 8-bit RGB PNG, or with --to a 2:1 panorama into a cube\n"
+           "map. An existing OUTPUT file is replaced only once the new file is complete; a\n"
+           "device or named pipe (/dev/null, a FIFO) is written to directly.\n"
            "\n"
-           "  INPUT              the cube cross; - reads it from standard input\n"
+           "  INPUT              the cube map; - reads it from standard input\n"
            "  OUTPUT             the panorama PNG, never INPUT itself; - writes it to\n"
            "                     standard output, unless that is a terminal\n"
+           "  --layout NAME      how INPUT holds the faces (below); default hcross\n"
+           "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
+           "                     centred (pixel and texel centres, nearest; the exact\n"
+           "                     inverse of --to)\n"
            "  --width W          panorama width, an even number from 2 to " +
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
+           "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
+           "                     (centred geometry, nearest texel)\n"
+           "  --face-size N      the face size --to writes, 1 to " +
+           std::to_string(kMaxConvertFaceSize) +
+           ";\n"
+           "                     default the panorama width / 4\n"
            "  --compression N    deflate level from 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
            "  --jobs N           threads for the work, 1 to " +
@@ -190,25 +310,41 @@ std::string HelpText() {
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
            "\n"
-           "Prints nothing on success unless --time is given. A failure prints one line on\n"
-           "standard error (a command-line mistake adds the usage line) and leaves an\n"
-           "existing OUTPUT unchanged.\n"
+           "Layouts: R right, L left, U up, D down, F front, B back, each upright as in\n"
+           "hcross; . is an unused block (black when written).\n"
+           "  hcross   4 x 3   . U . .      vcross   3 x 4   . U .\n"
+           "                   L F R B                       L F R\n"
+           "                   . D . .                       . D .\n"
+           "                                                 . B .  (B turned 180 degrees)\n"
+           "  c6x1     6 x 1   R L U D F B  c1x6     1 x 6   R L U D F B from top to bottom\n"
+           "  c3x2     3 x 2   R L U        faces    six square files: the name holds\n"
+           "                   D F B                 {face}, read or written as right,\n"
+           "                                         left, up, down, front and back\n"
+           "  auto     INPUT only, by its shape (a name holding {face}: faces):\n"
+           "           " +
+           KnownShapes() +
            "\n"
-           "When standard error is a terminal, a job longer than about a second shows its\n"
-           "progress there.\n"
+           "Faces are square and of one size; c6x1, c1x6 and c3x2 are ffmpeg v360's.\n"
+           "\n"
+           "Prints nothing on success unless --time is given. A failure prints one line on\n"
+           "standard error (a command-line mistake adds the usage lines) and leaves an\n"
+           "existing OUTPUT unchanged. When standard error is a terminal, a job longer than\n"
+           "about a second shows its progress there.\n"
            "\n"
            "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"
            "status among the failing INPUTs):\n"
-           "  0   the panorama was written\n"
-           "  1   INPUT cannot be read or is not a usable cube cross\n"
+           "  0   the panorama (or with --to the cube map) was written\n"
+           "  1   INPUT cannot be read or is not a usable cube map or panorama\n"
            "  2   OUTPUT cannot be written\n"
            "  64  the command line is wrong, OUTPUT is the same file as INPUT (in a batch:\n"
            "      an output is one of the INPUTs, or two INPUTs share a stem), or\n"
            "      standard output is a terminal for OUTPUT -\n"
            "  70  internal error (for example, not enough memory)\n"
            "\n"
-           "Example:\n"
-           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n";
+           "Examples:\n"
+           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n"
+           "  cube2latlon-convert --layout faces 'sky/{face}.png' sky-latlon.png\n"
+           "  cube2latlon-convert --to c6x1 sky-latlon.png sky-6x1.png --face-size 1024\n";
 }
 
 std::string VersionText() { return std::string("cube2latlon-convert ") + C2L_VERSION + "\n"; }

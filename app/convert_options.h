@@ -2,10 +2,13 @@
 // and the usage and help texts. Plain code, so it is checked without a process.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/exit_status.h"  // the statuses --help states
+#include "projection/centred_geometry.h"
+#include "projection/cube_layouts.h"
 
 // The most threads --jobs asks for.
 constexpr int kMaxConvertJobs = 1024;
@@ -14,6 +17,9 @@ constexpr int kMaxConvertJobs = 1024;
 // pixels, which together with the largest source the loader accepts (1 GiB)
 // still fits a desktop machine's memory.
 constexpr int kMaxConvertWidth = 16384;
+// The largest face --to writes: that of the largest panorama --width makes, and of
+// the largest cross the loader accepts (16384 x 12288).
+constexpr int kMaxConvertFaceSize = 4096;
 
 // The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
 constexpr const char* kStandardStreamName = "-";
@@ -26,9 +32,13 @@ struct ConvertOptions {
     int width = 2048;     // height is width / 2
     int compression = 0;  // deflate level 0..9
     bool print_time = false;
-    int jobs = 0;                     // threads for the work; 0: every core the process may use
-    std::string out_dir;              // a batch: every name is an INPUT, written into out_dir
-    std::vector<std::string> inputs;  // the INPUTs of a batch
+    std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
+    PanoramaGeometry geometry = PanoramaGeometry::kExact;
+    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                    // of --to; 0: the panorama's width / 4
+    int jobs = 0;                         // threads for the work; 0: every core the process may use
+    std::string out_dir;                  // a batch: every name is an INPUT, written into out_dir
+    std::vector<std::string> inputs;      // the INPUTs of a batch
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -38,7 +48,8 @@ struct ConvertOptions {
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 
-// "Usage: cube2latlon-convert INPUT OUTPUT [options]" and the batch form.
+// The usage: one command per direction, each over two lines, and the batch; no
+// final newline.
 std::string UsageLine();
 // The --help text: usage, options, limits, exit statuses, an example.
 std::string HelpText();
