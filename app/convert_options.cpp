@@ -239,7 +239,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         }
     }
     if (!options.out_dir.empty()) {
-        const std::string mistake = BatchMistake(options, names);
+        std::string mistake = BatchMistake(options, names);
+        if (mistake.empty()) {
+            mistake = DirectionMistake(options, given);
+        }
         if (!mistake.empty()) {
             return UsageError(options, mistake);
         }

@@ -96,6 +96,10 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
         {{"--out-dir", "d"}, "missing INPUT"},
         {{"--out-dir="}, "--out-dir needs a folder"},
         {{"--out-dir", "d", "a.png", "-"}, "a batch reads files; standard input has no name"},
+        {{"--out-dir", "d", "--to", "faces", "p.png"},
+         "--out-dir converts single files; six-face files need one run each"},
+        {{"--out-dir", "d", "--to", "c6x1", "--width", "64", "p.png"},
+         "--width applies to a conversion into a panorama, not with --to"},
     };
     for (const Case& c : cases) {
         const ConvertOptions o = Parse(c.args);
