@@ -2,16 +2,22 @@
 // width from the command line, with the same loader, pixel pass and writer as
 // cube2latlon, and no window; other cube-map layouts and the way back from a
 // panorama go through the face model. Standard input and output stand in for "-".
+// The cross pass runs on --jobs threads; --out-dir makes a batch of single runs.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/batch_run.h"
 #include "app/convert_checks.h"
 #include "app/convert_options.h"
 #include "app/layout_convert.h"
+#include "app/parallel_pass.h"
 #include "app/pixel_pass.h"
+#include "app/progress_line.h"
 #include "app/run_messages.h"
 #include "app/standard_streams.h"
 #include "base/clock.h"
@@ -25,9 +31,7 @@
 
 namespace {
 
-void SayError(const std::string& line) {
-    std::fprintf(stderr, "cube2latlon-convert: %s\n", line.c_str());
-}
+void SayError(const std::string& line) { SayProgressAwareLine("cube2latlon-convert: " + line); }
 
 bool IsStandardStream(const std::string& name) { return name == kStandardStreamName; }
 
@@ -44,6 +48,10 @@ PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
 // Writes the finished panorama; on failure says why and returns false. A file
 // is replaced only by a complete new one, so a failure leaves it as it was.
 bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
+    // One save at a time (the signal cleanup knows one pending temporary); in a
+    // batch the loads and passes of other files go on meanwhile.
+    static std::mutex one_save;
+    const std::lock_guard<std::mutex> held(one_save);
     SaveFailure failure;
     const bool saved =
         IsStandardStream(options.output)
@@ -103,15 +111,21 @@ int Convert(const ConvertOptions& options) {
     PixmapRef panorama =
         TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
 
+    std::atomic<int> rows_done{0};
+    ProgressPassStarted(name, panorama->height, &rows_done);
     const int32_t start = MillisecondClock();
-    RunPixelPass(*source, face_size, *panorama, nullptr);
+    RunParallelPixelPass(*source, face_size, *panorama,
+                         options.jobs > 0 ? options.jobs : UsableCores(), &rows_done);
     const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
+    ProgressPassEnded();
 
     if (!SavePanorama(*panorama, options)) {
         return kStatusCannotWrite;
     }
     if (options.print_time) {
-        std::fprintf(stderr, "conversion time: %d ms\n", conversion_time);
+        const std::string in_batch = options.inputs.empty() ? "" : name + ": ";
+        SayProgressAwareLine(in_batch + "conversion time: " + std::to_string(conversion_time) +
+                             " ms");
     }
     return kStatusConverted;
 }
@@ -129,6 +143,11 @@ int ConvertWithFaceModel(const ConvertOptions& options) {
     };
     io.say_error = SayError;
     return ConvertThroughFaceModel(options, io);
+}
+
+// One conversion, by the cross pass or through the face model.
+int ConvertOne(const ConvertOptions& options) {
+    return UsesFaceModel(options) ? ConvertWithFaceModel(options) : Convert(options);
 }
 
 }  // namespace
@@ -153,17 +172,26 @@ int main(int argc, char** argv) {
         case ConvertOptions::kConvert:
             break;
     }
-    const std::string refusal = NameRefusal(options);
+    const bool batch = !options.out_dir.empty();
+    const std::string refusal =
+        batch ? BatchRefusal(options.inputs, options.out_dir) : NameRefusal(options);
     if (!refusal.empty()) {
         SayError(refusal);
         return kStatusUsage;
     }
     InstallPixmapLoaders();
+    if (batch) {
+        return RunBatch(options, ConvertOne);
+    }
     try {
-        return UsesFaceModel(options) ? ConvertWithFaceModel(options) : Convert(options);
+        StartProgressLine(1);
+        const int status = ConvertOne(options);
+        StopProgressLine();
+        return status;
     } catch (const std::exception& error) {
         // Not a bad file nor an unwritable output: memory for the panorama, say.
         SayError(error.what());
+        StopProgressLine();
         return kStatusInternal;
     }
 }

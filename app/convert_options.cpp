@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "projection/cube_layouts.h"
 
@@ -125,6 +126,42 @@ std::string DirectionMistake(const ConvertOptions& options, const std::string& g
     return "";
 }
 
+bool ParseJobs(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> jobs = DecimalNumber(text);
+    if (!jobs || *jobs < 1 || *jobs > kMaxConvertJobs) {
+        options.error = "--jobs needs a number from 1 to " + std::to_string(kMaxConvertJobs) +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    options.jobs = *jobs;
+    return true;
+}
+
+bool ParseOutDir(const std::string& text, ConvertOptions& options) {
+    if (text.empty()) {
+        options.error = "--out-dir needs a folder";
+        return false;
+    }
+    options.out_dir = text;
+    return true;
+}
+
+// A batch's names are all INPUTs, each a single file.
+std::string BatchMistake(const ConvertOptions& options, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return "missing INPUT";
+    }
+    for (const std::string& name : names) {
+        if (name == kStandardStreamName) {
+            return "a batch reads files; standard input has no name";
+        }
+    }
+    if (options.layout == CubeLayout::kFaces || options.to_layout == CubeLayout::kFaces) {
+        return "--out-dir converts single files; six-face files need one run each";
+    }
+    return "";
+}
+
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
     options.action = ConvertOptions::kUsageError;
     options.error = error;
@@ -135,21 +172,14 @@ ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
 
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     ConvertOptions options;
-    int names = 0;      // INPUT and OUTPUT seen so far
-    std::string given;  // " --name " for every option with a value met
+    std::vector<std::string> names;  // INPUT and OUTPUT, or a batch's INPUTs
+    std::string given;               // " --name " for every option with a value met
     bool options_ended = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
         if (!is_option) {
-            if (names == 0) {
-                options.input = arg;
-            } else if (names == 1) {
-                options.output = arg;
-            } else {
-                return UsageError(options, "unexpected argument \"" + arg + "\"");
-            }
-            ++names;
+            names.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -172,7 +202,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
         const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
-                           name == "--to" || name == "--face-size" || name == "--geometry";
+                           name == "--to" || name == "--face-size" || name == "--geometry" ||
+                           name == "--jobs" || name == "--out-dir";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -196,6 +227,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseLayout(name, value, false, options.to_layout, options);
         } else if (name == "--face-size") {
             valid = ParseFaceSize(value, options);
+        } else if (name == "--jobs") {
+            valid = ParseJobs(value, options);
+        } else if (name == "--out-dir") {
+            valid = ParseOutDir(value, options);
         } else {
             valid = ParseGeometry(value, options);
         }
@@ -203,12 +238,28 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             return UsageError(options, options.error);
         }
     }
-    if (names == 0) {
+    if (!options.out_dir.empty()) {
+        std::string mistake = BatchMistake(options, names);
+        if (mistake.empty()) {
+            mistake = DirectionMistake(options, given);
+        }
+        if (!mistake.empty()) {
+            return UsageError(options, mistake);
+        }
+        options.inputs = names;
+        return options;
+    }
+    if (names.empty()) {
         return UsageError(options, "missing INPUT and OUTPUT");
     }
-    if (names == 1) {
+    if (names.size() == 1) {
         return UsageError(options, "missing OUTPUT");
     }
+    if (names.size() > 2) {
+        return UsageError(options, "unexpected argument \"" + names[2] + "\"");
+    }
+    options.input = names[0];
+    options.output = names[1];
     const std::string mistake = DirectionMistake(options, given);
     if (!mistake.empty()) {
         return UsageError(options, mistake);
@@ -218,9 +269,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
 
 std::string UsageLine() {
     return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
-           "                           [--width W] [--compression N] [--time]\n"
+           "                           [--width W] [--compression N] [--jobs N] [--time]\n"
            "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
-           "                           [--compression N] [--time]";
+           "                           [--compression N] [--time]\n"
+           "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
 std::string HelpText() {
@@ -250,6 +302,13 @@ std::string HelpText() {
            "                     default the panorama width / 4\n"
            "  --compression N    deflate level from 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
+           "  --jobs N           threads for the work, 1 to " +
+           std::to_string(kMaxConvertJobs) +
+           "; default: every core the process may\n"
+           "                     use. The bytes written are the same for every N\n"
+           "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
+           "                     DIR/<its stem>.png, the files shared among the jobs; a\n"
+           "                     failing INPUT is reported on its own line and the others go on\n"
            "  --time             print the conversion time in milliseconds on standard error\n"
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
@@ -272,13 +331,16 @@ std::string HelpText() {
            "\n"
            "Prints nothing on success unless --time is given. A failure prints one line on\n"
            "standard error (a command-line mistake adds the usage lines) and leaves an\n"
-           "existing OUTPUT unchanged.\n"
+           "existing OUTPUT unchanged. When standard error is a terminal, a job longer than\n"
+           "about a second shows its progress there.\n"
            "\n"
-           "Exit status:\n"
+           "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"
+           "status among the failing INPUTs):\n"
            "  0   the panorama (or with --to the cube map) was written\n"
            "  1   INPUT cannot be read or is not a usable cube map or panorama\n"
            "  2   OUTPUT cannot be written\n"
-           "  64  the command line is wrong, OUTPUT is the same file as INPUT, or\n"
+           "  64  the command line is wrong, OUTPUT is the same file as INPUT (in a batch:\n"
+           "      an output is one of the INPUTs, or two INPUTs share a stem), or\n"
            "      standard output is a terminal for OUTPUT -\n"
            "  70  internal error (for example, not enough memory)\n"
            "\n"

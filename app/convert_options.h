@@ -4,10 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/exit_status.h"  // the statuses --help states
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
+
+// The most threads --jobs asks for.
+constexpr int kMaxConvertJobs = 1024;
 
 // The widest panorama the converter makes: 16384 x 8192 RGB is 384 MiB of
 // pixels, which together with the largest source the loader accepts (1 GiB)
@@ -32,6 +36,9 @@ struct ConvertOptions {
     PanoramaGeometry geometry = PanoramaGeometry::kExact;
     std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
     int face_size = 0;                    // of --to; 0: the panorama's width / 4
+    int jobs = 0;                         // threads for the work; 0: every core the process may use
+    std::string out_dir;                  // a batch: every name is an INPUT, written into out_dir
+    std::vector<std::string> inputs;      // the INPUTs of a batch
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -41,7 +48,8 @@ struct ConvertOptions {
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 
-// The usage: one command per direction, each over two lines; no final newline.
+// The usage: one command per direction, each over two lines, and the batch; no
+// final newline.
 std::string UsageLine();
 // The --help text: usage, options, limits, exit statuses, an example.
 std::string HelpText();

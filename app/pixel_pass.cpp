@@ -39,17 +39,18 @@ Chunk NextChunk(const Chunk& chunk, int width, int height) {
 // are copied, the source pixels of the next are already asked for, so on a large
 // cross (hundreds of MiB, far beyond the caches) the reads do not wait on memory.
 template <int Format>
-bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested) {
+bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested,
+             int row_begin, int row_end) {
     // The source format is known here, so the per-pixel switch of ReadPixel disappears.
     using Source = TPixelFormat<Format>;
     using Panorama = TPixelFormat<PIXEL_RGB888>;
     const int width = panorama.width;
-    const int height = width / 2;
-    if (width <= 0 || height <= 0) {
+    const int height = row_end;
+    if (width <= 0 || row_begin >= row_end) {
         return true;
     }
     int64_t offsets[2][kChunk];  // byte offsets of the named source pixels, this chunk and next
-    Chunk chunk{0, 0, width < kChunk ? width : kChunk};
+    Chunk chunk{row_begin, 0, width < kChunk ? width : kChunk};
     int current = 0;
     CrossSampleRowOffsets(chunk.y, chunk.x_begin, chunk.count, face_size, width, source.pitch,
                           Source::kBytes, offsets[current]);
@@ -84,10 +85,9 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
 
 // Any other source format goes through the general accessors.
 bool RunGeneralPass(const TPixmap& source, int face_size, TPixmap& panorama,
-                    StopTest stop_requested) {
+                    StopTest stop_requested, int row_begin, int row_end) {
     const int width = panorama.width;
-    const int height = width / 2;
-    for (int y = 0; y < height; ++y) {
+    for (int y = row_begin; y < row_end; ++y) {
         for (int x = 0; x < width; ++x) {
             if (stop_requested != nullptr && stop_requested()) {
                 return false;
@@ -102,21 +102,38 @@ bool RunGeneralPass(const TPixmap& source, int face_size, TPixmap& panorama,
 
 }  // namespace
 
-bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama,
-                  StopTest stop_requested) {
+namespace {
+
+bool RunPassOverRows(const TPixmap& source, int face_size, TPixmap& panorama,
+                     StopTest stop_requested, int row_begin, int row_end) {
     if (panorama.format == PIXEL_RGB888) {
         switch (source.format) {
             case PIXEL_GREY8:
-                return RunPass<PIXEL_GREY8>(source, face_size, panorama, stop_requested);
+                return RunPass<PIXEL_GREY8>(source, face_size, panorama, stop_requested, row_begin,
+                                            row_end);
             case PIXEL_RGB888:
-                return RunPass<PIXEL_RGB888>(source, face_size, panorama, stop_requested);
+                return RunPass<PIXEL_RGB888>(source, face_size, panorama, stop_requested, row_begin,
+                                             row_end);
             case PIXEL_RGBA8888:
-                return RunPass<PIXEL_RGBA8888>(source, face_size, panorama, stop_requested);
+                return RunPass<PIXEL_RGBA8888>(source, face_size, panorama, stop_requested,
+                                               row_begin, row_end);
             default:
                 break;
         }
     }
-    return RunGeneralPass(source, face_size, panorama, stop_requested);
+    return RunGeneralPass(source, face_size, panorama, stop_requested, row_begin, row_end);
+}
+
+}  // namespace
+
+bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama,
+                  StopTest stop_requested) {
+    return RunPassOverRows(source, face_size, panorama, stop_requested, 0, panorama.width / 2);
+}
+
+void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
+                      int row_end) {
+    RunPassOverRows(source, face_size, panorama, nullptr, row_begin, row_end);
 }
 
 int FaceSizeOf(const TPixmap& source) { return source.width / 4; }

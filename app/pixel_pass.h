@@ -13,6 +13,12 @@ using StopTest = bool (*)();
 // true when every pixel was written. stop_requested may be null: nothing to test.
 bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested);
 
+// The same pass over panorama rows row_begin .. row_end - 1 only, with no stop
+// test. Every pixel depends on its own position alone, so disjoint row ranges
+// may run at the same time on different threads and give the same bytes.
+void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
+                      int row_end);
+
 // The face size of a cross: its width divided by 4 (a remainder is ignored).
 int FaceSizeOf(const TPixmap& source);
 

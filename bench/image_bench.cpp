@@ -4,7 +4,8 @@
 // and SavePixmapAsPng of a 2048 x 1024 panorama at level 0 beside the same
 // one-call png_write_png into a file. Prints "ours / bare libpng" for each; for
 // loading also against the bare read into rows of a resident pixmap, which is
-// libpng's decoding alone.
+// libpng's decoding alone. The save's own filter choice (AVX2 and scalar scores of
+// every row) is timed beside it.
 //
 // Flags besides Google Benchmark's: --sample=PNG (default: the build's
 // sample/cubemap1.png), --large=PNG (default: bench-data/cross4096.png in the
@@ -23,6 +24,7 @@
 #include "app/pixel_pass.h"
 #include "bench/ratio_reporter.h"
 #include "image/loader.h"
+#include "image/png_filter_choice.h"
 #include "image/png_writer.h"
 #include "projection/cross_sampler.h"
 
@@ -200,6 +202,30 @@ void BM_BareLibpngSavePanorama(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLibpngSavePanorama)->Unit(benchmark::kMillisecond);
 
+// The filter scores of every row of the panorama, as the save works them out.
+void ScoreRows(benchmark::State& state, bool avx2) {
+    const TPixmap& panorama = SamplePanorama();
+    if (avx2 && !PngFilterAvx2Runs()) {
+        state.SkipWithError("no AVX2 on this processor");
+        return;
+    }
+    const size_t row_bytes = static_cast<size_t>(panorama.width) * 3;
+    for (auto _ : state) {
+        for (int y = 1; y < panorama.height; ++y) {
+            const uint8_t* row = PixelPtr(panorama, 0, y);
+            const uint8_t* above = PixelPtr(panorama, 0, y - 1);
+            const PngFilterScores scores = avx2
+                                               ? ScorePngRowFiltersAvx2(row, above, row_bytes, 3)
+                                               : ScorePngRowFiltersScalar(row, above, row_bytes, 3);
+            benchmark::DoNotOptimize(scores);
+        }
+    }
+}
+void BM_FilterScoresAvx2(benchmark::State& state) { ScoreRows(state, true); }
+void BM_FilterScoresScalar(benchmark::State& state) { ScoreRows(state, false); }
+BENCHMARK(BM_FilterScoresAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterScoresScalar)->Unit(benchmark::kMillisecond);
+
 // Takes --sample= and --large= out of argv before Google Benchmark sees it.
 void TakeOwnFlags(int& argc, char** argv) {
     int kept = 1;
@@ -237,7 +263,8 @@ int main(int argc, char** argv) {
          "BM_BareLibpngLoadLarge/iterations:2", 1.15},
         {"load large cross: ours / bare libpng into a pixmap", "BM_LoadLarge/iterations:2",
          "BM_BareLibpngLoadLargeIntoPixmap/iterations:2", 0},
-        {"save panorama: ours / bare libpng", "BM_SavePanorama", "BM_BareLibpngSavePanorama", 1.15},
+        {"save panorama: ours / bare libpng", "BM_SavePanorama", "BM_BareLibpngSavePanorama", 0.5},
+        {"filter scores: AVX2 / scalar", "BM_FilterScoresAvx2", "BM_FilterScoresScalar", 0},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -1,8 +1,11 @@
 // SavePixmapAsPng: encodes a pixmap as an 8-bit PNG with libpng into the
 // stream of a TOutputFile, which decides where the bytes go and when they
 // replace the target. SavePixmapAsPngToStream is the encoder alone, onto a
-// stream of the caller's. libpng reports errors by longjmp, so the frames that
-// call it hold only plain C data; the stream and the row table live in the caller.
+// stream of the caller's. The rows go to libpng one by one, each with the filter
+// libpng's own adaptive choice would take, found by ChoosePngRowFilter in vector
+// code: the bytes are libpng's, the five trial filters per row are not run. libpng reports errors
+// by longjmp, so the frames that call it hold only plain C data; the stream and the row table live
+// in the caller.
 #include "image/png_writer.h"
 
 #include <png.h>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "image/output_file.h"
+#include "image/png_filter_choice.h"
 #include "image/stream.h"
 
 namespace {
@@ -55,9 +59,29 @@ struct Layout {
     int colour_type;
     bool swap_red_blue;
     int level;
+    unsigned bytes_per_pixel;
 };
 
-// The whole file in one call: signature, IHDR, IDAT, IEND. False when libpng
+// libpng's flag for one filter type.
+int LibpngFilterFlag(PngRowFilter filter) { return PNG_FILTER_NONE << static_cast<int>(filter); }
+
+// The rows, each after telling libpng its filter. The first row keeps libpng's
+// own adaptive choice (all filters allowed): it sets up the previous-row buffer
+// the later filters need and the compressor settings as for an adaptive write.
+void WriteRows(png_structp png, const Layout* layout, png_bytepp rows) {
+    const size_t row_bytes = static_cast<size_t>(layout->width) * layout->bytes_per_pixel;
+    const unsigned allowed = PngFiltersAllowed(layout->width, layout->height);
+    for (png_uint_32 y = 0; y < layout->height; ++y) {
+        if (y > 0) {
+            const PngRowFilter filter = ChoosePngRowFilter(rows[y], rows[y - 1], row_bytes,
+                                                           layout->bytes_per_pixel, allowed);
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, LibpngFilterFlag(filter));
+        }
+        png_write_row(png, rows[y]);
+    }
+}
+
+// The whole file: signature, IHDR, IDAT, IEND, as png_write_png writes it. False when libpng
 // stopped with an error.
 bool WritePngFile(PngSave* save, const Layout* layout, png_bytepp rows) {
     png_structp png = save->png;
@@ -69,9 +93,13 @@ bool WritePngFile(PngSave* save, const Layout* layout, png_bytepp rows) {
     png_set_compression_level(png, layout->level);
     png_set_IHDR(png, info, layout->width, layout->height, 8, layout->colour_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_rows(png, info, rows);
-    png_write_png(png, info, layout->swap_red_blue ? PNG_TRANSFORM_BGR : PNG_TRANSFORM_IDENTITY,
-                  nullptr);
+    png_write_info(png, info);
+    if (layout->swap_red_blue) {
+        // Swapping red and blue within each pixel changes no filter's score.
+        png_set_bgr(png);
+    }
+    WriteRows(png, layout, rows);
+    png_write_end(png, info);
     return true;
 }
 
@@ -87,19 +115,26 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
     SaveFailure ignored;
     SaveFailure& reason = failure != nullptr ? *failure : ignored;
     reason = {};
-    Layout layout{static_cast<png_uint_32>(pixmap.width), static_cast<png_uint_32>(pixmap.height),
-                  PNG_COLOR_TYPE_RGB_ALPHA, false, std::min(std::max(compression, 0), 9)};
+    Layout layout{static_cast<png_uint_32>(pixmap.width),
+                  static_cast<png_uint_32>(pixmap.height),
+                  PNG_COLOR_TYPE_RGB_ALPHA,
+                  false,
+                  std::min(std::max(compression, 0), 9),
+                  4};
     PixmapRef converted;
     const TPixmap* source = &pixmap;
     switch (pixmap.format) {
         case PIXEL_GREY8:
             layout.colour_type = PNG_COLOR_TYPE_GRAY;
+            layout.bytes_per_pixel = 1;
             break;
         case PIXEL_RGB888:
             layout.colour_type = PNG_COLOR_TYPE_RGB;
+            layout.bytes_per_pixel = 3;
             break;
         case PIXEL_BGR888:
             layout.colour_type = PNG_COLOR_TYPE_RGB;
+            layout.bytes_per_pixel = 3;
             layout.swap_red_blue = true;
             break;
         case PIXEL_RGBA8888:

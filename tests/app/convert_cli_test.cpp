@@ -26,15 +26,17 @@
 #include "projection/cross_sampler.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/terminal_run.h"
 
 namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
     "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
-    "                           [--width W] [--compression N] [--time]\n"
+    "                           [--width W] [--compression N] [--jobs N] [--time]\n"
     "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
-    "                           [--compression N] [--time]";
+    "                           [--compression N] [--time]\n"
+    "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 
 ChildResult Finish(ChildProcess& child) {
     std::optional<ChildResult> result = child.Wait(300000);
@@ -84,56 +86,12 @@ std::vector<std::string> NamesIn(const std::string& folder) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-// Runs the converter in folder with its standard input, output and error on
-// the slave side of a new pseudo-terminal, as from an interactive shell; what
-// the terminal showed is collected from the master side.
-struct TerminalRun {
-    int status = -1;  // exit status, -1 when it did not exit normally
-    std::string shown;
-};
-
+// Runs the converter in folder on a new pseudo-terminal (tests/support/terminal_run.h).
 TerminalRun ConvertOnATerminal(const std::vector<std::string>& args, const std::string& folder) {
     std::vector<std::string> argv = {C2L_CONVERT_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        if (chdir(folder.c_str()) == 0) {
-            execv(pointers[0], pointers.data());
-        }
-        _exit(127);
-    }
-    TerminalRun run;
-    if (child < 0) {
-        ADD_FAILURE() << "forkpty: " << std::strerror(errno);
-        return run;
-    }
-    // Read until the slave side closes (EIO on Linux) or a minute has passed.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    char piece[4096];
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd ready{master, POLLIN, 0};
-        if (poll(&ready, 1, 100) <= 0) continue;
-        const ssize_t got = read(master, piece, sizeof piece);
-        if (got <= 0) break;
-        run.shown.append(piece, static_cast<size_t>(got));
-    }
-    int status = 0;
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ended != child) {
-        kill(child, SIGKILL);
-        ADD_FAILURE() << "program did not finish";
-        waitpid(child, &status, 0);
-    }
-    close(master);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const TerminalRun run = RunOnATerminal(argv, folder);
+    EXPECT_EQ(run.failure, "");
     return run;
 }
 

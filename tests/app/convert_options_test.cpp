@@ -54,6 +54,20 @@ TEST(ConvertOptions, AcceptedCommandLines) {
     }
 }
 
+TEST(ConvertOptions, JobsAndBatches) {
+    const ConvertOptions defaults = Parse({"in.png", "out.png"});
+    EXPECT_EQ(defaults.jobs, 0);  // every usable core
+    EXPECT_TRUE(defaults.out_dir.empty());
+    EXPECT_EQ(Parse({"in.png", "out.png", "--jobs", "3"}).jobs, 3);
+    // With --out-dir every name is an INPUT, before or after the options.
+    const ConvertOptions batch = Parse({"a.png", "--out-dir=out", "b.jpg", "--jobs=2", "c.png"});
+    EXPECT_EQ(batch.action, ConvertOptions::kConvert) << batch.error;
+    EXPECT_EQ(batch.out_dir, "out");
+    EXPECT_EQ(batch.jobs, 2);
+    EXPECT_EQ(batch.inputs, (std::vector<std::string>{"a.png", "b.jpg", "c.png"}));
+    EXPECT_EQ(Parse({"--out-dir", "out", "one.png"}).inputs, std::vector<std::string>{"one.png"});
+}
+
 TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
     struct Case {
         std::vector<const char*> args;
@@ -76,6 +90,16 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
         {{"a", "b", "--width", "1e3"}, "--width needs an even number from 2 to 16384, not \"1e3\""},
         {{"a", "b", "--compression=10"}, "--compression needs a level from 0 to 9, not \"10\""},
         {{"a", "b", "--compression=+1"}, "--compression needs a level from 0 to 9, not \"+1\""},
+        {{"a", "b", "--jobs=0"}, "--jobs needs a number from 1 to 1024, not \"0\""},
+        {{"a", "b", "--jobs", "1025"}, "--jobs needs a number from 1 to 1024, not \"1025\""},
+        {{"a", "b", "--jobs"}, "--jobs needs a value"},
+        {{"--out-dir", "d"}, "missing INPUT"},
+        {{"--out-dir="}, "--out-dir needs a folder"},
+        {{"--out-dir", "d", "a.png", "-"}, "a batch reads files; standard input has no name"},
+        {{"--out-dir", "d", "--to", "faces", "p.png"},
+         "--out-dir converts single files; six-face files need one run each"},
+        {{"--out-dir", "d", "--to", "c6x1", "--width", "64", "p.png"},
+         "--width applies to a conversion into a panorama, not with --to"},
     };
     for (const Case& c : cases) {
         const ConvertOptions o = Parse(c.args);
