@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "app/convert_checks.h"
 #include "app/convert_options.h"
+#include "app/deep_conversion.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 #include "app/standard_streams.h"
@@ -15,10 +17,12 @@
 #include "base/error.h"
 #include "base/exit_status.h"
 #include "base/process.h"
+#include "image/deep_loader.h"
 #include "image/loader.h"
 #include "image/output_file.h"
 #include "image/png_writer.h"
 #include "image/save_failure.h"
+#include "image/stream.h"
 
 namespace {
 
@@ -31,11 +35,6 @@ bool IsStandardStream(const std::string& name) { return name == kStandardStreamN
 // The name a message uses for INPUT or OUTPUT.
 std::string DisplayName(const std::string& name, const char* stream_name) {
     return IsStandardStream(name) ? stream_name : name;
-}
-
-PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
-    return IsStandardStream(input) ? LoadPixmapFromStandardInput(failure)
-                                   : LoadPixmapFromUrl(input, &failure);
 }
 
 // Writes the finished panorama; on failure says why and returns false. A file
@@ -59,10 +58,26 @@ std::string NameRefusal(const ConvertOptions& options) {
     return same_file.empty() ? TerminalOutputRefusal(options.output) : same_file;
 }
 
-// Load, check, create the panorama, the timed pixel pass, the save.
+// Load, check, create the panorama, the timed pixel pass, the save. A source
+// or options beyond 8-bit RGB take the deep conversion instead.
 int Convert(const ConvertOptions& options) {
     LoadFailure failure;
-    PixmapRef source = LoadSource(options.input, failure);
+    PixmapRef source;
+    if (IsStandardStream(options.input)) {
+        std::string bytes;
+        if (ReadStandardInput(bytes, failure)) {
+            const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
+            if (NeedsDeepPass(options) || IsDeepOnlyData(head, bytes.size())) {
+                return ConvertDeep(options, &bytes);
+            }
+            TMemoryStream stream(std::move(bytes));
+            source = LoadPixmapFromStream(stream, &failure);
+        }
+    } else if (NeedsDeepPass(options) || FileIsDeepOnly(options.input)) {
+        return ConvertDeep(options, nullptr);
+    } else {
+        source = LoadPixmapFromUrl(options.input, &failure);
+    }
     const std::string name = DisplayName(options.input, "standard input");
     const std::string refusal = SourceRefusal(name, source.get(), failure);
     if (!refusal.empty()) {

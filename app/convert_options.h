@@ -16,12 +16,17 @@ constexpr const char* kStandardStreamName = "-";
 
 struct ConvertOptions {
     enum Action { kConvert, kHelp, kVersion, kUsageError };
+    // The kind of file written: --format, else OUTPUT's extension, else PNG.
+    enum Format { kPng, kHdr, kExr };
     Action action = kConvert;
     std::string input;
     std::string output;
     int width = 2048;     // height is width / 2
     int compression = 0;  // deflate level 0..9
     bool print_time = false;
+    int depth = 8;            // bits per channel of a PNG OUTPUT: 8 or 16
+    bool keep_alpha = false;  // --alpha keep: RGBA out (PNG or OpenEXR)
+    Format format = kPng;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -30,6 +35,12 @@ struct ConvertOptions {
 // options; "-" alone is a file name. --help and --version act where they are met,
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
+
+// Whether the options ask for more than the 8-bit RGB PNG of the window
+// program: another depth, alpha, or another kind of file.
+inline bool NeedsDeepPass(const ConvertOptions& options) {
+    return options.depth != 8 || options.keep_alpha || options.format != ConvertOptions::kPng;
+}
 
 // "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]"
 std::string UsageLine();

@@ -31,7 +31,8 @@ namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
-    "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]";
+    "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--depth 8|16] "
+    "[--alpha drop|keep] [--format png|hdr|exr] [--time]";
 
 ChildResult Finish(ChildProcess& child) {
     std::optional<ChildResult> result = child.Wait(300000);

@@ -1,0 +1,206 @@
+// The OpenEXR codec: the library reads from and writes to memory through two
+// small stream classes of ours, and converts every channel to the float slices
+// of our pixmap itself, so float data stays float and half data widens exactly.
+#include "image/exr_codec.h"
+
+#include <OpenEXR/Iex.h>
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfIO.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+// Tiles are read whole: larger than this on a side is no file a tool wrote,
+// and would let a header make the library allocate gigabytes for one tile.
+constexpr int kMaxTileSide = 8192;
+
+class MemoryInput : public Imf::IStream {
+  public:
+    MemoryInput(const uint8_t* data, size_t size)
+        : Imf::IStream("input"), data_(data), size_(size) {}
+    bool read(char c[], int n) override {
+        if (n < 0 || size_ - position_ < static_cast<size_t>(n)) {
+            throw Iex::InputExc("the file ends early");
+        }
+        std::memcpy(c, data_ + position_, static_cast<size_t>(n));
+        position_ += static_cast<size_t>(n);
+        return position_ < size_;
+    }
+    uint64_t tellg() override { return position_; }
+    void seekg(uint64_t position) override {
+        position_ = static_cast<size_t>(std::min<uint64_t>(position, size_));
+    }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t position_ = 0;
+};
+
+class MemoryOutput : public Imf::OStream {
+  public:
+    MemoryOutput() : Imf::OStream("output") {}
+    void write(const char c[], int n) override {
+        if (position_ + static_cast<size_t>(n) > bytes_.size()) {
+            bytes_.resize(position_ + static_cast<size_t>(n));
+        }
+        std::memcpy(bytes_.data() + position_, c, static_cast<size_t>(n));
+        position_ += static_cast<size_t>(n);
+    }
+    uint64_t tellp() override { return position_; }
+    void seekp(uint64_t position) override { position_ = static_cast<size_t>(position); }
+    const std::string& Bytes() const { return bytes_; }
+
+  private:
+    std::string bytes_;
+    size_t position_ = 0;
+};
+
+// The library's message as one line.
+std::string OneLine(const char* message) {
+    std::string line = message;
+    std::replace(line.begin(), line.end(), '\n', ' ');
+    if (line.size() > 160) {
+        line.resize(160);
+    }
+    return line;
+}
+
+// The limits the library itself checks on every header it reads, set once.
+void SetLibraryLimits() {
+    static const bool set = [] {
+        Imf::Header::setMaxImageSize(kMaxImageSide, kMaxImageSide);
+        Imf::Header::setMaxTileSize(kMaxTileSide, kMaxTileSide);
+        return true;
+    }();
+    (void)set;
+}
+
+// The address OpenEXR takes as a slice's base: where pixel (0, 0) of the
+// whole plane would be, given that the data window starts at (x0, y0).
+char* SliceBase(const TPixmap& pixels, int x0, int y0, int channel) {
+    const auto start = reinterpret_cast<intptr_t>(pixels.pixels);
+    return reinterpret_cast<char*>(start - static_cast<intptr_t>(x0) * 16 -
+                                   static_cast<intptr_t>(y0) * pixels.pitch + channel * 4);
+}
+
+bool DecodeFile(Imf::InputFile& file, TDeepImage& image, LoadFailure& failure) {
+    const Imath::Box2i window = file.header().dataWindow();
+    const long long width = static_cast<long long>(window.max.x) - window.min.x + 1;
+    const long long height = static_cast<long long>(window.max.y) - window.min.y + 1;
+    if (width < 1 || height < 1) {
+        failure = {LoadFailure::kDamaged, "damaged OpenEXR data (an empty data window)"};
+        return false;
+    }
+    if (!WithinImageLimits(width, height, BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
+        return false;
+    }
+    if (!file.isComplete()) {
+        failure = {LoadFailure::kDamaged, "damaged OpenEXR data (the file ends early)"};
+        return false;
+    }
+    const Imf::ChannelList& channels = file.header().channels();
+    const bool colour =
+        channels.findChannel("R") || channels.findChannel("G") || channels.findChannel("B");
+    const bool grey = !colour && channels.findChannel("Y");
+    if (!colour && !grey) {
+        failure = {LoadFailure::kUnsupported,
+                   "unsupported OpenEXR channels (neither R, G, B nor Y)"};
+        return false;
+    }
+    image.pixels = TPixmap::Create(static_cast<int>(width), static_cast<int>(height),
+                                   PIXEL_RGBA_FLOAT, kRowAlignment);
+    image.linear = true;
+    image.alpha = channels.findChannel("A") != nullptr;
+    image.bits = 16;
+    for (auto it = channels.begin(); it != channels.end(); ++it) {
+        if (it.channel().type != Imf::HALF) {
+            image.bits = 32;
+        }
+    }
+    const TPixmap& pixels = *image.pixels;
+    Imf::FrameBuffer frame;
+    const auto slice = [&](int channel, double fill) {
+        return Imf::Slice(Imf::FLOAT, SliceBase(pixels, window.min.x, window.min.y, channel), 16,
+                          static_cast<size_t>(pixels.pitch), 1, 1, fill);
+    };
+    if (grey) {
+        frame.insert("Y", slice(0, 0.0));
+    } else {
+        frame.insert("R", slice(0, 0.0));
+        frame.insert("G", slice(1, 0.0));
+        frame.insert("B", slice(2, 0.0));
+    }
+    frame.insert("A", slice(3, 1.0));
+    file.setFrameBuffer(frame);
+    file.readPixels(window.min.y, window.max.y);
+    if (grey) {
+        for (int y = 0; y < pixels.height; ++y) {
+            float* row = FloatPixel(pixels, 0, y);
+            for (int x = 0; x < pixels.width; ++x) {
+                row[4 * x + 1] = row[4 * x + 2] = row[4 * x];
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool IsExrData(const uint8_t* data, size_t size) {
+    return size >= 4 && data[0] == 0x76 && data[1] == 0x2F && data[2] == 0x31 && data[3] == 0x01;
+}
+
+bool DecodeExr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+    SetLibraryLimits();
+    try {
+        MemoryInput input(data, size);
+        Imf::InputFile file(input);
+        if (DecodeFile(file, image, failure)) {
+            return true;
+        }
+    } catch (const std::bad_alloc&) {
+        failure = {LoadFailure::kTooLarge, "image too large (out of memory)"};
+    } catch (const std::exception& error) {
+        failure = {LoadFailure::kDamaged, "damaged OpenEXR data (" + OneLine(error.what()) + ")"};
+    }
+    image.pixels.reset();
+    return false;
+}
+
+bool EncodeExr(const TPixmap& pixels, bool alpha, TStream& stream, SaveFailure& failure) {
+    failure = {};
+    MemoryOutput output;
+    try {
+        Imf::Header header(pixels.width, pixels.height);
+        header.compression() = Imf::ZIP_COMPRESSION;
+        const char* names[4] = {"R", "G", "B", "A"};
+        Imf::FrameBuffer frame;
+        for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+            header.channels().insert(names[c], Imf::Channel(Imf::HALF));
+            frame.insert(names[c], Imf::Slice(Imf::FLOAT, SliceBase(pixels, 0, 0, c), 16,
+                                              static_cast<size_t>(pixels.pitch)));
+        }
+        Imf::OutputFile file(output, header);
+        file.setFrameBuffer(frame);
+        file.writePixels(pixels.height);
+    } catch (const std::exception&) {
+        failure = {SaveFailure::kRefused, 0};
+        return false;
+    }
+    const std::string& bytes = output.Bytes();
+    if (stream.Write(bytes.data(), bytes.size()) != bytes.size()) {
+        failure = {SaveFailure::kWriteFailed, errno};
+        return false;
+    }
+    return true;
+}
