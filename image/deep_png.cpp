@@ -92,7 +92,7 @@ struct ReadRelease {
 // place to floats v / (2^bits - 1), from the last pixel back.
 void WidenRow(uint8_t* row, int width, int bits) {
     auto* out = reinterpret_cast<float*>(row);
-    const float scale = bits == 16 ? 1.0f / 65535.0f : 1.0f / 255.0f;
+    const float top = bits == 16 ? 65535.0f : 255.0f;
     for (long long i = 4LL * width - 1; i >= 0; --i) {
         float value;
         if (bits == 16) {
@@ -102,7 +102,7 @@ void WidenRow(uint8_t* row, int width, int bits) {
         } else {
             value = static_cast<float>(row[i]);
         }
-        out[i] = value * scale;
+        out[i] = value / top;
     }
 }
 

@@ -3,6 +3,7 @@
 // of our pixmap itself, so float data stays float and half data widens exactly.
 #include "image/exr_codec.h"
 
+#include <Imath/half.h>
 #include <OpenEXR/Iex.h>
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
@@ -16,12 +17,16 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 namespace {
 
 // Tiles are read whole: larger than this on a side is no file a tool wrote,
 // and would let a header make the library allocate gigabytes for one tile.
 constexpr int kMaxTileSide = 8192;
+
+// Rows narrowed to half floats at a time by the writer.
+constexpr int kStripRows = 64;
 
 class MemoryInput : public Imf::IStream {
   public:
@@ -181,18 +186,43 @@ bool EncodeExr(const TPixmap& pixels, bool alpha, TStream& stream, SaveFailure& 
     failure = {};
     MemoryOutput output;
     try {
+        // The library writes half channels only from half slices: the floats
+        // are narrowed a strip of rows at a time.
+        const int channels = alpha ? 4 : 3;
         Imf::Header header(pixels.width, pixels.height);
         header.compression() = Imf::ZIP_COMPRESSION;
         const char* names[4] = {"R", "G", "B", "A"};
-        Imf::FrameBuffer frame;
-        for (int c = 0; c < (alpha ? 4 : 3); ++c) {
+        for (int c = 0; c < channels; ++c) {
             header.channels().insert(names[c], Imf::Channel(Imf::HALF));
-            frame.insert(names[c], Imf::Slice(Imf::FLOAT, SliceBase(pixels, 0, 0, c), 16,
-                                              static_cast<size_t>(pixels.pitch)));
         }
         Imf::OutputFile file(output, header);
-        file.setFrameBuffer(frame);
-        file.writePixels(pixels.height);
+        const size_t row_halves = static_cast<size_t>(pixels.width) * channels;
+        std::vector<half> strip(row_halves * kStripRows);
+        for (int y0 = 0; y0 < pixels.height; y0 += kStripRows) {
+            const int rows = std::min(kStripRows, pixels.height - y0);
+            for (int y = 0; y < rows; ++y) {
+                const float* in = FloatPixel(pixels, 0, y0 + y);
+                half* out = strip.data() + static_cast<size_t>(y) * row_halves;
+                for (int x = 0; x < pixels.width; ++x) {
+                    for (int c = 0; c < channels; ++c) {
+                        out[static_cast<size_t>(x) * channels + c] = half(in[4 * x + c]);
+                    }
+                }
+            }
+            // Row y0 of the file is the strip's first row.
+            const auto origin =
+                reinterpret_cast<intptr_t>(strip.data()) -
+                static_cast<intptr_t>(y0) * static_cast<intptr_t>(row_halves * sizeof(half));
+            Imf::FrameBuffer frame;
+            for (int c = 0; c < channels; ++c) {
+                frame.insert(
+                    names[c],
+                    Imf::Slice(Imf::HALF, reinterpret_cast<char*>(origin) + c * sizeof(half),
+                               channels * sizeof(half), row_halves * sizeof(half)));
+            }
+            file.setFrameBuffer(frame);
+            file.writePixels(rows);
+        }
     } catch (const std::exception&) {
         failure = {SaveFailure::kRefused, 0};
         return false;

@@ -64,27 +64,36 @@ float ChannelValue(uint8_t byte, uint8_t exponent) {
 }
 
 // One run-length scanline of width pixels (after its 4-byte marker) into
-// rgbe (4 x width bytes, channel-planar); false when the data ends or a run
-// overruns the scanline.
+// rgbe (4 x width bytes, channel-planar); false when the data ends (ended set)
+// or a run overruns the scanline.
 bool ReadRunLengthLine(const uint8_t* data, size_t size, size_t& position, int width,
-                       uint8_t* planes) {
+                       uint8_t* planes, bool& ended) {
+    ended = false;
     for (int channel = 0; channel < 4; ++channel) {
         uint8_t* plane = planes + static_cast<size_t>(channel) * width;
         int x = 0;
         while (x < width) {
             if (position >= size) {
+                ended = true;
                 return false;
             }
             int count = data[position++];
             if (count > 128) {
                 count -= 128;
-                if (count > width - x || position >= size) {
+                if (position >= size) {
+                    ended = true;
+                    return false;
+                }
+                if (count > width - x) {
                     return false;
                 }
                 std::memset(plane + x, data[position++], static_cast<size_t>(count));
             } else {
-                if (count == 0 || count > width - x ||
-                    size - position < static_cast<size_t>(count)) {
+                if (count == 0 || count > width - x) {
+                    return false;
+                }
+                if (size - position < static_cast<size_t>(count)) {
+                    ended = true;
                     return false;
                 }
                 std::memcpy(plane + x, data + position, static_cast<size_t>(count));
@@ -162,11 +171,12 @@ bool DecodeHdr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure&
                                   " pixels wide");
             }
             position += 4;
-            if (!ReadRunLengthLine(data, size, position, w, planes.data())) {
+            bool ended = false;
+            if (!ReadRunLengthLine(data, size, position, w, planes.data(), ended)) {
                 image.pixels.reset();
-                return Refuse(failure, LoadFailure::kDamaged,
-                              position >= size ? "the file ends early"
-                                               : "a run overruns scanline " + std::to_string(y));
+                return Refuse(
+                    failure, LoadFailure::kDamaged,
+                    ended ? "the file ends early" : "a run overruns scanline " + std::to_string(y));
             }
             for (int x = 0; x < w; ++x) {
                 const uint8_t e = planes[3 * static_cast<size_t>(w) + x];
