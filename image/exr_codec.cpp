@@ -117,6 +117,11 @@ bool DecodeFile(Imf::InputFile& file, TDeepImage& image, LoadFailure& failure) {
     const bool colour =
         channels.findChannel("R") || channels.findChannel("G") || channels.findChannel("B");
     const bool grey = !colour && channels.findChannel("Y");
+    if (channels.findChannel("RY") || channels.findChannel("BY")) {
+        failure = {LoadFailure::kUnsupported,
+                   "unsupported OpenEXR channels (luminance and chroma, Y RY BY)"};
+        return false;
+    }
     if (!colour && !grey) {
         failure = {LoadFailure::kUnsupported,
                    "unsupported OpenEXR channels (neither R, G, B nor Y)"};
