@@ -1,15 +1,18 @@
 // cube2latlon-convert: converts one cube cross into a panorama of any even
 // width from the command line, with the same loader, pixel pass and writer as
-// cube2latlon, and no window. Standard input and output stand in for "-".
+// cube2latlon, and no window; other cube-map layouts and the way back from a
+// panorama go through the face model. Standard input and output stand in for "-".
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/convert_checks.h"
 #include "app/convert_options.h"
 #include "app/deep_conversion.h"
+#include "app/layout_convert.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 #include "app/standard_streams.h"
@@ -37,6 +40,11 @@ std::string DisplayName(const std::string& name, const char* stream_name) {
     return IsStandardStream(name) ? stream_name : name;
 }
 
+PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
+    return IsStandardStream(input) ? LoadPixmapFromStandardInput(failure)
+                                   : LoadPixmapFromUrl(input, &failure);
+}
+
 // Writes the finished panorama; on failure says why and returns false. A file
 // is replaced only by a complete new one, so a failure leaves it as it was.
 bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
@@ -51,11 +59,35 @@ bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
     return saved;
 }
 
+// The file names a faces INPUT or OUTPUT stands for, or the name itself.
+std::vector<std::string> FileNames(const std::string& name, bool six_faces) {
+    if (!six_faces) {
+        return {name};
+    }
+    std::vector<std::string> names;
+    for (const CubeFace face : kCubeFaces) {
+        names.push_back(FaceFileName(name, face));
+    }
+    return names;
+}
+
 // The names are wrong in a way no usage line helps with: OUTPUT is INPUT
-// itself, or PNG bytes would go to a terminal. One line, or "" to go on.
+// itself (any of six faces on either side), or PNG bytes would go to a
+// terminal. One line, or "" to go on.
 std::string NameRefusal(const ConvertOptions& options) {
-    const std::string same_file = SameFileRefusal(options.input, options.output);
-    return same_file.empty() ? TerminalOutputRefusal(options.output) : same_file;
+    const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
+    const bool faces_in = !options.to_layout && (options.layout == CubeLayout::kFaces ||
+                                                 (!options.layout && holds_placeholder));
+    const bool faces_out = options.to_layout == CubeLayout::kFaces;
+    for (const std::string& input : FileNames(options.input, faces_in)) {
+        for (const std::string& output : FileNames(options.output, faces_out)) {
+            const std::string same_file = SameFileRefusal(input, output);
+            if (!same_file.empty()) {
+                return same_file;
+            }
+        }
+    }
+    return TerminalOutputRefusal(options.output);
 }
 
 // Load, check, create the panorama, the timed pixel pass, the save. A source
@@ -104,6 +136,21 @@ int Convert(const ConvertOptions& options) {
     return kStatusConverted;
 }
 
+// Another layout, the centred geometry or --to: the face-model runs, with this
+// program's loading, saving and messages.
+int ConvertWithFaceModel(const ConvertOptions& options) {
+    ConvertIo io;
+    io.load = LoadSource;
+    io.input_name = DisplayName(options.input, "standard input");
+    io.save = [&options](const TPixmap& image, const std::string& output) {
+        ConvertOptions one_output = options;
+        one_output.output = output;
+        return SavePanorama(image, one_output);
+    };
+    io.say_error = SayError;
+    return ConvertThroughFaceModel(options, io);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,7 +180,7 @@ int main(int argc, char** argv) {
     }
     InstallPixmapLoaders();
     try {
-        return Convert(options);
+        return UsesFaceModel(options) ? ConvertWithFaceModel(options) : Convert(options);
     } catch (const std::exception& error) {
         // Not a bad file nor an unwritable output: memory for the panorama, say.
         SayError(error.what());

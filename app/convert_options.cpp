@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "projection/cube_layouts.h"
+
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
 #endif
@@ -103,13 +105,8 @@ ConvertOptions::Format FormatOfName(const std::string& name) {
     return FormatNamed(extension).value_or(ConvertOptions::kPng);
 }
 
-bool ParseValue(const std::string& name, const std::string& value, ConvertOptions& options) {
-    if (name == "--width") {
-        return ParseWidth(value, options);
-    }
-    if (name == "--compression") {
-        return ParseCompression(value, options);
-    }
+// --depth, --alpha or --format.
+bool ParseDeepValue(const std::string& name, const std::string& value, ConvertOptions& options) {
     if (name == "--depth") {
         return ParseDepth(value, options);
     }
@@ -117,6 +114,81 @@ bool ParseValue(const std::string& name, const std::string& value, ConvertOption
         return ParseAlpha(value, options);
     }
     return ParseFormat(value, options);
+}
+
+bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> size = DecimalNumber(text);
+    if (!size || *size < 1 || *size > kMaxConvertFaceSize) {
+        options.error = "--face-size needs a number from 1 to " +
+                        std::to_string(kMaxConvertFaceSize) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.face_size = *size;
+    return true;
+}
+
+// Every layout name, "hcross, vcross, ..., faces".
+std::string LayoutNames() {
+    std::string names;
+    for (const CubeLayout layout : kCubeLayouts) {
+        names += (names.empty() ? "" : ", ") + std::string(CubeLayoutName(layout));
+    }
+    return names;
+}
+
+bool ParseLayout(const std::string& name, const std::string& text, bool allow_auto,
+                 std::optional<CubeLayout>& layout, ConvertOptions& options) {
+    if (allow_auto && text == "auto") {
+        layout.reset();
+        return true;
+    }
+    layout = CubeLayoutNamed(text);
+    if (!layout) {
+        options.error = name + " needs one of " + LayoutNames() + (allow_auto ? ", auto" : "") +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ParseGeometry(const std::string& text, ConvertOptions& options) {
+    if (text == "exact") {
+        options.geometry = PanoramaGeometry::kExact;
+    } else if (text == "centred") {
+        options.geometry = PanoramaGeometry::kCentred;
+    } else {
+        options.error = "--geometry needs exact or centred, not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+// The options that belong to one direction only, and the {face} a faces name needs.
+std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    if (options.to_layout) {
+        for (const char* name : {"--width", "--layout", "--geometry"}) {
+            if (has(name)) {
+                return std::string(name) +
+                       " applies to a conversion into a panorama, not with --to";
+            }
+        }
+        if (*options.to_layout == CubeLayout::kFaces &&
+            options.output.find(kFacePlaceholder) == std::string::npos) {
+            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
+        }
+        return "";
+    }
+    if (has("--face-size")) {
+        return "--face-size applies to --to only";
+    }
+    if (options.layout == CubeLayout::kFaces &&
+        options.input.find(kFacePlaceholder) == std::string::npos) {
+        return "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png";
+    }
+    return "";
 }
 
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
@@ -129,7 +201,8 @@ ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
 
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     ConvertOptions options;
-    int names = 0;  // INPUT and OUTPUT seen so far
+    int names = 0;      // INPUT and OUTPUT seen so far
+    std::string given;  // " --name " for every option with a value met
     bool options_ended = false;
     bool format_given = false;
     for (int i = 0; i < argc; ++i) {
@@ -165,10 +238,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        if (name != "--width" && name != "--compression" && name != "--depth" &&
-            name != "--alpha" && name != "--format") {
+        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
+                           name == "--to" || name == "--face-size" || name == "--geometry" ||
+                           name == "--depth" || name == "--alpha" || name == "--format";
+        if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
+        given += " " + name + " ";
         std::string value;
         if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
@@ -177,7 +253,23 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else {
             return UsageError(options, name + " needs a value");
         }
-        if (!ParseValue(name, value, options)) {
+        bool valid = false;
+        if (name == "--width") {
+            valid = ParseWidth(value, options);
+        } else if (name == "--compression") {
+            valid = ParseCompression(value, options);
+        } else if (name == "--layout") {
+            valid = ParseLayout(name, value, true, options.layout, options);
+        } else if (name == "--to") {
+            valid = ParseLayout(name, value, false, options.to_layout, options);
+        } else if (name == "--face-size") {
+            valid = ParseFaceSize(value, options);
+        } else if (name == "--geometry") {
+            valid = ParseGeometry(value, options);
+        } else {
+            valid = ParseDeepValue(name, value, options);
+        }
+        if (!valid) {
             return UsageError(options, options.error);
         }
         format_given = format_given || name == "--format";
@@ -201,31 +293,55 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                           "--alpha keep needs PNG or OpenEXR output; Radiance HDR "
                           "has no alpha");
     }
+    // The deep pass reads the horizontal cross with the exact geometry only.
+    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross ||
+                                   options.geometry != PanoramaGeometry::kExact)) {
+        return UsageError(options,
+                          "--depth 16, --alpha keep and hdr or exr output work with an hcross "
+                          "INPUT and exact geometry only");
+    }
+    const std::string mistake = DirectionMistake(options, given);
+    if (!mistake.empty()) {
+        return UsageError(options, mistake);
+    }
     return options;
 }
 
 std::string UsageLine() {
-    return "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--depth 8|16] "
-           "[--alpha drop|keep] [--format png|hdr|exr] [--time]";
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
+           "                           [--width W] [--compression N] [--depth 8|16]\n"
+           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+           "                           [--compression N] [--time]";
 }
 
 std::string HelpText() {
     return UsageLine() +
            "\n"
-           "Converts a cube map laid out as a horizontal cross (4 faces wide, 3 high; PNG,\n"
-           "JPEG, Radiance HDR or OpenEXR, recognised by content) into an equirectangular\n"
-           "panorama, by default an 8-bit RGB PNG. An existing OUTPUT file is replaced only\n"
-           "once the new file is complete; a device or named pipe (/dev/null, a FIFO) is\n"
-           "written to directly.\n"
+           "Converts a cube map (PNG, JPEG, Radiance HDR or OpenEXR, recognised by content)\n"
+           "into an equirectangular panorama, by default an 8-bit RGB PNG, or with --to a\n"
+           "2:1 panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
+           "new file is complete; a device or named pipe (/dev/null, a FIFO) is written to\n"
+           "directly.\n"
            "\n"
-           "  INPUT              the cube cross; - reads it from standard input\n"
+           "  INPUT              the cube map; - reads it from standard input\n"
            "  OUTPUT             the panorama, never INPUT itself; - writes it to\n"
            "                     standard output, unless that is a terminal\n"
+           "  --layout NAME      how INPUT holds the faces (below); default hcross\n"
+           "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
+           "                     centred (pixel and texel centres, nearest; the exact\n"
+           "                     inverse of --to)\n"
            "  --width W          panorama width, an even number from 2 to " +
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
-           "  --compression N    PNG deflate level from 0 (stored, fastest) to 9 (smallest);\n"
+           "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
+           "                     (centred geometry, nearest texel)\n"
+           "  --face-size N      the face size --to writes, 1 to " +
+           std::to_string(kMaxConvertFaceSize) +
+           ";\n"
+           "                     default the panorama width / 4\n"
+           "  --compression N    PNG deflate level 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
            "  --depth 8|16       bits per channel of a PNG (default 8); an 8-bit source\n"
            "                     value v becomes v x 257 in 16 bits, 16-bit values are kept\n"
@@ -238,8 +354,24 @@ std::string HelpText() {
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
            "\n"
+           "Layouts: R right, L left, U up, D down, F front, B back, each upright as in\n"
+           "hcross; . is an unused block (black when written).\n"
+           "  hcross   4 x 3   . U . .      vcross   3 x 4   . U .\n"
+           "                   L F R B                       L F R\n"
+           "                   . D . .                       . D .\n"
+           "                                                 . B .  (B turned 180 degrees)\n"
+           "  c6x1     6 x 1   R L U D F B  c1x6     1 x 6   R L U D F B from top to bottom\n"
+           "  c3x2     3 x 2   R L U        faces    six square files: the name holds\n"
+           "                   D F B                 {face}, read or written as right,\n"
+           "                                         left, up, down, front and back\n"
+           "  auto     INPUT only, by its shape (a name holding {face}: faces):\n"
+           "           " +
+           KnownShapes() +
+           "\n"
+           "Faces are square and of one size; c6x1, c1x6 and c3x2 are ffmpeg v360's.\n"
+           "\n"
            "Prints nothing on success unless --time is given. A failure prints one line on\n"
-           "standard error (a command-line mistake adds the usage line) and leaves an\n"
+           "standard error (a command-line mistake adds the usage lines) and leaves an\n"
            "existing OUTPUT unchanged.\n"
            "\n"
            "Between kinds: HDR values (Radiance, OpenEXR) are linear light. Into a PNG they\n"
@@ -248,15 +380,17 @@ std::string HelpText() {
            "(they become 0). Texels are copied as they are (nearest), float staying float.\n"
            "\n"
            "Exit status:\n"
-           "  0   the panorama was written\n"
-           "  1   INPUT cannot be read or is not a usable cube cross\n"
+           "  0   the panorama (or with --to the cube map) was written\n"
+           "  1   INPUT cannot be read or is not a usable cube map or panorama\n"
            "  2   OUTPUT cannot be written\n"
            "  64  the command line is wrong, OUTPUT is the same file as INPUT, or\n"
            "      standard output is a terminal for OUTPUT -\n"
            "  70  internal error (for example, not enough memory)\n"
            "\n"
-           "Example:\n"
-           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n";
+           "Examples:\n"
+           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n"
+           "  cube2latlon-convert --layout faces 'sky/{face}.png' sky-latlon.png\n"
+           "  cube2latlon-convert --to c6x1 sky-latlon.png sky-6x1.png --face-size 1024\n";
 }
 
 std::string VersionText() { return std::string("cube2latlon-convert ") + C2L_VERSION + "\n"; }

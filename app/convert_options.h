@@ -2,14 +2,20 @@
 // and the usage and help texts. Plain code, so it is checked without a process.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "base/exit_status.h"  // the statuses --help states
+#include "projection/centred_geometry.h"
+#include "projection/cube_layouts.h"
 
 // The widest panorama the converter makes: 16384 x 8192 RGB is 384 MiB of
 // pixels, which together with the largest source the loader accepts (1 GiB)
 // still fits a desktop machine's memory.
 constexpr int kMaxConvertWidth = 16384;
+// The largest face --to writes: that of the largest panorama --width makes, and of
+// the largest cross the loader accepts (16384 x 12288).
+constexpr int kMaxConvertFaceSize = 4096;
 
 // The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
 constexpr const char* kStandardStreamName = "-";
@@ -24,8 +30,12 @@ struct ConvertOptions {
     int width = 2048;     // height is width / 2
     int compression = 0;  // deflate level 0..9
     bool print_time = false;
-    int depth = 8;            // bits per channel of a PNG OUTPUT: 8 or 16
-    bool keep_alpha = false;  // --alpha keep: RGBA out (PNG or OpenEXR)
+    std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
+    PanoramaGeometry geometry = PanoramaGeometry::kExact;
+    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                    // of --to; 0: the panorama's width / 4
+    int depth = 8;                        // bits per channel of a PNG OUTPUT: 8 or 16
+    bool keep_alpha = false;              // --alpha keep: RGBA out (PNG or OpenEXR)
     Format format = kPng;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
@@ -42,7 +52,7 @@ inline bool NeedsDeepPass(const ConvertOptions& options) {
     return options.depth != 8 || options.keep_alpha || options.format != ConvertOptions::kPng;
 }
 
-// "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--time]"
+// The usage: one command per direction, each over two lines; no final newline.
 std::string UsageLine();
 // The --help text: usage, options, limits, exit statuses, an example.
 std::string HelpText();

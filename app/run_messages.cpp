@@ -2,8 +2,11 @@
 // cube2latlon-convert so both say the same thing about the same file.
 #include "app/run_messages.h"
 
+#include <optional>
+
 #include "app/pixel_pass.h"
 #include "projection/cross_shape.h"
+#include "projection/cube_layouts.h"
 
 std::string SourceRefusal(const std::string& name, const TPixmap* source,
                           const LoadFailure& failure) {
@@ -19,6 +22,21 @@ std::string SourceRefusal(const std::string& name, const TPixmap* source,
            " needs at least " + std::to_string(3 * s) + " rows)";
 }
 
+namespace {
+
+// "; cube2latlon-convert --layout vcross reads it as it is" for a shape the
+// converter reads in another layout, "" for any other.
+std::string MatchingLayoutHint(int width, int height) {
+    const std::optional<CubeLayout> layout = LayoutOfShape(width, height);
+    if (!layout || *layout == CubeLayout::kHcross) {
+        return "";
+    }
+    return std::string("; cube2latlon-convert --layout ") + CubeLayoutName(*layout) +
+           " reads it as it is";
+}
+
+}  // namespace
+
 std::vector<std::string> SourceWarnings(const std::string& name, const TPixmap& source,
                                         const LoadFailure& failure) {
     std::vector<std::string> lines;
@@ -29,7 +47,8 @@ std::vector<std::string> SourceWarnings(const std::string& name, const TPixmap& 
         lines.push_back(name + ": a " + std::to_string(source.width) + " x " +
                         std::to_string(source.height) + " image looks like " + look +
                         "; it is read as a horizontal cross of 4 x 3 faces, so the panorama "
-                        "will not look right");
+                        "will not look right" +
+                        MatchingLayoutHint(source.width, source.height));
     }
     return lines;
 }

@@ -11,6 +11,13 @@ enum class PathRules {
     kWindows,  // "\" and "/" both separate; "C:" names a drive
 };
 
+// The rules of the system this build runs on.
+#ifdef _WIN32
+inline constexpr PathRules kNativePathRules = PathRules::kWindows;
+#else
+inline constexpr PathRules kNativePathRules = PathRules::kPosix;
+#endif
+
 // The executable's path up to its last separator. Under the Windows rules every
 // backslash first becomes "/", and the separator is kept when the character
 // before it is a colon (a drive root such as "C:/"). Under both, a separator

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/convert_options.h"
 #include "app/deep_output.h"
@@ -46,21 +47,21 @@ PixmapRef MakeLight(int width, int height) {
     return pixels;
 }
 
-Imf::Array2D<Imf::Rgba> AsRgba(const TPixmap& pixels) {
-    Imf::Array2D<Imf::Rgba> rgba(pixels.height, pixels.width);
+std::vector<Imf::Rgba> AsRgba(const TPixmap& pixels) {
+    std::vector<Imf::Rgba> rgba(static_cast<size_t>(pixels.height) * pixels.width);
     for (int y = 0; y < pixels.height; ++y) {
         for (int x = 0; x < pixels.width; ++x) {
             const float* p = FloatPixel(pixels, x, y);
-            rgba[y][x] = Imf::Rgba(p[0], p[1], p[2], p[3]);
+            rgba[static_cast<size_t>(y) * pixels.width + x] = Imf::Rgba(p[0], p[1], p[2], p[3]);
         }
     }
     return rgba;
 }
 
-void BareExrWrite(const std::string& path, const Imf::Array2D<Imf::Rgba>& rgba, int width,
+void BareExrWrite(const std::string& path, const std::vector<Imf::Rgba>& rgba, int width,
                   int height) {
     Imf::RgbaOutputFile file(path.c_str(), width, height, Imf::WRITE_RGB);
-    file.setFrameBuffer(&rgba[0][0], 1, width);
+    file.setFrameBuffer(rgba.data(), 1, width);
     file.writePixels(height);
 }
 
@@ -145,7 +146,7 @@ void BM_SaveHdr(benchmark::State& state) { Save(state, ConvertOptions::kHdr, "/o
 // The library's one call from pixels it already holds as half: the narrowing
 // from float that ours does is not in it.
 void BM_BareOpenExrSave(benchmark::State& state) {
-    const Imf::Array2D<Imf::Rgba> rgba = AsRgba(*Panorama());
+    const std::vector<Imf::Rgba> rgba = AsRgba(*Panorama());
     for (auto _ : state) {
         BareExrWrite(directory + "/bare.exr", rgba, 2048, 1024);
     }

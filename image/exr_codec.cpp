@@ -98,6 +98,63 @@ char* SliceBase(const TPixmap& pixels, int x0, int y0, int channel) {
                                    static_cast<intptr_t>(y0) * pixels.pitch + channel * 4);
 }
 
+uint32_t LittleEndian32(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+           (uint32_t{bytes[3]} << 24);
+}
+
+// Walks the attributes of every header before the library sees them: the
+// library allocates each attribute's value at the size its header claims, so
+// a claim beyond the file's end (a small file asking for gigabytes) is
+// refused here. Each attribute is a name and a type, both ended by a zero
+// byte, a 4-byte size and the value; an empty name ends a header, and a
+// multi-part file's headers end with an empty one.
+bool HeadersFitTheFile(const uint8_t* data, size_t size) {
+    constexpr uint32_t kMultiPart = 0x1000;
+    if (size < 8) {
+        return false;
+    }
+    const bool multi_part = (LittleEndian32(data + 4) & kMultiPart) != 0;
+    size_t position = 8;
+    const auto word = [&](size_t& at) {
+        const void* end = at < size ? std::memchr(data + at, 0, size - at) : nullptr;
+        if (end == nullptr) {
+            return false;
+        }
+        at = static_cast<size_t>(static_cast<const uint8_t*>(end) - data) + 1;
+        return true;
+    };
+    for (;;) {
+        if (position >= size) {
+            return false;
+        }
+        if (data[position] == 0) {  // an empty header: the list of headers is over
+            return true;
+        }
+        for (;;) {
+            if (position >= size) {
+                return false;
+            }
+            if (data[position] == 0) {
+                ++position;
+                break;
+            }
+            if (!word(position) || !word(position) || size - position < 4) {
+                return false;
+            }
+            const uint32_t value_bytes = LittleEndian32(data + position);
+            position += 4;
+            if (value_bytes > size - position) {
+                return false;
+            }
+            position += value_bytes;
+        }
+        if (!multi_part) {
+            return true;
+        }
+    }
+}
+
 bool DecodeFile(Imf::InputFile& file, TDeepImage& image, LoadFailure& failure) {
     const Imath::Box2i window = file.header().dataWindow();
     const long long width = static_cast<long long>(window.max.x) - window.min.x + 1;
@@ -172,6 +229,12 @@ bool IsExrData(const uint8_t* data, size_t size) {
 
 bool DecodeExr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
     SetLibraryLimits();
+    if (!HeadersFitTheFile(data, size)) {
+        failure = {LoadFailure::kDamaged,
+                   "damaged OpenEXR data (the header ends early or claims more than the file "
+                   "holds)"};
+        return false;
+    }
     try {
         MemoryInput input(data, size);
         Imf::InputFile file(input);

@@ -44,11 +44,12 @@ bool NextLine(const uint8_t* data, size_t size, size_t& position, std::string& l
     return true;
 }
 
-// "-Y H +X W" with H and W decimal numbers within the side limit.
+// "-Y H +X W" with H and W decimal numbers of at most 9 digits (the limits are
+// checked after).
 bool ParseResolution(const std::string& line, long long& width, long long& height) {
     char y_sign = 0, x_sign = 0, rest = 0;
     long long h = 0, w = 0;
-    if (std::sscanf(line.c_str(), "%cY %lld %cX %lld%c", &y_sign, &h, &x_sign, &w, &rest) != 4) {
+    if (std::sscanf(line.c_str(), "%cY %9lld %cX %9lld%c", &y_sign, &h, &x_sign, &w, &rest) != 4) {
         return false;
     }
     if (y_sign != '-' || x_sign != '+') {

@@ -109,9 +109,11 @@ bool TMemoryStream::Flush() { return true; }
 
 long TMemoryStream::Size() { return static_cast<long>(bytes_.size()); }
 
-std::string FileNameFromUrl(const std::string& url) {
+std::string FileNameFromUrl(const std::string& url, PathRules rules) {
     std::string name = url;
-    std::replace(name.begin(), name.end(), '\\', '/');
+    if (rules == PathRules::kWindows) {
+        std::replace(name.begin(), name.end(), '\\', '/');
+    }
     return name;
 }
 

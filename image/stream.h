@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/app_directory.h"
+
 class TStream {
   public:
     virtual ~TStream() = default;
@@ -73,8 +75,10 @@ class TMemoryStream : public TStream {
     size_t position_ = 0;
 };
 
-// The file name as the operating system sees it: every backslash becomes "/".
-std::string FileNameFromUrl(const std::string& url);
+// The file name as the operating system sees it. Under the Windows rules every
+// backslash becomes "/"; under the POSIX rules a backslash is an ordinary
+// character of a name, and the name is used as it is.
+std::string FileNameFromUrl(const std::string& url, PathRules rules = kNativePathRules);
 
 // Opens url for reading ("rb") or writing ("wb"); null when the open fails.
 std::unique_ptr<TCStream> OpenCStream(const std::string& url, const char* mode);

@@ -128,3 +128,10 @@ int CrossSampleRowOffsetsOnPath(SamplerPath path, int y, int x_begin, int count,
     return SamplerFor(path)(y, x_begin, count, s, width,
                             OffsetOutputs(pitch, bytes_per_pixel, offsets));
 }
+
+int CrossSampleRowOffsetsAndFaces(int y, int x_begin, int count, int s, int width, int64_t pitch,
+                                  int bytes_per_pixel, int64_t* offsets, int32_t* face) {
+    RowOutputs out = OffsetOutputs(pitch, bytes_per_pixel, offsets);
+    out.face = face;
+    return FastestSampler()(y, x_begin, count, s, width, out);
+}

@@ -41,3 +41,8 @@ int CrossSampleRowOffsets(int y, int x_begin, int count, int s, int width, int64
                           int bytes_per_pixel, int64_t* offsets);
 int CrossSampleRowOffsetsOnPath(SamplerPath path, int y, int x_begin, int count, int s, int width,
                                 int64_t pitch, int bytes_per_pixel, int64_t* offsets);
+
+// CrossSampleRowOffsets that also stores the face of each pixel in face[i], for
+// readers that place each face somewhere of their own.
+int CrossSampleRowOffsetsAndFaces(int y, int x_begin, int count, int s, int width, int64_t pitch,
+                                  int bytes_per_pixel, int64_t* offsets, int32_t* face);

@@ -31,8 +31,11 @@ namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
-    "Usage: cube2latlon-convert INPUT OUTPUT [--width W] [--compression N] [--depth 8|16] "
-    "[--alpha drop|keep] [--format png|hdr|exr] [--time]";
+    "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
+    "                           [--width W] [--compression N] [--depth 8|16]\n"
+    "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+    "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+    "                           [--compression N] [--time]";
 
 ChildResult Finish(ChildProcess& child) {
     std::optional<ChildResult> result = child.Wait(300000);
@@ -435,7 +438,8 @@ TEST_F(ConvertCli, WarnsAboutSourcesItConvertsAllTheSame) {
              WritePng(*vertical, p);
          },
          "cubemap1.png: a 48 x 64 image looks like a vertical cross; it is read as a horizontal "
-         "cross of 4 x 3 faces, so the panorama will not look right"},
+         "cross of 4 x 3 faces, so the panorama will not look right; cube2latlon-convert "
+         "--layout vcross reads it as it is\n"},
         {"a JPEG cut short",
          [](const std::string& p) {
              WriteJpeg(*MakeTestCross(64), p);
@@ -510,13 +514,25 @@ TEST_F(ConvertCli, NamesAfterDoubleDashMayStartWithADash) {
     ExpectPanorama(folder_ / "-pano.png", folder_ / "-cross.png", 64);
 }
 
+TEST_F(ConvertCli, BackslashesAreOrdinaryCharactersOfNames) {
+    // On Linux "in\\put.png" is one file in this folder, not "put.png" in "in".
+    std::filesystem::create_directories(folder_ / "in");
+    std::filesystem::create_directories(folder_ / "out");
+    WritePng(*MakeTestCross(8), folder_ / "in\\put.png");
+    const ChildResult result =
+        Convert({"--width", "64", "in\\put.png", "out\\put.png"}, folder_.Path());
+    EXPECT_EQ(result.status, 0) << result.err;
+    ExpectPanorama(folder_ / "out\\put.png", folder_ / "in\\put.png", 64);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_ / "out"));
+}
+
 TEST_F(ConvertCli, HelpAndVersion) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {{"--help"}, {kUsageLine, "16384", "64 ", "standard input", "Example:"}},
+        {{"--help"}, {kUsageLine, "16384", "64 ", "standard input", "Examples:"}},
         {{"-h"}, {kUsageLine}},
         {{"in.png", "--help", "--bogus"}, {kUsageLine}},
     };

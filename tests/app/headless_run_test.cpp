@@ -75,10 +75,7 @@ TEST_F(HeadlessRun, FolderNamedWithABackslashIsTheProgramsFolder) {
     std::filesystem::create_directories(folder_ / "odd/name");
     const std::string program = odd + "/" + std::filesystem::path(program_).filename().string();
     std::filesystem::copy_file(program_, program);
-    // Written beside it and moved in: the file-open rule turns backslashes in a
-    // file name into "/".
-    WritePng(*MakeTestCross(64), folder_ / "cubemap1.png");
-    std::filesystem::rename(folder_ / "cubemap1.png", odd + "/cubemap1.png");
+    WritePng(*MakeTestCross(64), odd + "/cubemap1.png");
     ChildProcess child({program}, elsewhere_.Path(), kNoDisplay);
     const std::optional<ChildResult> result = child.Wait(120000);
     ASSERT_TRUE(result.has_value()) << "program did not finish";

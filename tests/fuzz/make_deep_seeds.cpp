@@ -85,8 +85,7 @@ int main(int argc, char** argv) {
     {
         Imf::TiledRgbaOutputFile file((folder + "/exr/tiled-piz-rgb.exr").c_str(), 16, 8, 8, 4,
                                       Imf::ONE_LEVEL, Imf::ROUND_DOWN, Imf::WRITE_RGB, 1,
-                                      Imath::V2f(0, 0), 1, Imf::INCREASING_Y,
-                                      Imf::PIZ_COMPRESSION);
+                                      Imath::V2f(0, 0), 1, Imf::INCREASING_Y, Imf::PIZ_COMPRESSION);
         file.setFrameBuffer(rgba.data(), 1, 16);
         file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
     }
@@ -97,9 +96,9 @@ int main(int argc, char** argv) {
         const char* names[3] = {"R", "G", "B"};
         for (int c = 0; c < 3; ++c) {
             header.channels().insert(names[c], Imf::Channel(Imf::FLOAT));
-            frame.insert(names[c], Imf::Slice(Imf::FLOAT,
-                                              reinterpret_cast<char*>(pixels->pixels) + 4 * c,
-                                              16, static_cast<size_t>(pixels->pitch)));
+            frame.insert(names[c],
+                         Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(pixels->pixels) + 4 * c, 16,
+                                    static_cast<size_t>(pixels->pitch)));
         }
         Imf::OutputFile file((folder + "/exr/scanline-pxr24-float.exr").c_str(), header);
         file.setFrameBuffer(frame);

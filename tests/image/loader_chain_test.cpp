@@ -67,15 +67,20 @@ TEST_F(LoaderChain, EachAttemptStartsFromTheBeginning) {
     EXPECT_EQ(ReadPixel(*pixmap, 1, 1), 0xFF040404u);
 }
 
-TEST_F(LoaderChain, BackslashesInTheNameBecomeSlashes) {
+TEST_F(LoaderChain, BackslashesFollowTheSystemsPathRules) {
     PngImage image;
     image.width = image.height = 1;
     image.rows = {{9}};
     WriteFile(dir_ / "cubemap1.png", EncodePng(image));
     std::string url = dir_ / "cubemap1.png";
     url[url.rfind('/')] = '\\';
+    // On Linux the backslash is part of the name: no such file, and a file
+    // that has that very name is the one read.
+    EXPECT_EQ(LoadPixmapFromUrl(url), nullptr);
+    WriteFile(url, EncodePng(image));
     EXPECT_NE(LoadPixmapFromUrl(url), nullptr);
-    EXPECT_EQ(FileNameFromUrl("a\\b\\c.png"), "a/b/c.png");
+    EXPECT_EQ(FileNameFromUrl("a\\b\\c.png", PathRules::kWindows), "a/b/c.png");
+    EXPECT_EQ(FileNameFromUrl("a\\b\\c.png", PathRules::kPosix), "a\\b\\c.png");
 }
 
 struct BadFileCase {

@@ -60,10 +60,8 @@ TEST(CStream, OpenModes) {
     EXPECT_EQ(OpenCStream(dir / "missing", "rb"), nullptr);
     EXPECT_EQ(OpenCStream(dir / "no/such/folder", "wb"), nullptr);
     WriteFile(dir / "old", {1, 2, 3, 4});
-    // Writing creates or empties; a backslash is a folder separator.
-    std::string url = dir / "old";
-    url[url.rfind('/')] = '\\';
-    ASSERT_NE(OpenCStream(url, "wb"), nullptr);
+    // Writing creates or empties.
+    ASSERT_NE(OpenCStream(dir / "old", "wb"), nullptr);
     EXPECT_TRUE(ReadFile(dir / "old").empty());
 }
 

@@ -1,0 +1,104 @@
+// Both face-model directions of cube2latlon-convert, each in the step order of
+// the cross conversion: load, check, create, the timed pass, save, the time.
+#include "app/layout_convert.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/face_pass.h"
+#include "base/clock.h"
+
+namespace {
+
+int32_t MillisecondsSince(int32_t start) { return WrappingDifference(MillisecondClock(), start); }
+
+void PrintTime(const ConvertOptions& options, int32_t milliseconds) {
+    if (options.print_time) {
+        std::fprintf(stderr, "conversion time: %d ms\n", milliseconds);
+    }
+}
+
+int ConvertToPanorama(const ConvertOptions& options, const ConvertIo& io) {
+    const CubeSource source = LoadCubeSource(options.input, io.input_name, options.layout, io.load);
+    if (!source.refusal.empty()) {
+        io.say_error(source.refusal);
+        return kStatusBadInput;
+    }
+    if (source.faces.face_size < 1) {
+        // Only a cross under 4 pixels wide: the exact geometry reads its pixel (0, 0).
+        io.say_error(io.input_name + ": face size 0 has no texel centres for --geometry centred");
+        return kStatusBadInput;
+    }
+    PixmapRef panorama =
+        TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
+
+    const int32_t start = MillisecondClock();
+    RunFacePixelPass(source.faces, options.geometry, *panorama, nullptr);
+    const int32_t elapsed = MillisecondsSince(start);
+
+    if (!io.save(*panorama, options.output)) {
+        return kStatusCannotWrite;
+    }
+    PrintTime(options, elapsed);
+    return kStatusConverted;
+}
+
+// The face size --to writes for a panorama of width, or a refusal.
+std::string FaceSizeRefusal(const ConvertOptions& options, const TPixmap& panorama,
+                            const std::string& name, int& face_size) {
+    const std::string size =
+        std::to_string(panorama.width) + " x " + std::to_string(panorama.height);
+    if (panorama.width != 2 * panorama.height) {
+        return name + ": a " + size + " image is not a 2:1 panorama (width twice the height)";
+    }
+    face_size = options.face_size != 0 ? options.face_size : panorama.width / 4;
+    if (face_size < 1 || face_size > kMaxConvertFaceSize) {
+        return name + ": a " + size + " panorama gives face size " + std::to_string(face_size) +
+               ", outside 1 to " + std::to_string(kMaxConvertFaceSize) +
+               "; choose one with --face-size";
+    }
+    return "";
+}
+
+int ConvertToCube(const ConvertOptions& options, const ConvertIo& io) {
+    LoadFailure failure;
+    PixmapRef panorama = io.load(options.input, failure);
+    if (panorama == nullptr) {
+        io.say_error(DescribeLoadFailure(io.input_name, failure));
+        return kStatusBadInput;
+    }
+    int face_size = 0;
+    const std::string refusal = FaceSizeRefusal(options, *panorama, io.input_name, face_size);
+    if (!refusal.empty()) {
+        io.say_error(refusal);
+        return kStatusBadInput;
+    }
+    CubeFaces cube = CreateCubeFaces(*options.to_layout, face_size, PIXEL_RGB888);
+
+    const int32_t start = MillisecondClock();
+    RunCubePass(*panorama, cube);
+    const int32_t elapsed = MillisecondsSince(start);
+
+    if (cube.layout == CubeLayout::kFaces) {
+        for (const CubeFace face : kCubeFaces) {
+            if (!io.save(ImageOf(cube, face), FaceFileName(options.output, face))) {
+                return kStatusCannotWrite;
+            }
+        }
+    } else if (!io.save(*cube.images.front(), options.output)) {
+        return kStatusCannotWrite;
+    }
+    PrintTime(options, elapsed);
+    return kStatusConverted;
+}
+
+}  // namespace
+
+bool UsesFaceModel(const ConvertOptions& options) {
+    return options.to_layout || options.layout != CubeLayout::kHcross ||
+           options.geometry != PanoramaGeometry::kExact;
+}
+
+int ConvertThroughFaceModel(const ConvertOptions& options, const ConvertIo& io) {
+    return options.to_layout ? ConvertToCube(options, io) : ConvertToPanorama(options, io);
+}

@@ -1,0 +1,236 @@
+// cube2latlon-convert with cube-map layouts, end to end: the sample scene in
+// every layout (named or detected) converts to the cross's bytes, the way back
+// with --to writes every layout and gives the faces again, and every source that
+// does not fit is refused with one line naming what was found and expected.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cube_faces.h"
+#include "app/layout_source.h"
+#include "image/loader.h"
+#include "tests/support/child_process.h"
+#include "tests/support/cross_fixtures.h"
+#include "tests/support/scratch_files.h"
+#include "tools/sample_cross.h"
+
+namespace {
+
+const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+
+ChildResult Convert(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> argv = {C2L_CONVERT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv, folder, kNoDisplay);
+    std::optional<ChildResult> result = child.Wait(300000);
+    EXPECT_TRUE(result.has_value()) << "program did not finish";
+    return result.value_or(ChildResult{});
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+// Writes faces as PNG: path for one image, path with {face} for six.
+void WriteCube(const CubeFaces& faces, const std::string& path) {
+    if (faces.layout != CubeLayout::kFaces) {
+        WritePng(*faces.images.front(), path);
+        return;
+    }
+    for (const CubeFace face : kCubeFaces) {
+        WritePng(ImageOf(faces, face), FaceFileName(path, face));
+    }
+}
+
+PixmapRef LoadImage(const std::string& name, LoadFailure& failure) {
+    return LoadPixmapFromUrl(name, &failure);
+}
+
+std::string FileNameFor(CubeLayout layout) {
+    return std::string(CubeLayoutName(layout)) +
+           (layout == CubeLayout::kFaces ? "-{face}.png" : ".png");
+}
+
+class ConvertLayoutCli : public ::testing::Test {
+  protected:
+    void SetUp() override { InstallPixmapLoaders(); }
+    ScratchDir folder_;
+};
+
+TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
+    const int s = 24;
+    const CubeFaces cross{CubeLayout::kHcross, s, {RenderSampleCross(s)}};
+    WritePng(*cross.images.front(), folder_ / "cross.png");
+    ASSERT_EQ(Convert({"cross.png", "expected.png", "--width", "256"}, folder_.Path()).status, 0);
+    const std::string expected = ReadText(folder_ / "expected.png");
+    ASSERT_FALSE(expected.empty());
+    for (const CubeLayout layout : kCubeLayouts) {
+        const std::string input = FileNameFor(layout);
+        WriteCube(ArrangeFaces(cross, layout), folder_ / input);
+        for (const std::string& named :
+             {std::string(CubeLayoutName(layout)), std::string("auto")}) {
+            SCOPED_TRACE(input + " read as " + named);
+            const ChildResult result =
+                Convert({"--layout", named, input, "out.png", "--width", "256"}, folder_.Path());
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_TRUE(ReadText(folder_ / "out.png") == expected) << "bytes differ";
+        }
+    }
+    // Standard input, with the time asked for.
+    ChildProcess piped({"/bin/sh", "-c", "\"$1\" --layout c3x2 - - --width 256 --time < c3x2.png",
+                        "sh", C2L_CONVERT_PATH},
+                       folder_.Path(), kNoDisplay);
+    const std::optional<ChildResult> result = piped.Wait(300000);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_TRUE(result->out == expected) << "bytes from standard input differ";
+    EXPECT_EQ(result->err.rfind("conversion time: ", 0), 0u) << result->err;
+}
+
+TEST_F(ConvertLayoutCli, ThePanoramaGoesBackIntoEveryLayoutAsTheSameFaces) {
+    // A panorama fine enough to resolve every texel gives every face texel back.
+    const int s = 8;
+    const CubeFaces cross{CubeLayout::kHcross, s, {MakeTestCross(s)}};
+    WritePng(*cross.images.front(), folder_ / "cross.png");
+    const ChildResult forward =
+        Convert({"cross.png", "pano.png", "--geometry", "centred", "--width=256"}, folder_.Path());
+    ASSERT_EQ(forward.status, 0) << forward.err;
+    for (const CubeLayout layout : kCubeLayouts) {
+        SCOPED_TRACE(CubeLayoutName(layout));
+        const std::string output = FileNameFor(layout);
+        const ChildResult result =
+            Convert({"--to", CubeLayoutName(layout), "pano.png", output, "--face-size", "8"},
+                    folder_.Path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const CubeSource written = LoadCubeSource(folder_ / output, output, layout, LoadImage);
+        ASSERT_EQ(written.refusal, "");
+        const CubeFaces expected = ArrangeFaces(cross, layout);
+        ASSERT_EQ(written.faces.face_size, s);
+        for (size_t i = 0; i < expected.images.size(); ++i) {
+            EXPECT_EQ(FirstDifference(*written.faces.images[i], *expected.images[i]), -1)
+                << "image " << i;
+        }
+    }
+    // The default face size is the panorama width / 4.
+    ASSERT_EQ(Convert({"--to", "c6x1", "pano.png", "wide.png"}, folder_.Path()).status, 0);
+    const PixmapRef wide = LoadPixmapFromUrl(folder_ / "wide.png");
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->width, 6 * 64);
+    EXPECT_EQ(wide->height, 64);
+}
+
+TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
+    const auto blank = [this](int width, int height, int format, const std::string& name) {
+        PixmapRef image = TPixmap::Create(width, height, format, 4);
+        std::memset(image->pixels, 0x40, image->capacity);
+        WritePng(*image, folder_ / name);
+    };
+    blank(300, 401, PIXEL_RGB888, "tall.png");
+    blank(600, 99, PIXEL_RGB888, "strip.png");
+    blank(500, 500, PIXEL_RGB888, "square.png");
+    blank(200, 100, PIXEL_RGB888, "pano.png");
+    blank(201, 100, PIXEL_RGB888, "not-pano.png");
+    blank(2, 1, PIXEL_RGB888, "tiny-pano.png");
+    for (const char* face : {"right", "left", "up", "down", "front", "back"}) {
+        blank(16, 16, PIXEL_RGB888, std::string("sizes-") + face + ".png");
+        blank(16, 16, PIXEL_RGB888, std::string("formats-") + face + ".png");
+        blank(16, 16, PIXEL_RGB888, std::string("oblong-") + face + ".png");
+        blank(16, 16, PIXEL_RGB888, std::string("missing-") + face + ".png");
+    }
+    blank(8, 8, PIXEL_RGB888, "sizes-down.png");
+    blank(16, 16, PIXEL_GREY8, "formats-front.png");
+    blank(16, 12, PIXEL_RGB888, "oblong-up.png");
+    std::remove((folder_ / "missing-back.png").c_str());
+
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string line;  // stderr, after "cube2latlon-convert: "
+    };
+    const std::string shapes = "(4:3 hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2)";
+    const Case cases[] = {
+        {{"--layout", "vcross", "tall.png", "out.png"},
+         1,
+         "tall.png: a 300 x 401 image does not fit the vcross layout (3 x 4 square faces: face "
+         "size 100 needs 300 x 400)"},
+        {{"--layout", "c6x1", "strip.png", "out.png"},
+         1,
+         "strip.png: a 600 x 99 image does not fit the c6x1 layout (6 x 1 square faces: face "
+         "size 99 needs 594 x 99)"},
+        {{"--layout", "c3x2", "pano.png", "out.png"},
+         1,
+         "pano.png: a 200 x 100 image does not fit the c3x2 layout (3 x 2 square faces: face "
+         "size 66 needs 198 x 132)"},
+        {{"--layout", "auto", "square.png", "out.png"},
+         1,
+         "square.png: a 500 x 500 image has none of the shapes --layout auto knows " + shapes +
+             "; name its layout with --layout"},
+        {{"--layout", "faces", "sizes-{face}.png", "out.png"},
+         1,
+         "sizes-down.png: a 8 x 8 face, but sizes-right.png is 16 x 16: the six faces must be "
+         "one size"},
+        {{"--layout", "auto", "formats-{face}.png", "out.png"},
+         1,
+         "formats-front.png: grey pixels, but formats-right.png has RGB: the six faces must "
+         "share one pixel format"},
+        {{"--layout", "faces", "oblong-{face}.png", "out.png"},
+         1,
+         "oblong-up.png: a 16 x 12 image is not a square face"},
+        {{"--layout", "faces", "missing-{face}.png", "out.png"},
+         1,
+         "missing-back.png: cannot open (No such file or directory)"},
+        {{"--to", "c6x1", "not-pano.png", "out.png"},
+         1,
+         "not-pano.png: a 201 x 100 image is not a 2:1 panorama (width twice the height)"},
+        {{"--to", "c6x1", "tiny-pano.png", "out.png"},
+         1,
+         "tiny-pano.png: a 2 x 1 panorama gives face size 0, outside 1 to 4096; choose one "
+         "with --face-size"},
+        {{"--layout", "faces", "sizes-{face}.png", "sizes-down.png"},
+         64,
+         "OUTPUT sizes-down.png is the same file as INPUT sizes-down.png; writing the "
+         "panorama there would destroy the cube cross"},
+        {{"--layout", "cross", "square.png", "out.png"},
+         64,
+         "--layout needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, auto, not \"cross\""},
+        {{"--to", "auto", "pano.png", "out.png"},
+         64,
+         "--to needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, not \"auto\""},
+        {{"--layout", "faces", "square.png", "out.png"},
+         64,
+         "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png"},
+        {{"--to", "faces", "pano.png", "-"},
+         64,
+         "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png"},
+        {{"--to", "c6x1", "pano.png", "out.png", "--width", "512"},
+         64,
+         "--width applies to a conversion into a panorama, not with --to"},
+        {{"--to", "c6x1", "--layout", "c6x1", "pano.png", "out.png"},
+         64,
+         "--layout applies to a conversion into a panorama, not with --to"},
+        {{"pano.png", "out.png", "--face-size", "8"}, 64, "--face-size applies to --to only"},
+        {{"--to", "c6x1", "pano.png", "out.png", "--face-size", "4097"},
+         64,
+         "--face-size needs a number from 1 to 4096, not \"4097\""},
+        {{"--geometry", "middle", "pano.png", "out.png"},
+         64,
+         "--geometry needs exact or centred, not \"middle\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const ChildResult result = Convert(c.args, folder_.Path());
+        EXPECT_EQ(result.status, c.status) << result.err;
+        EXPECT_EQ(FirstLine(result.err), "cube2latlon-convert: " + c.line);
+        if (c.status == 1) {
+            EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
+        }
+        EXPECT_FALSE(PathExists(folder_ / "out.png"));
+    }
+}
+
+}  // namespace
