@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,6 +104,54 @@ uint32_t LittleEndian32(const uint8_t* bytes) {
            (uint32_t{bytes[3]} << 24);
 }
 
+// The bytes the library reads for a value of a fixed-size type, whatever size
+// the file declares; 0 for a type of declared size.
+size_t FixedValueBytes(const std::string& type) {
+    static const std::pair<const char*, size_t> kSizes[] = {{"box2i", 16},
+                                                            {"box2f", 16},
+                                                            {"compression", 1},
+                                                            {"lineOrder", 1},
+                                                            {"float", 4},
+                                                            {"int", 4},
+                                                            {"double", 8},
+                                                            {"v2f", 8},
+                                                            {"v2i", 8},
+                                                            {"v2d", 16},
+                                                            {"v3f", 12},
+                                                            {"v3i", 12},
+                                                            {"v3d", 24},
+                                                            {"tiledesc", 9},
+                                                            {"envmap", 1},
+                                                            {"m33f", 36},
+                                                            {"m44f", 64},
+                                                            {"m33d", 72},
+                                                            {"m44d", 128},
+                                                            {"timecode", 8},
+                                                            {"rational", 8},
+                                                            {"keycode", 28},
+                                                            {"chromaticities", 32},
+                                                            {"deepImageState", 1}};
+    for (const auto& [name, bytes] : kSizes) {
+        if (type == name) {
+            return bytes;
+        }
+    }
+    return 0;
+}
+
+// Where the library's reading of a channel list starting at position ends
+// (entries of a name and 16 bytes, up to an empty name), or 0 past size.
+size_t ChannelListEnd(const uint8_t* data, size_t size, size_t position) {
+    while (position < size && data[position] != 0) {
+        const void* end = std::memchr(data + position, 0, size - position);
+        if (end == nullptr) {
+            return 0;
+        }
+        position = static_cast<size_t>(static_cast<const uint8_t*>(end) - data) + 1 + 16;
+    }
+    return position < size ? position + 1 : 0;
+}
+
 // Walks the attributes of every header before the library sees them: the
 // library allocates each attribute's value at the size its header claims, so
 // a claim beyond the file's end (a small file asking for gigabytes) is
@@ -139,12 +188,26 @@ bool HeadersFitTheFile(const uint8_t* data, size_t size) {
                 ++position;
                 break;
             }
+            const size_t type_start = [&] {
+                size_t at = position;
+                return word(at) ? at : size;
+            }();
             if (!word(position) || !word(position) || size - position < 4) {
                 return false;
             }
+            const std::string type(reinterpret_cast<const char*>(data + type_start),
+                                   position - type_start - 1);
             const uint32_t value_bytes = LittleEndian32(data + position);
             position += 4;
             if (value_bytes > size - position) {
+                return false;
+            }
+            // The library reads these by their content, not their declared
+            // size: the two must agree, or its walk and ours part ways.
+            const size_t fixed = FixedValueBytes(type);
+            if ((fixed != 0 && fixed != value_bytes) ||
+                (type == "chlist" &&
+                 ChannelListEnd(data, size, position) != position + value_bytes)) {
                 return false;
             }
             position += value_bytes;
