@@ -9,11 +9,13 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/batch_run.h"
 #include "app/convert_checks.h"
 #include "app/convert_options.h"
+#include "app/deep_conversion.h"
 #include "app/layout_convert.h"
 #include "app/parallel_pass.h"
 #include "app/pixel_pass.h"
@@ -24,10 +26,12 @@
 #include "base/error.h"
 #include "base/exit_status.h"
 #include "base/process.h"
+#include "image/deep_loader.h"
 #include "image/loader.h"
 #include "image/output_file.h"
 #include "image/png_writer.h"
 #include "image/save_failure.h"
+#include "image/stream.h"
 
 namespace {
 
@@ -94,10 +98,26 @@ std::string NameRefusal(const ConvertOptions& options) {
     return TerminalOutputRefusal(options.output);
 }
 
-// Load, check, create the panorama, the timed pixel pass, the save.
+// Load, check, create the panorama, the timed pixel pass, the save. A source
+// or options beyond 8-bit RGB take the deep conversion instead.
 int Convert(const ConvertOptions& options) {
     LoadFailure failure;
-    PixmapRef source = LoadSource(options.input, failure);
+    PixmapRef source;
+    if (IsStandardStream(options.input)) {
+        std::string bytes;
+        if (ReadStandardInput(bytes, failure)) {
+            const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
+            if (NeedsDeepPass(options) || IsDeepOnlyData(head, bytes.size())) {
+                return ConvertDeep(options, &bytes);
+            }
+            TMemoryStream stream(std::move(bytes));
+            source = LoadPixmapFromStream(stream, &failure);
+        }
+    } else if (NeedsDeepPass(options) || FileIsDeepOnly(options.input)) {
+        return ConvertDeep(options, nullptr);
+    } else {
+        source = LoadPixmapFromUrl(options.input, &failure);
+    }
     const std::string name = DisplayName(options.input, "standard input");
     const std::string refusal = SourceRefusal(name, source.get(), failure);
     if (!refusal.empty()) {

@@ -51,6 +51,72 @@ bool ParseCompression(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+bool ParseDepth(const std::string& text, ConvertOptions& options) {
+    if (text != "8" && text != "16") {
+        options.error = "--depth needs 8 or 16, not \"" + text + "\"";
+        return false;
+    }
+    options.depth = text == "8" ? 8 : 16;
+    return true;
+}
+
+bool ParseAlpha(const std::string& text, ConvertOptions& options) {
+    if (text != "drop" && text != "keep") {
+        options.error = "--alpha needs drop or keep, not \"" + text + "\"";
+        return false;
+    }
+    options.keep_alpha = text == "keep";
+    return true;
+}
+
+std::optional<ConvertOptions::Format> FormatNamed(const std::string& name) {
+    if (name == "png") {
+        return ConvertOptions::kPng;
+    }
+    if (name == "hdr") {
+        return ConvertOptions::kHdr;
+    }
+    if (name == "exr") {
+        return ConvertOptions::kExr;
+    }
+    return std::nullopt;
+}
+
+bool ParseFormat(const std::string& text, ConvertOptions& options) {
+    const std::optional<ConvertOptions::Format> format = FormatNamed(text);
+    if (!format) {
+        options.error = "--format needs png, hdr or exr, not \"" + text + "\"";
+        return false;
+    }
+    options.format = *format;
+    return true;
+}
+
+// The format OUTPUT's extension names (.png, .hdr, .exr in any case); PNG for
+// any other name, as before there were other formats.
+ConvertOptions::Format FormatOfName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
+        return ConvertOptions::kPng;
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return FormatNamed(extension).value_or(ConvertOptions::kPng);
+}
+
+// --depth, --alpha or --format.
+bool ParseDeepValue(const std::string& name, const std::string& value, ConvertOptions& options) {
+    if (name == "--depth") {
+        return ParseDepth(value, options);
+    }
+    if (name == "--alpha") {
+        return ParseAlpha(value, options);
+    }
+    return ParseFormat(value, options);
+}
+
 bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
     const std::optional<int> size = DecimalNumber(text);
     if (!size || *size < 1 || *size > kMaxConvertFaceSize) {
@@ -175,6 +241,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     std::vector<std::string> names;  // INPUT and OUTPUT, or a batch's INPUTs
     std::string given;               // " --name " for every option with a value met
     bool options_ended = false;
+    bool format_given = false;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
@@ -203,7 +270,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         const std::string name = arg.substr(0, equals);
         const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
                            name == "--to" || name == "--face-size" || name == "--geometry" ||
-                           name == "--jobs" || name == "--out-dir";
+                           name == "--jobs" || name == "--out-dir" ||
+                           name == "--depth" || name == "--alpha" || name == "--format";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -231,17 +299,23 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseJobs(value, options);
         } else if (name == "--out-dir") {
             valid = ParseOutDir(value, options);
-        } else {
+        } else if (name == "--geometry") {
             valid = ParseGeometry(value, options);
+        } else {
+            valid = ParseDeepValue(name, value, options);
         }
         if (!valid) {
             return UsageError(options, options.error);
         }
+        format_given = format_given || name == "--format";
     }
     if (!options.out_dir.empty()) {
         std::string mistake = BatchMistake(options, names);
         if (mistake.empty()) {
             mistake = DirectionMistake(options, given);
+        }
+        if (mistake.empty() && NeedsDeepPass(options)) {
+            mistake = "--depth, --alpha and --format write single files, not batches";
         }
         if (!mistake.empty()) {
             return UsageError(options, mistake);
@@ -260,6 +334,26 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     }
     options.input = names[0];
     options.output = names[1];
+    if (!format_given) {
+        options.format = FormatOfName(options.output);
+    }
+    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
+        return UsageError(options,
+                          "--depth 16 is for PNG output; Radiance HDR and OpenEXR "
+                          "hold floats");
+    }
+    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
+        return UsageError(options,
+                          "--alpha keep needs PNG or OpenEXR output; Radiance HDR "
+                          "has no alpha");
+    }
+    // The deep pass reads the horizontal cross with the exact geometry only.
+    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross ||
+                                   options.geometry != PanoramaGeometry::kExact)) {
+        return UsageError(options,
+                          "--depth 16, --alpha keep and hdr or exr output work with an hcross "
+                          "INPUT and exact geometry only");
+    }
     const std::string mistake = DirectionMistake(options, given);
     if (!mistake.empty()) {
         return UsageError(options, mistake);
@@ -269,7 +363,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
 
 std::string UsageLine() {
     return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
-           "                           [--width W] [--compression N] [--jobs N] [--time]\n"
+           "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
+           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
            "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
            "                           [--compression N] [--time]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
@@ -278,13 +373,14 @@ std::string UsageLine() {
 std::string HelpText() {
     return UsageLine() +
            "\n"
-           "Converts a cube map (PNG or JPEG, recognised by content) into an equirectangular\n"
-           "panorama written as an 8-bit RGB PNG, or with --to a 2:1 panorama into a cube\n"
-           "map. An existing OUTPUT file is replaced only once the new file is complete; a\n"
-           "device or named pipe (/dev/null, a FIFO) is written to directly.\n"
+           "Converts a cube map (PNG, JPEG, Radiance HDR or OpenEXR, recognised by content)\n"
+           "into an equirectangular panorama, by default an 8-bit RGB PNG, or with --to a\n"
+           "2:1 panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
+           "new file is complete; a device or named pipe (/dev/null, a FIFO) is written to\n"
+           "directly.\n"
            "\n"
            "  INPUT              the cube map; - reads it from standard input\n"
-           "  OUTPUT             the panorama PNG, never INPUT itself; - writes it to\n"
+           "  OUTPUT             the panorama, never INPUT itself; - writes it to\n"
            "                     standard output, unless that is a terminal\n"
            "  --layout NAME      how INPUT holds the faces (below); default hcross\n"
            "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
@@ -300,7 +396,7 @@ std::string HelpText() {
            std::to_string(kMaxConvertFaceSize) +
            ";\n"
            "                     default the panorama width / 4\n"
-           "  --compression N    deflate level from 0 (stored, fastest) to 9 (smallest);\n"
+           "  --compression N    PNG deflate level 0 (stored, fastest) to 9 (smallest);\n"
            "                     default 0\n"
            "  --jobs N           threads for the work, 1 to " +
            std::to_string(kMaxConvertJobs) +
@@ -309,6 +405,13 @@ std::string HelpText() {
            "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
            "                     DIR/<its stem>.png, the files shared among the jobs; a\n"
            "                     failing INPUT is reported on its own line and the others go on\n"
+           "  --depth 8|16       bits per channel of a PNG (default 8); an 8-bit source\n"
+           "                     value v becomes v x 257 in 16 bits, 16-bit values are kept\n"
+           "  --alpha drop|keep  drop (default) writes RGB, keep writes RGBA (PNG or\n"
+           "                     OpenEXR); grey becomes red = green = blue, its alpha kept,\n"
+           "                     and a source without alpha gets alpha 1 (opaque)\n"
+           "  --format F         png, hdr (Radiance RGBE, run-length) or exr (OpenEXR, half\n"
+           "                     floats, ZIP); default from OUTPUT's extension, else png\n"
            "  --time             print the conversion time in milliseconds on standard error\n"
            "  -h, --help         print this help and exit\n"
            "  --version          print the version and exit\n"
@@ -333,6 +436,11 @@ std::string HelpText() {
            "standard error (a command-line mistake adds the usage lines) and leaves an\n"
            "existing OUTPUT unchanged. When standard error is a terminal, a job longer than\n"
            "about a second shows its progress there.\n"
+           "\n"
+           "Between kinds: HDR values (Radiance, OpenEXR) are linear light. Into a PNG they\n"
+           "are held to [0, 1] and sRGB-encoded; PNG and JPEG values are taken as sRGB and\n"
+           "decoded to linear light for hdr and exr. Radiance stores no negative values\n"
+           "(they become 0). Texels are copied as they are (nearest), float staying float.\n"
            "\n"
            "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"
            "status among the failing INPUTs):\n"

@@ -26,6 +26,8 @@ constexpr const char* kStandardStreamName = "-";
 
 struct ConvertOptions {
     enum Action { kConvert, kHelp, kVersion, kUsageError };
+    // The kind of file written: --format, else OUTPUT's extension, else PNG.
+    enum Format { kPng, kHdr, kExr };
     Action action = kConvert;
     std::string input;
     std::string output;
@@ -39,6 +41,9 @@ struct ConvertOptions {
     int jobs = 0;                         // threads for the work; 0: every core the process may use
     std::string out_dir;                  // a batch: every name is an INPUT, written into out_dir
     std::vector<std::string> inputs;      // the INPUTs of a batch
+    int depth = 8;                        // bits per channel of a PNG OUTPUT: 8 or 16
+    bool keep_alpha = false;              // --alpha keep: RGBA out (PNG or OpenEXR)
+    Format format = kPng;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -47,6 +52,12 @@ struct ConvertOptions {
 // options; "-" alone is a file name. --help and --version act where they are met,
 // so an error before them is still reported.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
+
+// Whether the options ask for more than the 8-bit RGB PNG of the window
+// program: another depth, alpha, or another kind of file.
+inline bool NeedsDeepPass(const ConvertOptions& options) {
+    return options.depth != 8 || options.keep_alpha || options.format != ConvertOptions::kPng;
+}
 
 // The usage: one command per direction, each over two lines, and the batch; no
 // final newline.

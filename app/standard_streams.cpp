@@ -55,15 +55,19 @@ bool ReadAllOfStandardInput(std::string& bytes, LoadFailure& failure) {
 
 }  // namespace
 
-PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
+bool ReadStandardInput(std::string& bytes, LoadFailure& failure) {
     failure = {};
-    std::string bytes;
     try {
-        if (!ReadAllOfStandardInput(bytes, failure)) {
-            return nullptr;
-        }
+        return ReadAllOfStandardInput(bytes, failure);
     } catch (const std::bad_alloc&) {
         failure = {LoadFailure::kTooLarge, "image too large (out of memory)"};
+        return false;
+    }
+}
+
+PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
+    std::string bytes;
+    if (!ReadStandardInput(bytes, failure)) {
         return nullptr;
     }
     TMemoryStream stream(std::move(bytes));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "image/loader.h"
 #include "image/pixmap.h"
@@ -13,6 +14,10 @@
 // accepts, which covers a stored (level-0) PNG of that image with room to spare,
 // and keeps an endless stream from taking all memory.
 inline size_t MaxStandardInputBytes() { return static_cast<size_t>(2 * MaxImageBytes()); }
+
+// Reads standard input to its end into bytes. False with failure set when it
+// cannot be read or is too long (or memory runs out).
+bool ReadStandardInput(std::string& bytes, LoadFailure& failure);
 
 // Reads standard input to its end and decodes it through the decoder chain.
 // Null with failure filled in when it cannot be read, is too long or is not an

@@ -14,6 +14,9 @@ enum PixelFormat : int {
     PIXEL_RGB888 = 4,
     PIXEL_BGRA8888 = 5,
     PIXEL_RGBA8888 = 6,
+    // Four 32-bit floats, red, green, blue, alpha (straight), in native byte
+    // order: what a deep source holds, for the converter's deep pass only.
+    PIXEL_RGBA_FLOAT = 7,
 };
 
 // One row of the table per format: kBytes, Read (bytes to packed ARGB) and
@@ -93,6 +96,30 @@ struct TPixelFormat<PIXEL_RGBA8888> {
     }
 };
 
+template <>
+struct TPixelFormat<PIXEL_RGBA_FLOAT> {
+    static constexpr int kBytes = 16;
+    // Each channel held to [0, 1] and rounded to 8 bits, no transfer function.
+    static uint32_t Read(const uint8_t* p) {
+        float channels[4];
+        __builtin_memcpy(channels, p, sizeof channels);
+        uint32_t bytes[4];
+        for (int i = 0; i < 4; ++i) {
+            const float held =
+                channels[i] > 1.0f ? 1.0f : (channels[i] >= 0.0f ? channels[i] : 0.0f);
+            bytes[i] = static_cast<uint32_t>(held * 255.0f + 0.5f);
+        }
+        return (bytes[3] << 24) | (bytes[0] << 16) | (bytes[1] << 8) | bytes[2];
+    }
+    static void Write(uint8_t* p, uint32_t argb) {
+        const float channels[4] = {static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
+                                   static_cast<float>((argb >> 8) & 0xFF) / 255.0f,
+                                   static_cast<float>(argb & 0xFF) / 255.0f,
+                                   static_cast<float>(argb >> 24) / 255.0f};
+        __builtin_memcpy(p, channels, sizeof channels);
+    }
+};
+
 // Calls visit.template operator()<Format>() for the format numbered format and
 // returns its result; for a number that names no format, returns otherwise.
 template <typename Result, typename Visit>
@@ -110,6 +137,8 @@ Result VisitPixelFormat(int format, Visit&& visit, Result otherwise) {
             return visit.template operator()<PIXEL_BGRA8888>();
         case PIXEL_RGBA8888:
             return visit.template operator()<PIXEL_RGBA8888>();
+        case PIXEL_RGBA_FLOAT:
+            return visit.template operator()<PIXEL_RGBA_FLOAT>();
         default:
             return otherwise;
     }

@@ -1,7 +1,7 @@
 # Sourced by ./run and ./test: installs the Debian packages a step needs when any
 # of them is missing. install_deps build [test] [bench]
 install_deps() {
-    local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libglfw3-dev
+    local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev libglfw3-dev
                   libgl-dev libx11-dev libxrandr-dev libxss-dev libxtst-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
     for step in "$@"; do
         case $step in

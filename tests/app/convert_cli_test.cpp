@@ -33,7 +33,8 @@ namespace {
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
     "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
-    "                           [--width W] [--compression N] [--jobs N] [--time]\n"
+    "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
+    "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
     "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
     "                           [--compression N] [--time]\n"
     "       cube2latlon-convert --out-dir DIR [options] INPUT...";

@@ -551,6 +551,9 @@ TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(C2L_FUZZ_DIR) + "/seeds")) {
         if (!entry.is_regular_file()) continue;
+        // Radiance and OpenEXR seeds are the converter's deep chain's, checked
+        // by its own fuzz targets and tests; this chain does not read them.
+        if (entry.path().extension() == ".hdr" || entry.path().extension() == ".exr") continue;
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         const Bytes whole = ReadFile(entry.path().string());

@@ -21,7 +21,8 @@ std::string BrokenDecodePromise(const PixmapRef& pixmap, const LoadFailure& fail
         return "a pixmap together with a failure: " + failure.detail;
     }
     const TPixmap& p = *pixmap;
-    if (p.format != PIXEL_GREY8 && p.format != PIXEL_RGB888 && p.format != PIXEL_RGBA8888) {
+    if (p.format != PIXEL_GREY8 && p.format != PIXEL_RGB888 && p.format != PIXEL_RGBA8888 &&
+        p.format != PIXEL_RGBA_FLOAT) {
         return "format " + std::to_string(p.format) + " is not a source format";
     }
     if (p.width < 1 || p.height < 1 || p.width > kMaxImageSide || p.height > kMaxImageSide) {

@@ -1,5 +1,6 @@
 // The promises every decode keeps, whatever the input: a pixmap of a source
-// format within the size limits with every row readable, or null with a reason.
+// format (the deep decoders' float one too) within the size limits with every row
+// readable, or null with a reason.
 // Shared by the fuzz targets (which abort on a broken promise) and the
 // hostile-input tests (which report it).
 #pragma once

@@ -53,7 +53,7 @@ TEST(PixelPacking, EachFormatStoresAndReadsItsBytes) {
 }
 
 TEST(PixelPacking, UnknownFormatReadsZeroAndWritesNothing) {
-    for (int format : {0, 7, -1, 255}) {
+    for (int format : {0, 8, -1, 255}) {
         SCOPED_TRACE("format " + std::to_string(format));
         PixmapRef pixmap = TPixmap::Create(4, 4, PIXEL_RGBA8888, 4);
         std::memset(pixmap->pixels, 0x5A, pixmap->capacity);

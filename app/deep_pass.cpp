@@ -1,0 +1,43 @@
+// The deep pass, one pixel at a time: the geometry is the per-pixel CrossSample
+// and PanoramaColumn of the ordinary pass, so both passes name the same texels.
+#include "app/deep_pass.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "image/deep_image.h"
+#include "projection/cross_sampler.h"
+
+void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama) {
+    const int width = panorama.width;
+    const int height = width / 2;
+    constexpr size_t kTexelBytes = 16;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const CrossSampleResult sample = CrossSample(x, y, face_size, width);
+            std::memcpy(PixelPtr(panorama, PanoramaColumn(x, width), y),
+                        PixelPtr(source, sample.sx, sample.sy), kTexelBytes);
+        }
+    }
+}
+
+void ConvertPanoramaEncoding(TPixmap& panorama, bool source_linear, bool output_linear) {
+    if (source_linear == output_linear) {
+        return;
+    }
+    for (int y = 0; y < panorama.height; ++y) {
+        float* row = FloatPixel(panorama, 0, y);
+        for (int x = 0; x < panorama.width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                float& value = row[4 * x + c];
+                if (output_linear) {
+                    value = SrgbToLinear(value);
+                } else {
+                    // NaN fails both tests and becomes 0.
+                    const float held = value > 1.0f ? 1.0f : (value >= 0.0f ? value : 0.0f);
+                    value = LinearToSrgb(held);
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,27 @@
+// The converter's deep source chain: PNG through the deep PNG decoder,
+// Radiance HDR and OpenEXR by their own codecs, each recognised by content;
+// anything else (JPEG) through the ordinary decoder chain, widened to floats.
+// The window program never uses it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "image/deep_image.h"
+#include "image/loader.h"
+
+// True when data starts like a file only the deep chain reads (Radiance, OpenEXR).
+bool IsDeepOnlyData(const uint8_t* data, size_t size);
+
+// Whether the file named url starts like one; false when it cannot be read.
+bool FileIsDeepOnly(const std::string& url);
+
+// Decodes bytes (the whole file) into image. False with failure set; a file
+// that no decoder recognises is "not a PNG, JPEG, Radiance HDR or OpenEXR image".
+bool LoadDeepImage(const std::string& bytes, TDeepImage& image, LoadFailure& failure);
+
+// Reads the file named url whole and decodes it. A file that cannot be opened
+// or is not a regular file is refused in the words of the ordinary chain; one
+// larger than twice MaxImageBytes() is refused as too large before it is read.
+bool LoadDeepImageFromUrl(const std::string& url, TDeepImage& image, LoadFailure& failure);

@@ -1,0 +1,30 @@
+// PNG for the converter's deep pass: a decoder that keeps all 16 bits and the
+// alpha channel (no strip, no alpha drop), and an encoder for 8- or 16-bit RGB
+// or RGBA. The window program's own PNG decoder (image/png_loader.h) stays the
+// 8-bit one; these are used only by cube2latlon-convert.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/deep_image.h"
+#include "image/loader.h"
+#include "image/save_failure.h"
+#include "image/stream.h"
+
+// True when data starts with the PNG signature.
+bool IsPngData(const uint8_t* data, size_t size);
+
+// Decodes the PNG in data into image: palettes, low bit depths and tRNS are
+// expanded, grey becomes red = green = blue = grey, grey with alpha keeps its
+// alpha. False with failure set when the data is damaged, cut short, or
+// larger than the limits of image/loader.h (checked on the float pixmap before
+// anything is allocated).
+bool DecodeDeepPng(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
+
+// Writes pixels (PIXEL_RGBA_FLOAT, values in [0, 1], anything outside held to
+// it) as a PNG of bits 8 or 16 per channel, RGBA when alpha, RGB otherwise; each
+// value f becomes round(f x (2^bits - 1)). compression is the deflate level.
+// False with failure set when libpng refused or the stream did not take the bytes.
+bool EncodeDeepPng(const TPixmap& pixels, int bits, bool alpha, int compression, TStream& stream,
+                   SaveFailure& failure);

@@ -1,0 +1,29 @@
+// OpenEXR (.exr) decoder and encoder, on the OpenEXR 3 library: scanline and
+// tiled files of half, float or 32-bit unsigned channels in any of the
+// library's compressions are read (the first part of a multi-part file);
+// R, G, B and A are taken, or Y alone as grey. Written files are scanline,
+// half-float channels, ZIP-compressed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/deep_image.h"
+#include "image/loader.h"
+#include "image/save_failure.h"
+#include "image/stream.h"
+
+// True when data starts with the OpenEXR magic number.
+bool IsExrData(const uint8_t* data, size_t size);
+
+// Decodes the file in data into image (linear; alpha 1 where the file has
+// none): the data window is checked against the limits of image/loader.h
+// before the pixmap is made, and a file missing any scanline or tile is
+// refused. False with failure set otherwise.
+bool DecodeExr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
+
+// Writes pixels (PIXEL_RGBA_FLOAT, linear) as R, G, B and, with alpha, A half
+// channels (floats beyond half's range become its infinities). The file is
+// encoded in memory first (OpenEXR seeks back to write its offset table), so
+// any stream will do, standard output included.
+bool EncodeExr(const TPixmap& pixels, bool alpha, TStream& stream, SaveFailure& failure);

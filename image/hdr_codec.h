@@ -1,0 +1,24 @@
+// Radiance RGBE (.hdr) decoder and encoder, our own: both run-length
+// scanlines and flat ones are read, run-length scanlines are written. Every
+// size is checked against the limits of image/loader.h before the pixmap is
+// made, and data that ends before the last scanline is refused, never filled in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/deep_image.h"
+#include "image/loader.h"
+#include "image/save_failure.h"
+#include "image/stream.h"
+
+// True when data starts like a Radiance file ("#?").
+bool IsHdrData(const uint8_t* data, size_t size);
+
+// Decodes the file in data (orientation "-Y H +X W", FORMAT 32-bit_rle_rgbe or
+// none) into image, linear, alpha 1. False with failure set otherwise.
+bool DecodeHdr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
+
+// Writes the red, green and blue of pixels (PIXEL_RGBA_FLOAT, linear) as RGBE:
+// negative and non-finite values become 0, alpha is not stored.
+bool EncodeHdr(const TPixmap& pixels, TStream& stream, SaveFailure& failure);

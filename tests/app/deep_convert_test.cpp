@@ -1,0 +1,424 @@
+// cube2latlon-convert beyond 8-bit RGB, end to end: crosses whose texels encode
+// their own positions go in as 16-bit PNG, RGBA PNG, grey with alpha, Radiance
+// HDR and OpenEXR (scanline and tiled); every panorama pixel must then be the
+// texel CrossSample names, exactly, in the kind of file asked for. Also the
+// changes of encoding between HDR and PNG, and the refusal of cut and hostile files.
+#include <OpenEXR/ImfRgbaFile.h>
+#include <OpenEXR/ImfTiledRgbaFile.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/deep_pass.h"
+#include "image/deep_image.h"
+#include "image/deep_png.h"
+#include "image/exr_codec.h"
+#include "image/hdr_codec.h"
+#include "image/stream.h"
+#include "projection/cross_sampler.h"
+#include "tests/support/child_process.h"
+#include "tests/support/cross_fixtures.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+constexpr int kFace = 16;
+constexpr int kWidth = 128;  // panorama width of every run here
+using Texel = std::array<float, 4>;
+// The value a texel at (x, y) of the cross holds.
+using TexelRule = std::function<Texel(int x, int y)>;
+
+ChildResult Convert(const std::vector<std::string>& args, const std::string& folder) {
+    std::vector<std::string> argv = {C2L_CONVERT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ChildProcess child(argv, folder, {{"DISPLAY", ""}});
+    std::optional<ChildResult> result = child.Wait(120000);
+    EXPECT_TRUE(result.has_value()) << "the converter did not finish";
+    return result.value_or(ChildResult{});
+}
+
+PixmapRef MakeCross(const TexelRule& rule) {
+    PixmapRef cross = TPixmap::Create(4 * kFace, 3 * kFace, PIXEL_RGBA_FLOAT, kRowAlignment);
+    for (int y = 0; y < cross->height; ++y) {
+        for (int x = 0; x < cross->width; ++x) {
+            const Texel texel = rule(x, y);
+            std::copy(texel.begin(), texel.end(), FloatPixel(*cross, x, y));
+        }
+    }
+    return cross;
+}
+
+void WriteWith(const std::string& path, const std::function<bool(TStream&)>& encode) {
+    std::unique_ptr<TCStream> stream = OpenCStream(path, "wb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(encode(*stream));
+    ASSERT_TRUE(stream->Close());
+}
+
+// OpenEXR's own one-call writers, scanline or tiled, for the sources.
+void WriteExrWithLibrary(const TPixmap& cross, const std::string& path, bool tiled,
+                         Imf::Compression compression) {
+    std::vector<Imf::Rgba> pixels(static_cast<size_t>(cross.width) * cross.height);
+    for (int y = 0; y < cross.height; ++y) {
+        for (int x = 0; x < cross.width; ++x) {
+            const float* p = FloatPixel(cross, x, y);
+            pixels[static_cast<size_t>(y) * cross.width + x] = Imf::Rgba(p[0], p[1], p[2], p[3]);
+        }
+    }
+    if (tiled) {
+        Imf::TiledRgbaOutputFile file(path.c_str(), cross.width, cross.height, 8, 8, Imf::ONE_LEVEL,
+                                      Imf::ROUND_DOWN, Imf::WRITE_RGBA, 1, Imath::V2f(0, 0), 1,
+                                      Imf::INCREASING_Y, compression);
+        file.setFrameBuffer(pixels.data(), 1, cross.width);
+        file.writeTiles(0, file.numXTiles() - 1, 0, file.numYTiles() - 1);
+    } else {
+        Imf::RgbaOutputFile file(path.c_str(), cross.width, cross.height, Imf::WRITE_RGBA, 1,
+                                 Imath::V2f(0, 0), 1, Imf::INCREASING_Y, compression);
+        file.setFrameBuffer(pixels.data(), 1, cross.width);
+        file.writePixels(cross.height);
+    }
+}
+
+TDeepImage DecodeOutput(const std::string& path) {
+    const Bytes bytes = ReadFile(path);
+    TDeepImage image;
+    LoadFailure failure;
+    bool decoded = false;
+    if (IsPngData(bytes.data(), bytes.size())) {
+        decoded = DecodeDeepPng(bytes.data(), bytes.size(), image, failure);
+    } else if (IsHdrData(bytes.data(), bytes.size())) {
+        decoded = DecodeHdr(bytes.data(), bytes.size(), image, failure);
+    } else if (IsExrData(bytes.data(), bytes.size())) {
+        decoded = DecodeExr(bytes.data(), bytes.size(), image, failure);
+    }
+    EXPECT_TRUE(decoded) << path << ": " << failure.detail;
+    return image;
+}
+
+// The first panorama pixel that is not the texel the sampler names, as text
+// ("" when every one is), comparing channels count (3 or 4).
+std::string FirstMisplaced(const TDeepImage& panorama, const TexelRule& expected, int channels) {
+    const TPixmap& pixels = *panorama.pixels;
+    if (pixels.width != kWidth || pixels.height != kWidth / 2) {
+        return "a panorama of " + std::to_string(pixels.width) + " x " +
+               std::to_string(pixels.height);
+    }
+    for (int y = 0; y < kWidth / 2; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const CrossSampleResult sample = CrossSample(x, y, kFace, kWidth);
+            const Texel want = expected(sample.sx, sample.sy);
+            const float* got = FloatPixel(pixels, PanoramaColumn(x, kWidth), y);
+            for (int c = 0; c < channels; ++c) {
+                if (got[c] != want[c]) {
+                    return "pixel (" + std::to_string(PanoramaColumn(x, kWidth)) + ", " +
+                           std::to_string(y) + ") channel " + std::to_string(c) + " is " +
+                           std::to_string(got[c]) + ", texel (" + std::to_string(sample.sx) + ", " +
+                           std::to_string(sample.sy) + ") holds " + std::to_string(want[c]);
+                }
+            }
+        }
+    }
+    return "";
+}
+
+// Texel rules: each channel a function of the position, exact in the formats used.
+Texel Sixteen(int x, int y) {
+    return {(x * 1021) / 65535.0f, (y * 1361) / 65535.0f, ((x * y * 7) & 0xFFFF) / 65535.0f,
+            (65535 - x * 7 - y * 3) / 65535.0f};
+}
+Texel EightBit(int x, int y) {
+    return {(x * 3 & 0xFF) / 255.0f, (y * 5 & 0xFF) / 255.0f, ((x ^ y) & 0xFF) / 255.0f,
+            (255 - x - y) / 255.0f};
+}
+Texel EightBitAsSixteen(int x, int y) {
+    Texel t = EightBit(x, y);
+    for (float& v : t) {
+        v = std::round(v * 255.0f) * 257.0f / 65535.0f;
+    }
+    return t;
+}
+// Whole numbers held exactly by RGBE (at most 8 significant bits under the largest
+// channel) and by half floats.
+Texel Linear(int x, int y) {
+    return {static_cast<float>(x + 1), static_cast<float>(y + 1), 0.5f,
+            static_cast<float>((x + y) % 4) / 4.0f};
+}
+Texel LinearOpaque(int x, int y) {
+    Texel t = Linear(x, y);
+    t[3] = 1.0f;
+    return t;
+}
+
+struct NearestCase {
+    const char* what;
+    std::string source;  // file name in the scratch folder
+    std::function<void(const std::string& path)> write;
+    std::vector<std::string> options;
+    std::string output;
+    TexelRule expected;
+    int channels;
+};
+
+TEST(DeepConvert, NearestConversionsCopyEveryTexelExactly) {
+    const PixmapRef sixteen = MakeCross(Sixteen);
+    const PixmapRef eight = MakeCross(EightBit);
+    const PixmapRef linear = MakeCross(Linear);
+    const auto png = [](const PixmapRef& cross, int bits) {
+        return [cross, bits](const std::string& path) {
+            WriteWith(path, [&](TStream& stream) {
+                SaveFailure failure;
+                return EncodeDeepPng(*cross, bits, true, 6, stream, failure);
+            });
+        };
+    };
+    const auto hdr = [&](const std::string& path) {
+        WriteWith(path, [&](TStream& stream) {
+            SaveFailure failure;
+            return EncodeHdr(*linear, stream, failure);
+        });
+    };
+    const auto exr = [&](bool tiled, Imf::Compression compression) {
+        return [&, tiled, compression](const std::string& path) {
+            WriteExrWithLibrary(*linear, path, tiled, compression);
+        };
+    };
+    const std::vector<NearestCase> cases = {
+        {"16-bit RGBA PNG kept in 16 bits with alpha",
+         "in.png",
+         png(sixteen, 16),
+         {"--depth", "16", "--alpha", "keep"},
+         "out.png",
+         Sixteen,
+         4},
+        {"16-bit RGBA PNG, alpha dropped",
+         "in.png",
+         png(sixteen, 16),
+         {"--depth", "16"},
+         "out.png",
+         Sixteen,
+         3},
+        {"8-bit RGBA PNG kept with alpha",
+         "in.png",
+         png(eight, 8),
+         {"--alpha", "keep"},
+         "out.png",
+         EightBit,
+         4},
+        {"8-bit RGBA PNG widened to 16 bits (v x 257)",
+         "in.png",
+         png(eight, 8),
+         {"--depth", "16", "--alpha", "keep"},
+         "out.png",
+         EightBitAsSixteen,
+         4},
+        {"Radiance HDR to Radiance HDR", "in.hdr", hdr, {}, "out.hdr", Linear, 3},
+        {"OpenEXR scanline ZIP to OpenEXR with alpha",
+         "in.exr",
+         exr(false, Imf::ZIP_COMPRESSION),
+         {"--alpha", "keep"},
+         "out.exr",
+         Linear,
+         4},
+        {"OpenEXR tiled PIZ to OpenEXR with alpha",
+         "in.exr",
+         exr(true, Imf::PIZ_COMPRESSION),
+         {"--alpha", "keep"},
+         "out.exr",
+         Linear,
+         4},
+        {"OpenEXR tiled RLE to Radiance HDR",
+         "in.exr",
+         exr(true, Imf::RLE_COMPRESSION),
+         {},
+         "out.hdr",
+         LinearOpaque,
+         3},
+        {"Radiance HDR to OpenEXR through --format",
+         "in.hdr",
+         hdr,
+         {"--format", "exr"},
+         "panorama",
+         LinearOpaque,
+         4},
+    };
+    for (const NearestCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir folder;
+        c.write(folder / c.source);
+        std::vector<std::string> args = {c.source, c.output, "--width", std::to_string(kWidth)};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const ChildResult result = Convert(args, folder.Path());
+        ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(FirstMisplaced(DecodeOutput(folder / c.output), c.expected, c.channels), "");
+    }
+}
+
+TEST(DeepConvert, GreyWithAlphaBecomesRgbaOfEqualColour) {
+    ScratchDir folder;
+    PixmapRef grey = TPixmap::Create(4 * kFace, 3 * kFace, PIXEL_RGBA8888, kRowAlignment);
+    for (int y = 0; y < grey->height; ++y) {
+        for (int x = 0; x < grey->width; ++x) {
+            const uint32_t g = (x * 4 + y) & 0xFF;
+            WritePixel(*grey, x, y, ((255u - y) << 24) | g * 0x10101u);
+        }
+    }
+    // Written by plain libpng as grey with alpha (colour type 4).
+    Bytes row_bytes;
+    {
+        std::FILE* file = std::fopen((folder / "grey.png").c_str(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, file);
+        png_set_IHDR(png, info, grey->width, grey->height, 8, PNG_COLOR_TYPE_GRAY_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        row_bytes.resize(2 * grey->width);
+        for (int y = 0; y < grey->height; ++y) {
+            for (int x = 0; x < grey->width; ++x) {
+                const uint32_t argb = ReadPixel(*grey, x, y);
+                row_bytes[2 * x] = argb & 0xFF;
+                row_bytes[2 * x + 1] = argb >> 24;
+            }
+            png_write_row(png, row_bytes.data());
+        }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+    }
+    const ChildResult result =
+        Convert({"grey.png", "out.png", "--alpha", "keep", "--width", std::to_string(kWidth)},
+                folder.Path());
+    ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+    const TexelRule expected = [&](int x, int y) {
+        const uint32_t argb = ReadPixel(*grey, x, y);
+        const float g = (argb & 0xFF) / 255.0f;
+        return Texel{g, g, g, (argb >> 24) / 255.0f};
+    };
+    EXPECT_EQ(FirstMisplaced(DecodeOutput(folder / "out.png"), expected, 4), "");
+}
+
+// Float texels that no half or 8-bit value holds stay as they are through the pass.
+TEST(DeepConvert, PassCopiesFloatTexelsBitForBit) {
+    const TexelRule rule = [](int x, int y) {
+        return Texel{x + 0.123456789f, y * 1e-7f, 3.0e38f, -1.0f / (x + 1)};
+    };
+    const PixmapRef cross = MakeCross(rule);
+    TDeepImage panorama;
+    panorama.pixels = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGBA_FLOAT, kRowAlignment);
+    RunDeepPixelPass(*cross, kFace, *panorama.pixels);
+    EXPECT_EQ(FirstMisplaced(panorama, rule, 4), "");
+}
+
+// Between kinds: linear light into PNG is held to [0, 1] and sRGB-encoded; an
+// 8-bit source into HDR is sRGB-decoded.
+TEST(DeepConvert, EncodingChangesBetweenLinearAndSrgb) {
+    struct Row {
+        float linear;
+        int png_value;
+    };
+    const std::vector<Row> rows = {{0.0f, 0},  {0.5f, 188}, {1.0f, 255}, {7.0f, 255},
+                                   {-2.0f, 0}, {0.001f, 3}, {NAN, 0}};
+    PixmapRef pixels = TPixmap::Create(static_cast<int>(rows.size()), 1, PIXEL_RGBA_FLOAT, 4);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        std::fill_n(FloatPixel(*pixels, static_cast<int>(i), 0), 4, rows[i].linear);
+    }
+    ConvertPanoramaEncoding(*pixels, true, false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(std::lround(FloatPixel(*pixels, static_cast<int>(i), 0)[0] * 255.0f),
+                  rows[i].png_value)
+            << "linear " << rows[i].linear;
+    }
+    // And back: 8-bit sRGB 188 decodes to about 0.5.
+    PixmapRef back = TPixmap::Create(1, 1, PIXEL_RGBA_FLOAT, 4);
+    FloatPixel(*back, 0, 0)[0] = 188 / 255.0f;
+    ConvertPanoramaEncoding(*back, false, true);
+    EXPECT_NEAR(FloatPixel(*back, 0, 0)[0], 0.5f, 0.003f);
+}
+
+TEST(DeepConvert, HdrSourceIntoDefaultPngIsEncoded) {
+    ScratchDir folder;
+    const PixmapRef grey = MakeCross([](int, int) { return Texel{0.5f, 2.0f, 0.0f, 1.0f}; });
+    WriteWith(folder / "in.hdr", [&](TStream& stream) {
+        SaveFailure failure;
+        return EncodeHdr(*grey, stream, failure);
+    });
+    const ChildResult result = Convert({"in.hdr", "out.png", "--width", "64"}, folder.Path());
+    ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+    const TDeepImage out = DecodeOutput(folder / "out.png");
+    ASSERT_NE(out.pixels, nullptr);
+    EXPECT_EQ(out.bits, 8);
+    EXPECT_FALSE(out.alpha);
+    const float* p = FloatPixel(*out.pixels, 10, 10);
+    EXPECT_EQ(std::lround(p[0] * 255), 188);
+    EXPECT_EQ(std::lround(p[1] * 255), 255);
+    EXPECT_EQ(std::lround(p[2] * 255), 0);
+}
+
+// Cut and hostile files: one line, status 1, the old OUTPUT as it was.
+TEST(DeepConvert, CutAndHostileFilesAreRefused) {
+    ScratchDir folder;
+    const PixmapRef linear = MakeCross(Linear);
+    WriteWith(folder / "whole.hdr", [&](TStream& stream) {
+        SaveFailure failure;
+        return EncodeHdr(*linear, stream, failure);
+    });
+    WriteExrWithLibrary(*linear, folder / "whole.exr", false, Imf::ZIP_COMPRESSION);
+    WriteExrWithLibrary(*linear, folder / "tiled.exr", true, Imf::PIZ_COMPRESSION);
+    const Bytes hdr = ReadFile(folder / "whole.hdr");
+    const Bytes exr = ReadFile(folder / "whole.exr");
+    const Bytes tiled = ReadFile(folder / "tiled.exr");
+    const auto cut = [](const Bytes& bytes, size_t keep) {
+        return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(keep));
+    };
+    const auto text = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    struct Hostile {
+        const char* what;
+        Bytes bytes;
+        const char* says;  // part of the line
+    };
+    Bytes huge = text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n");
+    Bytes wide_run = text("#?RADIANCE\n\n-Y 1 +X 8\n");
+    wide_run.insert(wide_run.end(), {2, 2, 0, 8, 255, 7});
+    const std::vector<Hostile> files = {
+        {"Radiance cut in its scanlines", cut(hdr, hdr.size() - 100), "ends early"},
+        {"Radiance cut in its header", cut(hdr, 20), "damaged Radiance HDR data"},
+        {"Radiance claiming 60000 x 60000", huge, "60000"},
+        {"Radiance run beyond its scanline", wide_run, "damaged Radiance HDR data"},
+        {"Radiance upside down", text("#?RADIANCE\n\n+Y 4 +X 4\n"), "orientation"},
+        {"OpenEXR cut in its pixels", cut(exr, exr.size() - 50), "OpenEXR"},
+        {"OpenEXR cut in its header", cut(exr, 40), "damaged OpenEXR data"},
+        {"tiled OpenEXR cut", cut(tiled, tiled.size() / 2), "OpenEXR"},
+    };
+    for (const Hostile& file : files) {
+        SCOPED_TRACE(file.what);
+        WriteFile(folder / "bad", file.bytes);
+        WriteFile(folder / "old.exr", std::string_view("old"));
+        const ChildResult result = Convert({"bad", "old.exr", "--width", "64"}, folder.Path());
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+        EXPECT_EQ(result.err.rfind("cube2latlon-convert: bad: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(file.says), std::string::npos) << result.err;
+        EXPECT_EQ(ReadText(folder / "old.exr"), "old");
+    }
+}
+
+TEST(DeepConvert, OptionsOutputCannotHoldAreUsageErrors) {
+    ScratchDir folder;
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"in.png", "out.hdr", "--alpha", "keep"},
+                                               {"in.png", "out.exr", "--depth", "16"},
+                                               {"in.png", "out.png", "--format", "tiff"}}) {
+        const ChildResult result = Convert(args, folder.Path());
+        EXPECT_EQ(result.status, 64) << args[1];
+    }
+}
+
+}  // namespace
