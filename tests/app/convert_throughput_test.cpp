@@ -195,8 +195,13 @@ TEST_F(ConvertThroughput, ProgressLineOnlyOnATerminal) {
 
     const TerminalRun many = ConvertOnATerminal(batch, folder_.Path());
     EXPECT_EQ(many.status, 0) << many.shown;
-    EXPECT_NE(many.shown.find("\rcube2latlon-convert: 0 of 2 files\033[K"), std::string::npos)
-        << many.shown;
+    // Which count shows first depends on how fast the first file goes: the
+    // line appears after about a second, whatever is done by then.
+    const bool counted = many.shown.find("\rcube2latlon-convert: 0 of 2 files\033[K") !=
+                             std::string::npos ||
+                         many.shown.find("\rcube2latlon-convert: 1 of 2 files\033[K") !=
+                             std::string::npos;
+    EXPECT_TRUE(counted) << many.shown;
     EXPECT_EQ(many.shown.find('%'), std::string::npos) << many.shown;
     EXPECT_TRUE(many.shown.size() >= 4 && many.shown.substr(many.shown.size() - 4) == "\r\033[K");
 
