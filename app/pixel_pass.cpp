@@ -100,10 +100,6 @@ bool RunGeneralPass(const TPixmap& source, int face_size, TPixmap& panorama,
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 bool RunPassOverRows(const TPixmap& source, int face_size, TPixmap& panorama,
                      StopTest stop_requested, int row_begin, int row_end) {
     if (panorama.format == PIXEL_RGB888) {

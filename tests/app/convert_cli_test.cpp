@@ -75,16 +75,6 @@ PixmapRef ExpectedPanoramaOfWidth(const TPixmap& source, int width) {
     return panorama;
 }
 
-// The names in folder, sorted: a leftover temporary shows as an extra one.
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Runs the converter in folder on a new pseudo-terminal (tests/support/terminal_run.h).

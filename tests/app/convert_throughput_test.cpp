@@ -40,15 +40,6 @@ TerminalRun ConvertOnATerminal(const std::vector<std::string>& args, const std::
     return run;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class ConvertThroughput : public ::testing::Test {
   protected:
     void SetUp() override { InstallPixmapLoaders(); }

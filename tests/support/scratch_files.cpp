@@ -73,11 +73,13 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::vector<std::string> ScratchDir::Entries() const {
+std::vector<std::string> NamesIn(const std::string& folder) {
     std::vector<std::string> names;
-    for (auto& entry : std::filesystem::directory_iterator(path_)) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
 }
+
+std::vector<std::string> ScratchDir::Entries() const { return NamesIn(path_); }

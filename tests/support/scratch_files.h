@@ -18,6 +18,9 @@ Bytes ReadFile(const std::string& path);
 std::string ReadText(const std::string& path);
 // Whether anything (a dangling symbolic link too) has this name.
 bool PathExists(const std::string& path);
+// The names in folder (without "." and ".."), sorted: a leftover temporary shows
+// as an extra one.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 // A fresh folder under the temporary directory, removed with its contents (read-only
 // files and folders too) when the object goes.
