@@ -40,7 +40,7 @@ FaceDirection DirectionOnFace(int face, double au, double av) {
     }
 }
 
-PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis) {
+PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis, TexelPlacement placement) {
     const int s = faceSize;
     PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGB888, kRowAlignment);
     for (int y = 0; y < cross->height; ++y) {
@@ -48,7 +48,11 @@ PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis) {
             WritePixel(*cross, x, y, kUnusedBlockArgb);
         }
     }
-    const double scale = 2.0 / (s - 1);
+    // Face coordinate a = 1 - (t + offset) * scale at texel position t (u or v, the
+    // texel's centre at t = u).
+    const bool edges = placement == TexelPlacement::kEdgeCentres;
+    const double scale = edges ? 2.0 / (s - 1) : 2.0 / s;
+    const double offset = edges ? 0 : 0.5;
     const int n = samplesPerAxis;
     for (int face = 0; face < 6; ++face) {
         const Block block = kFaceBlocks[face];
@@ -59,8 +63,8 @@ PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis) {
                     for (int i = 0; i < n; ++i) {
                         const double su = u + (i + 0.5) / n - 0.5;
                         const double sv = v + (j + 0.5) / n - 0.5;
-                        const FaceDirection d =
-                            DirectionOnFace(face, 1 - su * scale, 1 - sv * scale);
+                        const FaceDirection d = DirectionOnFace(face, 1 - (su + offset) * scale,
+                                                                1 - (sv + offset) * scale);
                         const SceneColour c = ShadeDirection(d.x, d.y, d.z);
                         red += c.red;
                         green += c.green;

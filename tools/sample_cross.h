@@ -16,7 +16,17 @@ FaceDirection DirectionOnFace(int face, double au, double av);
 // Fill of the six blocks of the cross that hold no face.
 constexpr uint32_t kUnusedBlockArgb = 0xFF404040;
 
-// The scene as a PIXEL_RGB888 cross of 4 s x 3 s pixels, s >= 2. Each pixel averages
-// samplesPerAxis^2 directions spread evenly over its footprint; pixel (u, v) of a
-// face is centred on a_u = 1 - 2u/(s-1), a_v = 1 - 2v/(s-1).
-PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis = 3);
+// Where the texels of a face sit in face coordinates.
+enum class TexelPlacement {
+    // The cross sampler's: texel u centred on a_u = 1 - 2u/(s-1), the outer
+    // texels' centres on the face edges (s >= 2).
+    kEdgeCentres,
+    // The centred geometry's: texel u covers a_u from 1 - 2u/s to 1 - 2(u+1)/s.
+    kTexelCentres,
+};
+
+// The scene as a PIXEL_RGB888 cross of 4 s x 3 s pixels. Each pixel averages
+// samplesPerAxis^2 directions spread evenly over its footprint, a texel wide around
+// its centre.
+PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis = 3,
+                            TexelPlacement placement = TexelPlacement::kEdgeCentres);
