@@ -78,7 +78,22 @@ score() {
 }
 
 row() {
-    printf "| %-22s | %7s | %7s | %-8s | %7s | %7s |\n" "$@"
+    printf "| %-24s | %7s | %7s | %-8s | %7s | %7s | %-14s |\n" "$@"
+}
+
+# "yes" when ours ($1 whole, $2 seams) is at least as close as ffmpeg's ($3, $4) on
+# both, "no" when not, "-" when either is missing.
+verdict() {
+    awk -v a="$1" -v b="$2" -v c="$3" -v d="$4" 'BEGIN {
+        if (a == "n/a" || c == "n/a") print "-"; else print (a + 0 >= c + 0 && b + 0 >= d + 0) ? "yes" : "no"
+    }'
+}
+
+# The larger of two whole-image figures, "n/a" counting as nothing.
+larger() {
+    awk -v a="$1" -v b="$2" 'BEGIN {
+        if (a == "n/a") print b; else if (b == "n/a") print a; else print (a + 0 >= b + 0) ? a : b
+    }'
 }
 
 echo "Processor: $(grep -m 1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), $(nproc) cores"
@@ -100,15 +115,19 @@ for s in "${face_sizes[@]}"; do
         echo
         echo "== face size $s ($((6 * s)) x $s c6x1) into $width x $((width / 2)):" \
             "PSNR (dB) against the true panorama, whole image / seams"
-        row "ours" "whole" "seams" "ffmpeg" "whole" "seams"
-        row "----" "-----" "-----" "------" "-----" "-----"
+        row "ours" "whole" "seams" "ffmpeg" "whole" "seams" "ours >= ffmpeg"
+        row "----" "-----" "-----" "------" "-----" "-----" "---"
+        best_ours=n/a best_theirs=n/a
         for index in "${!our_filters[@]}"; do
             filter=${our_filters[index]} interp=${ffmpeg_interps[index]}
             read -r ours_whole ours_seam < <(score "$truth" "$s" \
                 "$(ours "$cube" "$work/ours-$filter.png" "$width" "$filter" 1)")
             read -r their_whole their_seam < <(score "$truth" "$s" \
                 "$(theirs "$cube" "$work/ffmpeg-$interp.png" "$width" "$interp")")
-            row "$filter" "$ours_whole" "$ours_seam" "$interp" "$their_whole" "$their_seam"
+            row "$filter" "$ours_whole" "$ours_seam" "$interp" "$their_whole" "$their_seam" \
+                "$(verdict "$ours_whole" "$ours_seam" "$their_whole" "$their_seam")"
+            best_ours=$(larger "$best_ours" "$ours_whole")
+            best_theirs=$(larger "$best_theirs" "$their_whole")
             if [ "$s" = 128 ] && [ "$width" = 2048 ] && [ -f "$work/ours-$filter.png" ]; then
                 "$quality" crop "$root/docs/quality/corner-$filter.png" "$s" \
                     "$work/ours-$filter.png" "$work/ffmpeg-$interp.png" "$truth"
@@ -118,12 +137,14 @@ for s in "${face_sizes[@]}"; do
             for n in "${supersamples[@]}"; do
                 read -r ours_whole ours_seam < <(score "$truth" "$s" \
                     "$(ours "$cube" "$work/ours-$filter-$n.png" "$width" "$filter" "$n")")
-                row "$filter, supersample $n" "$ours_whole" "$ours_seam" "" "" ""
+                row "$filter, supersample $n" "$ours_whole" "$ours_seam" "" "" "" ""
+                best_ours=$(larger "$best_ours" "$ours_whole")
             done
         done
         "$convert" "$sample" "$work/exact.png" --width "$width"
         read -r ours_whole ours_seam < <(score "$truth" "$s" "$work/exact.png")
-        row "exact (sample cross)" "$ours_whole" "$ours_seam" "" "" ""
+        row "exact (sample cross)" "$ours_whole" "$ours_seam" "" "" "" ""
+        echo "best whole image: ours $best_ours dB, ffmpeg $best_theirs dB"
     done
 done
 echo

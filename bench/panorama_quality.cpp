@@ -37,9 +37,9 @@ constexpr const char* kUsage =
 
 // The sample's own cross is rendered with 3 x 3 directions per texel.
 constexpr int kCrossSamplesPerAxis = 3;
-// Close-ups: 40 x 40 panorama pixels around the corner, each shown 8 x 8.
-constexpr int kCropSize = 40;
-constexpr int kCropZoom = 8;
+// Close-ups: 96 x 96 panorama pixels around the corner, each shown 4 x 4.
+constexpr int kCropSize = 96;
+constexpr int kCropZoom = 4;
 constexpr int kCropGap = 8;
 
 struct Failure {
@@ -153,8 +153,9 @@ int Crop(int argc, char** argv) {
     Number(argv[3], 1, 4096, "face size");
     const std::vector<PixmapRef> images = LoadPanoramas(argv + 4, argc - 4);
     const int width = images.front()->width;
-    // Where the front (-Z), right (-X) and down (-Y) faces meet: ground with grid
-    // lines crossing all three seams.
+    // Where the front (-Z), right (-X) and down (-Y) faces meet: ground whose grid
+    // lines cross all three seams, and the meridian of heading 45 running along the
+    // seam of front and right.
     const PanoramaPoint corner = PanoramaPointOf(width, {-1, -1, -1});
     const int size = std::min(kCropSize, width / 2);
     const CropRectangle crop{std::clamp(corner.column - size / 2, 0, width - size),
