@@ -129,7 +129,7 @@ for s in "${face_sizes[@]}"; do
             best_ours=$(larger "$best_ours" "$ours_whole")
             best_theirs=$(larger "$best_theirs" "$their_whole")
             if [ "$s" = 128 ] && [ "$width" = 2048 ] && [ -f "$work/ours-$filter.png" ]; then
-                "$quality" crop "$root/docs/quality/corner-$filter.png" "$s" \
+                "$quality" crop "$root/docs/quality/corner-$filter.png" \
                     "$work/ours-$filter.png" "$work/ffmpeg-$interp.png" "$truth"
             fi
         done

@@ -5,7 +5,7 @@
 //                                         their centres (what the centred geometry reads)
 //   score TRUTH.png FACE_SIZE IMAGE...    PSNR of each panorama against the truth,
 //                                         whole and within 1.5 texels of a face edge
-//   crop OUTPUT.png FACE_SIZE IMAGE...    the panoramas around the lower front-right
+//   crop OUTPUT.png IMAGE...              the panoramas around the lower front-right
 //                                         cube corner, side by side, enlarged
 #include <algorithm>
 #include <chrono>
@@ -33,7 +33,7 @@ constexpr const char* kUsage =
     "usage: panorama_quality truth OUTPUT.png WIDTH [SAMPLES]\n"
     "       panorama_quality cross OUTPUT.png FACE_SIZE [LAYOUT]\n"
     "       panorama_quality score TRUTH.png FACE_SIZE IMAGE...\n"
-    "       panorama_quality crop OUTPUT.png FACE_SIZE IMAGE...\n";
+    "       panorama_quality crop OUTPUT.png IMAGE...\n";
 
 // The sample's own cross is rendered with 3 x 3 directions per texel.
 constexpr int kCrossSamplesPerAxis = 3;
@@ -149,9 +149,8 @@ int Score(int argc, char** argv) {
 }
 
 int Crop(int argc, char** argv) {
-    if (argc < 5) throw Failure{kUsage};
-    Number(argv[3], 1, 4096, "face size");
-    const std::vector<PixmapRef> images = LoadPanoramas(argv + 4, argc - 4);
+    if (argc < 4) throw Failure{kUsage};
+    const std::vector<PixmapRef> images = LoadPanoramas(argv + 3, argc - 3);
     const int width = images.front()->width;
     // Where the front (-Z), right (-X) and down (-Y) faces meet: ground whose grid
     // lines cross all three seams, and the meridian of heading 45 running along the
