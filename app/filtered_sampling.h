@@ -12,17 +12,10 @@
 #include <type_traits>
 #include <vector>
 
+#include "projection/cube_texels.h"
 #include "projection/face_model.h"
 #include "projection/sample_filter.h"
 #include "projection/seam_lookup.h"
-
-// One texel of an 8-bit image (red, green, blue, alpha) and of a deep one.
-struct TexelBytes {
-    uint8_t c[4];
-};
-struct TexelFloats {
-    float c[4];
-};
 
 // A filtered value: four channels in the texels' own scale.
 struct FilteredValue {

@@ -4,21 +4,26 @@
 // face's texel beside that edge, in that face's orientation. Beyond a corner
 // (both u and v outside) the direction goes over the corner and is taken by one
 // of the two other faces there, by the face model's rule (largest component, X
-// over Y over Z on equal magnitudes).
+// over Y over Z on equal magnitudes). Only three faces meet at a cube's corner,
+// so the grown faces give the texel diagonally beyond a face's corner the mean
+// of the three corner texels there (its own and its two neighbours'): a filter
+// at the very corner then weighs the three faces alike.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 #include "projection/centred_geometry.h"
+#include "projection/cube_texels.h"
 
 // The in-face texel standing for texel (u, v) of face, face size s >= 1; inside
 // the face it is (u, v) itself.
 CubeTexel SeamTexel(CubeFace face, int u, int v, int s);
 
 // Every face grown by a border of texels on each side, the border filled
-// through SeamTexel, so a filter reads any tap within border of a face by plain
-// indexing. Texel is what one texel holds (bytes or floats).
+// through SeamTexel (and the four texels diagonally beyond its corners with the
+// mean of three), so a filter reads any tap within border of a face by plain
+// indexing. Texel is TexelBytes or TexelFloats.
 template <class Texel>
 class PaddedCube {
   public:
@@ -35,6 +40,17 @@ class PaddedCube {
                     } else {
                         const CubeTexel texel = SeamTexel(face, u, v, s);
                         Mutable(face, u, v) = read(texel.face, texel.u, texel.v);
+                    }
+                }
+            }
+            if (border > 0) {
+                for (const int u : {-1, s}) {
+                    for (const int v : {-1, s}) {
+                        const int inside_u = u < 0 ? 0 : s - 1;
+                        const int inside_v = v < 0 ? 0 : s - 1;
+                        Mutable(face, u, v) =
+                            MeanOfThree(At(face, inside_u, inside_v), At(face, u, inside_v),
+                                        At(face, inside_u, v));
                     }
                 }
             }
