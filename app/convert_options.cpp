@@ -458,18 +458,11 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                           "--alpha keep needs PNG or OpenEXR output; Radiance HDR "
                           "has no alpha");
     }
-    if (NeedsDeepPass(options) && !IsPlainSampling(options.sampling)) {
-        return UsageError(options,
-                          "--filter, --supersample, --yaw, --pitch and --roll write 8-bit RGB "
-                          "PNG only; --depth 16, --alpha keep and hdr or exr output sample "
-                          "nearest");
-    }
-    // The deep pass reads the horizontal cross with the exact geometry only.
-    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross ||
-                                   options.geometry != PanoramaGeometry::kExact)) {
+    // The deep passes read the horizontal cross into a panorama only.
+    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross)) {
         return UsageError(options,
                           "--depth 16, --alpha keep and hdr or exr output work with an hcross "
-                          "INPUT and exact geometry only");
+                          "INPUT only");
     }
     const std::string mistake = DirectionMistake(options, given);
     if (!mistake.empty()) {
@@ -578,7 +571,8 @@ std::string HelpText() {
            "Between kinds: HDR values (Radiance, OpenEXR) are linear light. Into a PNG they\n"
            "are held to [0, 1] and sRGB-encoded; PNG and JPEG values are taken as sRGB and\n"
            "decoded to linear light for hdr and exr. Radiance stores no negative values\n"
-           "(they become 0). Texels are copied as they are (nearest), float staying float.\n"
+           "(they become 0). Nearest texels are copied as they are, float staying float;\n"
+           "filters work on floats too, colour times alpha when alpha is kept.\n"
            "8-bit output rounds filtered values to the nearest level, held to 0 .. 255.\n"
            "\n"
            "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"

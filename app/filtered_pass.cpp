@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/filtered_sampling.h"
@@ -40,6 +41,7 @@ uint8_t RoundedByte(float value) {
 // are decoded, averaged and encoded again. One sample is only rounded.
 class PixelAverage {
   public:
+    static constexpr int kBytes = OutputFormat::kBytes;
     explicit PixelAverage(int samples) : samples_(samples) {}
 
     void Add(const FilteredValue& value) {
@@ -69,6 +71,51 @@ class PixelAverage {
     int samples_;
     FilteredValue last_{};
     float linear_[3] = {0, 0, 0};
+};
+
+// The same for deep pixels (four floats, the source's encoding): colour
+// premultiplied by alpha while filtering (when alpha is kept) is divided by it
+// again, and samples of sRGB-encoded colour are averaged in linear light.
+class DeepAverage {
+  public:
+    static constexpr int kBytes = 16;
+    DeepAverage(int samples, bool linear, bool premultiplied)
+        : samples_(samples), linear_(linear), premultiplied_(premultiplied) {}
+
+    void Add(const FilteredValue& value) {
+        const float alpha = premultiplied_ ? value.c[3] : 1;
+        for (int c = 0; c < 3; ++c) {
+            float colour = premultiplied_ ? (alpha > 0 ? value.c[c] / alpha : 0) : value.c[c];
+            if (samples_ > 1 && !linear_) {
+                colour = SrgbToLinear(colour > 1 ? 1 : (colour >= 0 ? colour : 0));
+            }
+            sum_[c] += colour * alpha;
+        }
+        sum_[3] += value.c[3];
+        weight_ += alpha;
+    }
+
+    void Write(uint8_t* pixel) {
+        float out[4];
+        for (int c = 0; c < 3; ++c) {
+            float colour = weight_ > 0 ? sum_[c] / weight_ : 0;
+            if (samples_ > 1 && !linear_) {
+                colour = LinearToSrgb(colour > 1 ? 1 : (colour >= 0 ? colour : 0));
+            }
+            out[c] = colour;
+        }
+        out[3] = sum_[3] / samples_;
+        std::memcpy(pixel, out, sizeof out);
+        sum_[0] = sum_[1] = sum_[2] = sum_[3] = 0;
+        weight_ = 0;
+    }
+
+  private:
+    int samples_;
+    bool linear_;
+    bool premultiplied_;
+    float sum_[4] = {0, 0, 0, 0};
+    float weight_ = 0;
 };
 
 // The cosine and sine of every sample column's longitude and the sine and
@@ -101,21 +148,19 @@ SampleAngles AnglesOf(int width, int n, double shift) {
     return angles;
 }
 
-}  // namespace
-
-void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
-                             TPixmap& panorama, int jobs) {
+// The forward pass over a grown cube of any texel, each strip averaging
+// through its own copy of average.
+template <class Texel, class Average>
+void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sampling,
+                        const Average& average_of_pixel, TPixmap& panorama, int jobs) {
     const int width = panorama.width;
     const int n = sampling.supersample;
     const bool turned = !IsYawOnly(sampling.turn);
     const ViewRotation rotation(sampling.turn);
     const SampleAngles angles =
         AnglesOf(width, n, turned ? 0 : YawShiftInSamples(sampling.turn.yaw, width));
-    const PaddedCube<TexelBytes> cube(
-        faces.face_size, FilterReach(sampling.filter),
-        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
     const auto rows = [&]<class Kernel>(int row_begin, int row_end) {
-        PixelAverage average(n * n);
+        Average average = average_of_pixel;
         for (int y = row_begin; y < row_end; ++y) {
             uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
             for (int x = 0; x < width; ++x) {
@@ -131,8 +176,8 @@ void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& samp
                         average.Add(SampleCube<Kernel>(cube, d));
                     }
                 }
-                average.Write(row + static_cast<ptrdiff_t>(PanoramaColumn(x, width)) *
-                                        OutputFormat::kBytes);
+                average.Write(row +
+                              static_cast<ptrdiff_t>(PanoramaColumn(x, width)) * Average::kBytes);
             }
         }
     };
@@ -141,6 +186,39 @@ void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& samp
             rows.template operator()<Kernel>(row_begin, row_end);
         });
     });
+}
+
+}  // namespace
+
+void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
+                             TPixmap& panorama, int jobs) {
+    const PaddedCube<TexelBytes> cube(
+        faces.face_size, FilterReach(sampling.filter),
+        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
+    FilterIntoPanorama(cube, sampling, PixelAverage(sampling.supersample * sampling.supersample),
+                       panorama, jobs);
+}
+
+void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOptions& sampling,
+                         bool linear, bool premultiply, TPixmap& panorama, int jobs) {
+    const PaddedCube<TexelFloats> cube(
+        face_size, FilterReach(sampling.filter), [&](CubeFace face, int u, int v) {
+            const FaceBlock block = CrossBlockOf(face);
+            TexelFloats texel;
+            std::memcpy(texel.c,
+                        PixelPtr(cross, block.column * face_size + u, block.row * face_size + v),
+                        sizeof texel.c);
+            if (premultiply) {
+                for (int c = 0; c < 3; ++c) {
+                    texel.c[c] *= texel.c[3];
+                }
+            }
+            return texel;
+        });
+    FilterIntoPanorama(
+        cube, sampling,
+        DeepAverage(sampling.supersample * sampling.supersample, linear, premultiply), panorama,
+        jobs);
 }
 
 void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,

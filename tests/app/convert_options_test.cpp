@@ -132,6 +132,8 @@ TEST(ConvertOptions, SamplingOptions) {
     EXPECT_EQ(Parse({"in.png", "out.png", "--filter=nearest"}).geometry, PanoramaGeometry::kExact);
     EXPECT_EQ(Parse({"in.png", "out.png", "--filter=bilinear", "--geometry=centred"}).action,
               ConvertOptions::kConvert);
+    EXPECT_EQ(Parse({"a", "b.exr", "--filter=bicubic", "--alpha=keep"}).action,
+              ConvertOptions::kConvert);
     const ConvertOptions back = Parse({"--to", "c6x1", "p.png", "c.png", "--filter", "bilinear"});
     EXPECT_EQ(back.action, ConvertOptions::kConvert) << back.error;
     EXPECT_EQ(back.sampling.filter, SampleFilter::kBilinear);
@@ -158,9 +160,6 @@ TEST(ConvertOptions, SamplingOptions) {
         {{"a", "b", "--roll=.5"},
          "--roll needs degrees from -360 to 360 (e.g. 90 or -12.5), not \".5\""},
         {{"a", "b", "--yaw="}, "--yaw needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"\""},
-        {{"a", "b.exr", "--filter=bicubic"},
-         "--filter, --supersample, --yaw, --pitch and --roll write 8-bit RGB PNG only; --depth "
-         "16, --alpha keep and hdr or exr output sample nearest"},
     };
     for (const Case& c : refusals) {
         const ConvertOptions o = Parse(c.args);

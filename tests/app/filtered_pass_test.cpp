@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -302,6 +303,35 @@ TEST(FilteredPass, SupersamplesAverageInLinearLight) {
     }
     // Half the light is sRGB 188; half the code values would be 128.
     EXPECT_NEAR(sum / (16 * 8), 188, 12);
+}
+
+TEST(FilteredPass, KeptAlphaLeavesNoDarkFringe) {
+    // Opaque white everywhere but the front's left half, transparent black.
+    const int s = 4;
+    PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGBA_FLOAT, 16);
+    for (int y = 0; y < cross->height; ++y) {
+        for (int x = 0; x < cross->width; ++x) {
+            const bool clear = x >= s && x < s + s / 2 && y >= s && y < 2 * s;
+            const float texel[4] = {clear ? 0.0f : 1, clear ? 0.0f : 1, clear ? 0.0f : 1,
+                                    clear ? 0.0f : 1};
+            std::memcpy(PixelPtr(*cross, x, y), texel, sizeof texel);
+        }
+    }
+    const int width = 64;
+    PixmapRef panorama = TPixmap::Create(width, width / 2, PIXEL_RGBA_FLOAT, 16);
+    RunFilteredDeepPass(*cross, s, {SampleFilter::kBilinear, 1, {}}, true, true, *panorama, 2);
+    int partly_clear = 0;
+    for (int y = 0; y < width / 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            float texel[4];
+            std::memcpy(texel, PixelPtr(*panorama, x, y), sizeof texel);
+            if (texel[3] > 0.001f) {
+                ASSERT_NEAR(texel[0], 1, 1e-5) << x << ", " << y << ", alpha " << texel[3];
+            }
+            partly_clear += texel[3] > 0.001f && texel[3] < 0.999f;
+        }
+    }
+    EXPECT_GT(partly_clear, 0);
 }
 
 TEST(FilteredPass, TheBytesAreTheSameForAnyNumberOfThreads) {
