@@ -165,9 +165,14 @@ int ConvertWithFaceModel(const ConvertOptions& options) {
     return ConvertThroughFaceModel(options, io);
 }
 
-// One conversion, by the cross pass or through the face model.
+// One conversion, by the cross pass or through the face model; a cross into a
+// panorama beyond 8-bit RGB (by the options or by INPUT's content) takes the
+// deep conversion, filtered or not.
 int ConvertOne(const ConvertOptions& options) {
-    return UsesFaceModel(options) ? ConvertWithFaceModel(options) : Convert(options);
+    const bool deep_cross = !options.to_layout && options.layout == CubeLayout::kHcross &&
+                            (NeedsDeepPass(options) ||
+                             (!IsStandardStream(options.input) && FileIsDeepOnly(options.input)));
+    return UsesFaceModel(options) && !deep_cross ? ConvertWithFaceModel(options) : Convert(options);
 }
 
 }  // namespace

@@ -2,11 +2,13 @@
 // sign, no spaces, no leading "+"); anything else is a usage error.
 #include "app/convert_options.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "projection/cube_layouts.h"
+#include "projection/sampling_options.h"
 
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
@@ -164,6 +166,105 @@ bool ParseGeometry(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+bool ParseFilter(const std::string& text, ConvertOptions& options) {
+    const std::optional<SampleFilter> filter = SampleFilterNamed(text);
+    if (!filter) {
+        options.error =
+            "--filter needs nearest, bilinear, bicubic or lanczos3, not \"" + text + "\"";
+        return false;
+    }
+    options.sampling.filter = *filter;
+    return true;
+}
+
+bool ParseSupersample(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> n = DecimalNumber(text);
+    if (!n || *n < 1 || *n > kMaxSupersample) {
+        options.error = "--supersample needs a number from 1 to " +
+                        std::to_string(kMaxSupersample) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.sampling.supersample = *n;
+    return true;
+}
+
+// Degrees of a turn: an optional "-", digits, and optionally "." and more digits,
+// from -360 to 360.
+std::optional<double> Degrees(const std::string& text) {
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    const size_t digits_begin = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == digits_begin || i - digits_begin > 3) {
+        return std::nullopt;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const size_t fraction_begin = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        if (i == fraction_begin || i - fraction_begin > 12) {
+            return std::nullopt;
+        }
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    const double degrees = std::strtod(text.c_str(), nullptr);
+    if (degrees < -360 || degrees > 360) {
+        return std::nullopt;
+    }
+    return degrees;
+}
+
+// --yaw, --pitch or --roll.
+bool ParseTurn(const std::string& name, const std::string& text, ConvertOptions& options) {
+    const std::optional<double> degrees = Degrees(text);
+    if (!degrees) {
+        options.error =
+            name + " needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"" + text + "\"";
+        return false;
+    }
+    double& angle = name == "--yaw"     ? options.sampling.turn.yaw
+                    : name == "--pitch" ? options.sampling.turn.pitch
+                                        : options.sampling.turn.roll;
+    angle = *degrees;
+    return true;
+}
+
+// --filter, --supersample, --yaw, --pitch or --roll.
+bool ParseSamplingValue(const std::string& name, const std::string& value,
+                        ConvertOptions& options) {
+    if (name == "--filter") {
+        return ParseFilter(value, options);
+    }
+    if (name == "--supersample") {
+        return ParseSupersample(value, options);
+    }
+    return ParseTurn(name, value, options);
+}
+
+// What sampling beyond one nearest texel asks of the geometry: the centred one,
+// which it implies; the exact geometry given with it is refused.
+std::string SamplingMistake(ConvertOptions& options, bool geometry_given) {
+    if (IsPlainSampling(options.sampling)) {
+        return "";
+    }
+    if (geometry_given && options.geometry == PanoramaGeometry::kExact) {
+        const SamplingOptions& sampling = options.sampling;
+        const std::string what =
+            sampling.filter != SampleFilter::kNearest
+                ? "--filter " + std::string(SampleFilterName(sampling.filter))
+                : (sampling.supersample != 1 ? "--supersample" : "--yaw, --pitch and --roll");
+        return what +
+               " samples at pixel and texel centres and needs --geometry centred; --geometry "
+               "exact reads one texel per pixel with cube2latlon's scales";
+    }
+    options.geometry = PanoramaGeometry::kCentred;
+    return "";
+}
+
 // The options that belong to one direction only, and the {face} a faces name needs.
 std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
     const auto has = [&given](const char* name) {
@@ -270,8 +371,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         const std::string name = arg.substr(0, equals);
         const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
                            name == "--to" || name == "--face-size" || name == "--geometry" ||
-                           name == "--jobs" || name == "--out-dir" ||
-                           name == "--depth" || name == "--alpha" || name == "--format";
+                           name == "--jobs" || name == "--out-dir" || name == "--depth" ||
+                           name == "--alpha" || name == "--format" || name == "--filter" ||
+                           name == "--supersample" || name == "--yaw" || name == "--pitch" ||
+                           name == "--roll";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -301,6 +404,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseOutDir(value, options);
         } else if (name == "--geometry") {
             valid = ParseGeometry(value, options);
+        } else if (name == "--filter" || name == "--supersample" || name == "--yaw" ||
+                   name == "--pitch" || name == "--roll") {
+            valid = ParseSamplingValue(name, value, options);
         } else {
             valid = ParseDeepValue(name, value, options);
         }
@@ -308,6 +414,11 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             return UsageError(options, options.error);
         }
         format_given = format_given || name == "--format";
+    }
+    const std::string sampling_mistake =
+        SamplingMistake(options, given.find(" --geometry ") != std::string::npos);
+    if (!sampling_mistake.empty()) {
+        return UsageError(options, sampling_mistake);
     }
     if (!options.out_dir.empty()) {
         std::string mistake = BatchMistake(options, names);
@@ -347,12 +458,11 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                           "--alpha keep needs PNG or OpenEXR output; Radiance HDR "
                           "has no alpha");
     }
-    // The deep pass reads the horizontal cross with the exact geometry only.
-    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross ||
-                                   options.geometry != PanoramaGeometry::kExact)) {
+    // The deep passes read the horizontal cross into a panorama only.
+    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross)) {
         return UsageError(options,
                           "--depth 16, --alpha keep and hdr or exr output work with an hcross "
-                          "INPUT and exact geometry only");
+                          "INPUT only");
     }
     const std::string mistake = DirectionMistake(options, given);
     if (!mistake.empty()) {
@@ -365,8 +475,12 @@ std::string UsageLine() {
     return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
            "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
            "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
+           "                           [--roll D]\n"
            "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
-           "                           [--compression N] [--time]\n"
+           "                           [--compression N] [--jobs N] [--filter F]\n"
+           "                           [--supersample N] [--yaw D] [--pitch D] [--roll D] "
+           "[--time]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
@@ -386,12 +500,29 @@ std::string HelpText() {
            "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
            "                     centred (pixel and texel centres, nearest; the exact\n"
            "                     inverse of --to)\n"
+           "  --filter F         nearest (default), bilinear, bicubic (Catmull-Rom) or\n"
+           "                     lanczos3; taps beyond a face edge read the neighbouring\n"
+           "                     face, and with --to taps wrap round the panorama and\n"
+           "                     across its poles. Any but nearest implies --geometry\n"
+           "                     centred\n"
+           "  --supersample N    N x N samples per output pixel, 1 (default) to " +
+           std::to_string(kMaxSupersample) +
+           ", averaged\n"
+           "                     in linear light (antialiasing for small outputs); implies\n"
+           "                     --geometry centred when above 1\n"
+           "  --yaw D, --pitch D, --roll D\n"
+           "                     turn the view before sampling, in degrees (-360 to 360):\n"
+           "                     yaw to the right, pitch up, roll clockwise as seen from\n"
+           "                     the centre; roll first, then pitch, then yaw. A pixel\n"
+           "                     looking along d reads the input along yaw * pitch * roll\n"
+           "                     * d, in both directions; a yaw of whole columns is an\n"
+           "                     exact turn of the columns. Implies --geometry centred\n"
            "  --width W          panorama width, an even number from 2 to " +
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
            "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
-           "                     (centred geometry, nearest texel)\n"
+           "                     (centred geometry; nearest texel unless --filter says)\n"
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +
            ";\n"
@@ -440,7 +571,9 @@ std::string HelpText() {
            "Between kinds: HDR values (Radiance, OpenEXR) are linear light. Into a PNG they\n"
            "are held to [0, 1] and sRGB-encoded; PNG and JPEG values are taken as sRGB and\n"
            "decoded to linear light for hdr and exr. Radiance stores no negative values\n"
-           "(they become 0). Texels are copied as they are (nearest), float staying float.\n"
+           "(they become 0). Nearest texels are copied as they are, float staying float;\n"
+           "filters work on floats too, colour times alpha when alpha is kept.\n"
+           "8-bit output rounds filtered values to the nearest level, held to 0 .. 255.\n"
            "\n"
            "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"
            "status among the failing INPUTs):\n"

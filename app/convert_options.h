@@ -9,6 +9,7 @@
 #include "base/exit_status.h"  // the statuses --help states
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
+#include "projection/sampling_options.h"
 
 // The most threads --jobs asks for.
 constexpr int kMaxConvertJobs = 1024;
@@ -35,7 +36,8 @@ struct ConvertOptions {
     int compression = 0;  // deflate level 0..9
     bool print_time = false;
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
-    PanoramaGeometry geometry = PanoramaGeometry::kExact;
+    PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
+    SamplingOptions sampling;             // --filter, --supersample, --yaw, --pitch, --roll
     std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
     int face_size = 0;                    // of --to; 0: the panorama's width / 4
     int jobs = 0;                         // threads for the work; 0: every core the process may use

@@ -6,6 +6,8 @@
 
 #include "app/deep_output.h"
 #include "app/deep_pass.h"
+#include "app/filtered_pass.h"
+#include "app/parallel_pass.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 #include "base/clock.h"
@@ -40,11 +42,21 @@ int ConvertDeep(const ConvertOptions& options, std::string* input_bytes) {
         SayError(warning);
     }
     const int face_size = FaceSizeOf(*source.pixels);
+    if (face_size < 1 && options.geometry == PanoramaGeometry::kCentred) {
+        SayError(name + ": face size 0 has no texel centres for --geometry centred");
+        return kStatusBadInput;
+    }
     PixmapRef panorama =
         TPixmap::Create(options.width, options.width / 2, PIXEL_RGBA_FLOAT, kRowAlignment);
 
     const int32_t start = MillisecondClock();
-    RunDeepPixelPass(*source.pixels, face_size, *panorama);
+    if (options.geometry == PanoramaGeometry::kCentred) {
+        RunFilteredDeepPass(*source.pixels, face_size, options.sampling, source.linear,
+                            options.keep_alpha, *panorama,
+                            options.jobs > 0 ? options.jobs : UsableCores());
+    } else {
+        RunDeepPixelPass(*source.pixels, face_size, *panorama);
+    }
     const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
     source.pixels.reset();
     ConvertPanoramaEncoding(*panorama, source.linear, options.format != ConvertOptions::kPng);

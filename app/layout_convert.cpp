@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "app/face_pass.h"
+#include "app/filtered_pass.h"
+#include "app/parallel_pass.h"
 #include "base/clock.h"
 
 namespace {
@@ -16,6 +18,10 @@ void PrintTime(const ConvertOptions& options, int32_t milliseconds) {
     if (options.print_time) {
         std::fprintf(stderr, "conversion time: %d ms\n", milliseconds);
     }
+}
+
+int JobsOf(const ConvertOptions& options) {
+    return options.jobs > 0 ? options.jobs : UsableCores();
 }
 
 int ConvertToPanorama(const ConvertOptions& options, const ConvertIo& io) {
@@ -33,7 +39,11 @@ int ConvertToPanorama(const ConvertOptions& options, const ConvertIo& io) {
         TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
 
     const int32_t start = MillisecondClock();
-    RunFacePixelPass(source.faces, options.geometry, *panorama, nullptr);
+    if (options.geometry == PanoramaGeometry::kCentred) {
+        RunFilteredPanoramaPass(source.faces, options.sampling, *panorama, JobsOf(options));
+    } else {
+        RunFacePixelPass(source.faces, options.geometry, *panorama, nullptr);
+    }
     const int32_t elapsed = MillisecondsSince(start);
 
     if (!io.save(*panorama, options.output)) {
@@ -76,7 +86,11 @@ int ConvertToCube(const ConvertOptions& options, const ConvertIo& io) {
     CubeFaces cube = CreateCubeFaces(*options.to_layout, face_size, PIXEL_RGB888);
 
     const int32_t start = MillisecondClock();
-    RunCubePass(*panorama, cube);
+    if (IsPlainSampling(options.sampling)) {
+        RunCubePass(*panorama, cube);  // the same texels, one arctangent per texel column
+    } else {
+        RunFilteredCubePass(*panorama, options.sampling, cube, JobsOf(options));
+    }
     const int32_t elapsed = MillisecondsSince(start);
 
     if (cube.layout == CubeLayout::kFaces) {

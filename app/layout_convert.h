@@ -1,5 +1,6 @@
 // The converter's runs through the face model: a cube map in any layout (or with
-// the centred geometry) into a panorama, and with --to a panorama into a cube map.
+// the centred geometry, filtered, supersampled or turned) into a panorama, and
+// with --to a panorama into a cube map.
 // The default run, an hcross with the exact geometry, stays with the cross pass.
 #pragma once
 

@@ -28,24 +28,23 @@ int UsableCores() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
-                          std::atomic<int>* rows_done) {
-    const int height = panorama.width / 2;
+void RunRowStrips(int rows, int jobs, const std::function<void(int, int)>& strip,
+                  std::atomic<int>* rows_done) {
     std::atomic<int> next_strip{0};
     auto work = [&] {
         for (;;) {
             const int row_begin = next_strip.fetch_add(1, std::memory_order_relaxed) * kStripRows;
-            if (row_begin >= height) {
+            if (row_begin >= rows) {
                 return;
             }
-            const int row_end = std::min(height, row_begin + kStripRows);
-            RunPixelPassRows(source, face_size, panorama, row_begin, row_end);
+            const int row_end = std::min(rows, row_begin + kStripRows);
+            strip(row_begin, row_end);
             if (rows_done != nullptr) {
                 rows_done->fetch_add(row_end - row_begin, std::memory_order_relaxed);
             }
         }
     };
-    const int strips = (height + kStripRows - 1) / kStripRows;
+    const int strips = (rows + kStripRows - 1) / kStripRows;
     const int threads = std::max(1, std::min(jobs, strips));
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(threads - 1));
@@ -60,4 +59,14 @@ void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panoram
     for (std::thread& helper : helpers) {
         helper.join();
     }
+}
+
+void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
+                          std::atomic<int>* rows_done) {
+    RunRowStrips(
+        panorama.width / 2, jobs,
+        [&](int row_begin, int row_end) {
+            RunPixelPassRows(source, face_size, panorama, row_begin, row_end);
+        },
+        rows_done);
 }

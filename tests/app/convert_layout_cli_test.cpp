@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cube_faces.h"
+#include "app/filtered_pass.h"
 #include "app/layout_source.h"
 #include "image/loader.h"
 #include "tests/support/child_process.h"
@@ -89,6 +90,33 @@ TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
     EXPECT_EQ(result->status, 0) << result->err;
     EXPECT_TRUE(result->out == expected) << "bytes from standard input differ";
     EXPECT_EQ(result->err.rfind("conversion time: ", 0), 0u) << result->err;
+}
+
+TEST_F(ConvertLayoutCli, FilteredRunsWriteTheFilteredPassBytesBothWays) {
+    const int s = 8;
+    const CubeFaces cross{CubeLayout::kHcross, s, {MakeTestCross(s)}};
+    WritePng(*cross.images.front(), folder_ / "cross.png");
+    const SamplingOptions sampling{SampleFilter::kBicubic, 2, {10, -5, 0}};
+    PixmapRef expected = TPixmap::Create(128, 64, PIXEL_RGB888, 4);
+    RunFilteredPanoramaPass(cross, sampling, *expected, 1);
+    const std::vector<std::string> options = {"--filter", "bicubic", "--supersample", "2",
+                                              "--yaw",    "10",      "--pitch",       "-5"};
+    std::vector<std::string> forward = {"cross.png", "pano.png", "--width=128", "--jobs=2"};
+    forward.insert(forward.end(), options.begin(), options.end());
+    const ChildResult result = Convert(forward, folder_.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    const PixmapRef written = LoadPixmapFromUrl(folder_ / "pano.png");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(FirstDifference(*written, *expected), -1);
+
+    CubeFaces expected_back = CreateCubeFaces(CubeLayout::kC6x1, s, PIXEL_RGB888);
+    RunFilteredCubePass(*expected, sampling, expected_back, 1);
+    std::vector<std::string> back = {"--to", "c6x1", "pano.png", "back.png", "--face-size=8"};
+    back.insert(back.end(), options.begin(), options.end());
+    ASSERT_EQ(Convert(back, folder_.Path()).status, 0);
+    const PixmapRef written_back = LoadPixmapFromUrl(folder_ / "back.png");
+    ASSERT_TRUE(written_back);
+    EXPECT_EQ(FirstDifference(*written_back, *expected_back.images.front()), -1);
 }
 
 TEST_F(ConvertLayoutCli, ThePanoramaGoesBackIntoEveryLayoutAsTheSameFaces) {
@@ -220,6 +248,10 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
         {{"--geometry", "middle", "pano.png", "out.png"},
          64,
          "--geometry needs exact or centred, not \"middle\""},
+        {{"--geometry", "exact", "--filter", "lanczos3", "pano.png", "out.png"},
+         64,
+         "--filter lanczos3 samples at pixel and texel centres and needs --geometry centred; "
+         "--geometry exact reads one texel per pixel with cube2latlon's scales"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

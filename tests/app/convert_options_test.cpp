@@ -108,6 +108,66 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
     }
 }
 
+TEST(ConvertOptions, SamplingOptions) {
+    const ConvertOptions defaults = Parse({"in.png", "out.png"});
+    EXPECT_TRUE(IsPlainSampling(defaults.sampling));
+    EXPECT_EQ(defaults.geometry, PanoramaGeometry::kExact);
+
+    const ConvertOptions filtered =
+        Parse({"--filter", "bicubic", "in.png", "out.png", "--supersample=3", "--yaw", "-12.5",
+               "--pitch=90", "--roll", "0.25"});
+    ASSERT_EQ(filtered.action, ConvertOptions::kConvert) << filtered.error;
+    EXPECT_EQ(filtered.geometry, PanoramaGeometry::kCentred);  // implied
+    EXPECT_EQ(filtered.sampling.filter, SampleFilter::kBicubic);
+    EXPECT_EQ(filtered.sampling.supersample, 3);
+    EXPECT_EQ(filtered.sampling.turn.yaw, -12.5);
+    EXPECT_EQ(filtered.sampling.turn.pitch, 90);
+    EXPECT_EQ(filtered.sampling.turn.roll, 0.25);
+
+    // Each of them alone implies the centred geometry; nearest alone changes nothing.
+    for (const char* option : {"--filter=lanczos3", "--supersample=2", "--roll=-360"}) {
+        EXPECT_EQ(Parse({"in.png", "out.png", option}).geometry, PanoramaGeometry::kCentred)
+            << option;
+    }
+    EXPECT_EQ(Parse({"in.png", "out.png", "--filter=nearest"}).geometry, PanoramaGeometry::kExact);
+    EXPECT_EQ(Parse({"in.png", "out.png", "--filter=bilinear", "--geometry=centred"}).action,
+              ConvertOptions::kConvert);
+    EXPECT_EQ(Parse({"a", "b.exr", "--filter=bicubic", "--alpha=keep"}).action,
+              ConvertOptions::kConvert);
+    const ConvertOptions back = Parse({"--to", "c6x1", "p.png", "c.png", "--filter", "bilinear"});
+    EXPECT_EQ(back.action, ConvertOptions::kConvert) << back.error;
+    EXPECT_EQ(back.sampling.filter, SampleFilter::kBilinear);
+
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case refusals[] = {
+        {{"a", "b", "--geometry", "exact", "--filter", "bilinear"},
+         "--filter bilinear samples at pixel and texel centres and needs --geometry centred; "
+         "--geometry exact reads one texel per pixel with cube2latlon's scales"},
+        {{"a", "b", "--supersample=2", "--geometry=exact"},
+         "--supersample samples at pixel and texel centres and needs --geometry centred; "
+         "--geometry exact reads one texel per pixel with cube2latlon's scales"},
+        {{"a", "b", "--filter=box"},
+         "--filter needs nearest, bilinear, bicubic or lanczos3, not \"box\""},
+        {{"a", "b", "--supersample=0"}, "--supersample needs a number from 1 to 8, not \"0\""},
+        {{"a", "b", "--supersample=9"}, "--supersample needs a number from 1 to 8, not \"9\""},
+        {{"a", "b", "--yaw=360.5"},
+         "--yaw needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"360.5\""},
+        {{"a", "b", "--pitch=1e2"},
+         "--pitch needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"1e2\""},
+        {{"a", "b", "--roll=.5"},
+         "--roll needs degrees from -360 to 360 (e.g. 90 or -12.5), not \".5\""},
+        {{"a", "b", "--yaw="}, "--yaw needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"\""},
+    };
+    for (const Case& c : refusals) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
+    }
+}
+
 // --help and --version act where they are met: an error before them is still reported,
 // one after them is never read.
 TEST(ConvertOptions, HelpAndVersionActWhereTheyAreMet) {

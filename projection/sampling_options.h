@@ -1,0 +1,36 @@
+// How the converter samples beyond the nearest texel: the reconstruction filter,
+// the samples per output pixel and the turn of the view. The defaults sample
+// as before: one nearest texel per pixel, the view unturned.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+enum class SampleFilter { kNearest, kBilinear, kBicubic, kLanczos3 };
+
+// "nearest", "bilinear", "bicubic", "lanczos3"; and the filter of a name.
+const char* SampleFilterName(SampleFilter filter);
+std::optional<SampleFilter> SampleFilterNamed(std::string_view name);
+
+// The turn of the view in degrees: yaw to the right, pitch up, roll clockwise
+// as seen from the centre (the view's up turning towards its right).
+struct ViewTurn {
+    double yaw = 0;
+    double pitch = 0;
+    double roll = 0;
+};
+
+// The most samples across (and down) one output pixel --supersample takes.
+constexpr int kMaxSupersample = 8;
+
+struct SamplingOptions {
+    SampleFilter filter = SampleFilter::kNearest;
+    int supersample = 1;  // N x N samples per output pixel, 1 to kMaxSupersample
+    ViewTurn turn;
+};
+
+// Whether options sample as the plain nearest pass does.
+inline bool IsPlainSampling(const SamplingOptions& options) {
+    return options.filter == SampleFilter::kNearest && options.supersample == 1 &&
+           options.turn.yaw == 0 && options.turn.pitch == 0 && options.turn.roll == 0;
+}
