@@ -46,7 +46,8 @@ supersamples=(2 4)
 # Filters, supersampling and rotation may be missing from an older converter: then
 # only the nearest filter (--geometry centred) is measured.
 has_filters=0
-"$convert" --help 2>&1 | grep -q -- '--filter' && has_filters=1
+help=$("$convert" --help 2>&1)  # whole, so grep -q cannot cut the pipe short
+grep -q -- '--filter' <<<"$help" && has_filters=1
 
 # Our conversion of cube map $1 (c6x1) into $2 at width $3 with filter $4 and
 # supersampling $5; "" when the converter cannot do it.
