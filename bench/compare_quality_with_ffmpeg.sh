@@ -12,7 +12,8 @@
 #
 # Usage: bench/compare_quality_with_ffmpeg.sh
 # BUILD_DIR (default build/perf) is built in Release when anything is missing; the
-# true panoramas are kept in $BUILD_DIR/bench-data (they take a minute to render).
+# true panoramas are kept in $BUILD_DIR/bench-data (half a minute for 2048 x 1024;
+# delete them when the scene changes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/install-deps.sh"
