@@ -39,7 +39,8 @@ const std::string kUsageLine =
     "                           [--roll D]\n"
     "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
     "                           [--compression N] [--jobs N] [--filter F]\n"
-    "                           [--supersample N] [--yaw D] [--pitch D] [--roll D] [--time]\n"
+    "                           [--supersample N] [--yaw D] [--pitch D] [--roll D]\n"
+    "                           [--time]\n"
     "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 
 ChildResult Finish(ChildProcess& child) {
