@@ -479,8 +479,8 @@ std::string UsageLine() {
            "                           [--roll D]\n"
            "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
            "                           [--compression N] [--jobs N] [--filter F]\n"
-           "                           [--supersample N] [--yaw D] [--pitch D] [--roll D] "
-           "[--time]\n"
+           "                           [--supersample N] [--yaw D] [--pitch D] [--roll D]\n"
+           "                           [--time]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 

@@ -37,6 +37,29 @@ uint8_t RoundedByte(float value) {
     return value >= 255 ? 255 : static_cast<uint8_t>(value + 0.5f);
 }
 
+// The linear light of an sRGB code in [0, 255] (a filtered one need not be
+// whole), from a table 4096 steps fine, between whose entries the curve is
+// straight to well within a millionth.
+float LinearOfCode(float code) {
+    constexpr int kSteps = 4096;
+    static const std::vector<float> table = [] {
+        std::vector<float> made(kSteps + 1);
+        for (int i = 0; i <= kSteps; ++i) {
+            made[static_cast<size_t>(i)] = SrgbToLinear(static_cast<float>(i) / kSteps);
+        }
+        return made;
+    }();
+    const float held = code > 255 ? 255 : (code >= 0 ? code : 0);
+    const float position = held * (kSteps / 255.0f);
+    const int i = static_cast<int>(position);
+    if (i >= kSteps) {
+        return table[kSteps];
+    }
+    const float fraction = position - static_cast<float>(i);
+    const size_t at = static_cast<size_t>(i);
+    return table[at] + fraction * (table[at + 1] - table[at]);
+}
+
 // N x N samples of one output pixel, averaged in linear light: the sRGB codes
 // are decoded, averaged and encoded again. One sample is only rounded.
 class PixelAverage {
@@ -50,8 +73,7 @@ class PixelAverage {
             return;
         }
         for (int c = 0; c < 3; ++c) {
-            const float held = value.c[c] > 255 ? 255 : (value.c[c] >= 0 ? value.c[c] : 0);
-            linear_[c] += SrgbToLinear(held / 255);
+            linear_[c] += LinearOfCode(value.c[c]);
         }
     }
 

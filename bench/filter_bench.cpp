@@ -2,12 +2,15 @@
 // face size 512: nearest, bilinear, bicubic and lanczos3, 2 x 2 supersampling,
 // and a turned view, against the nearest pass of the same code (the targets:
 // bilinear at most 2x, bicubic at most 4x). The pass includes growing the
-// faces by their borders, which every conversion pays.
+// faces by their borders, which every conversion pays. The face model's
+// per-pixel centred pass (trigonometry for every pixel), which the filtered
+// pass's nearest replaces with the same bytes, is timed beside them.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "app/face_pass.h"
 #include "app/filtered_pass.h"
 #include "bench/ratio_reporter.h"
 
@@ -37,6 +40,14 @@ void BM_FilteredPass(benchmark::State& state, SamplingOptions sampling) {
     }
 }
 
+void BM_CentredFacePass(benchmark::State& state) {
+    PixmapRef panorama = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGB888, 4);
+    for (auto _ : state) {
+        RunFacePixelPass(Faces(), PanoramaGeometry::kCentred, *panorama, nullptr);
+        benchmark::DoNotOptimize(panorama->pixels);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +65,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_FilteredPass/bilinear_turned", BM_FilteredPass,
                                  SamplingOptions{SampleFilter::kBilinear, 1, {30, 20, 10}})
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CentredFacePass", BM_CentredFacePass)
+        ->Unit(benchmark::kMillisecond);
     const std::vector<TBenchRatio> ratios = {
+        {"nearest / per-pixel centred pass", "BM_FilteredPass/nearest", "BM_CentredFacePass", 0},
         {"bilinear / nearest", "BM_FilteredPass/bilinear", "BM_FilteredPass/nearest", 2},
         {"bicubic / nearest", "BM_FilteredPass/bicubic", "BM_FilteredPass/nearest", 4},
     };

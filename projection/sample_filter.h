@@ -59,15 +59,27 @@ struct BicubicKernel {
 
 struct Lanczos3Kernel {
     static constexpr int kTaps = 6;
+    // Tap k sits at distance x = pi (t - m), m = k - 2; sin x and sin(x / 3)
+    // come from sin and cos of pi t and pi t / 3 by the angle-difference rules.
     static int First(double p, float* weights) {
         constexpr double kPi = 3.14159265358979323846;
+        constexpr double kHalfRoot3 = 0.86602540378443864676;
+        constexpr double kCosThird[kTaps] = {-0.5, 0.5, 1, 0.5, -0.5, -1};  // cos(pi m / 3)
+        constexpr double kSinThird[kTaps] = {-kHalfRoot3, -kHalfRoot3, 0,
+                                             kHalfRoot3,  kHalfRoot3,  0};
         const int i = FloorIndex(p);
         const double t = p - i;
+        const double sin_t = std::sin(kPi * t);
+        const double sin_third = std::sin(kPi * t / 3);
+        const double cos_third = std::cos(kPi * t / 3);
         double w[kTaps];
         double sum = 0;
         for (int k = 0; k < kTaps; ++k) {
-            const double x = kPi * (t - (k - 2));
-            w[k] = std::fabs(x) < 1e-9 ? 1 : 3 * std::sin(x) * std::sin(x / 3) / (x * x);
+            const int m = k - 2;
+            const double x = kPi * (t - m);
+            const double sin_x = (m % 2 == 0 ? 1 : -1) * sin_t;
+            const double sin_x3 = sin_third * kCosThird[k] - cos_third * kSinThird[k];
+            w[k] = std::fabs(x) < 1e-9 ? 1 : 3 * sin_x * sin_x3 / (x * x);
             sum += w[k];
         }
         for (int k = 0; k < kTaps; ++k) {
