@@ -3,7 +3,9 @@
 # interpolation come to the true panorama of the sample scene. The scene is
 # rendered straight into panoramas (8 x 8 directions per pixel), and into cube maps
 # in the c6x1 layout with texels addressed by their centres (face sizes 512 and
-# 128); both tools convert the same c6x1 file into 2048 x 1024 and 512 x 256
+# 128, 3 x 3 directions per texel), every pixel and texel the mean of the light its
+# directions see (averaged in linear light, as the converter's supersampling
+# averages); both tools convert the same c6x1 file into 2048 x 1024 and 512 x 256
 # panoramas, and each panorama's PSNR against the truth is printed, over the whole
 # image and over the pixels within 1.5 texels of a face edge (the seams). The
 # exact geometry (the window program's bytes, on the sample cross it reads) is
@@ -11,9 +13,10 @@
 # the truth) are written to docs/quality/.
 #
 # Usage: bench/compare_quality_with_ffmpeg.sh
-# BUILD_DIR (default build/perf) is built in Release when anything is missing; the
-# true panoramas are kept in $BUILD_DIR/bench-data (half a minute for 2048 x 1024;
-# delete them when the scene changes).
+# BUILD_DIR (default build/perf) is built in Release when anything is missing;
+# AVERAGING=codes averages the sRGB codes as they are instead (the bundled
+# sample's way). The true panoramas are kept in $BUILD_DIR/bench-data (half a
+# minute for 2048 x 1024; delete them when the scene changes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/tools/install-deps.sh"
@@ -38,6 +41,7 @@ data=$build_dir/bench-data
 mkdir -p "$data" "$root/docs/quality"
 
 truth_samples=8
+averaging=${AVERAGING:-linear}  # or codes: the sRGB codes averaged as they are
 face_sizes=(512 128)
 widths=(2048 512)
 our_filters=(nearest bilinear bicubic lanczos3)
@@ -103,17 +107,17 @@ echo "ffmpeg: $(ffmpeg -version | head -n 1)"
 [ "$has_filters" = 1 ] || echo "(this converter has no --filter: only nearest is measured)"
 
 for width in "${widths[@]}"; do
-    truth=$data/truth-$width-$truth_samples.png
-    [ -f "$truth" ] || "$quality" truth "$truth" "$width" "$truth_samples"
+    truth=$data/truth-$width-$truth_samples-$averaging.png
+    [ -f "$truth" ] || "$quality" truth "$truth" "$width" "$truth_samples" "$averaging"
 done
 
 for s in "${face_sizes[@]}"; do
     cube=$work/c6x1-$s.png
-    "$quality" cross "$cube" "$s" c6x1
+    "$quality" cross "$cube" "$s" c6x1 "$averaging"
     sample=$work/hcross-$s.png
     "$build_dir/tools/make_sample_cross" "$sample" "$s"
     for width in "${widths[@]}"; do
-        truth=$data/truth-$width-$truth_samples.png
+        truth=$data/truth-$width-$truth_samples-$averaging.png
         echo
         echo "== face size $s ($((6 * s)) x $s c6x1) into $width x $((width / 2)):" \
             "PSNR (dB) against the true panorama, whole image / seams"

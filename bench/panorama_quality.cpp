@@ -1,8 +1,12 @@
 // panorama_quality: the pieces of the measured-quality benchmark
 // (bench/compare_quality_with_ffmpeg.sh runs them).
-//   truth OUTPUT.png WIDTH [SAMPLES]      the scene's true panorama, SAMPLES^2 per pixel
-//   cross OUTPUT.png FACE_SIZE [LAYOUT]   the sample cube map with texels addressed by
+//   truth OUTPUT.png WIDTH SAMPLES AVERAGING
+//                                         the scene's true panorama, SAMPLES^2 per pixel
+//   cross OUTPUT.png FACE_SIZE LAYOUT AVERAGING
+//                                         the sample cube map with texels addressed by
 //                                         their centres (what the centred geometry reads)
+// AVERAGING is linear (the mean of the light the samples stand for) or codes (of
+// the sRGB codes as they are, the bundled sample's way).
 //   score TRUTH.png FACE_SIZE IMAGE...    PSNR of each panorama against the truth,
 //                                         whole and within 1.5 texels of a face edge
 //   crop OUTPUT.png IMAGE...              the panoramas around the lower front-right
@@ -30,8 +34,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: panorama_quality truth OUTPUT.png WIDTH [SAMPLES]\n"
-    "       panorama_quality cross OUTPUT.png FACE_SIZE [LAYOUT]\n"
+    "usage: panorama_quality truth OUTPUT.png WIDTH SAMPLES linear|codes\n"
+    "       panorama_quality cross OUTPUT.png FACE_SIZE LAYOUT linear|codes\n"
     "       panorama_quality score TRUTH.png FACE_SIZE IMAGE...\n"
     "       panorama_quality crop OUTPUT.png IMAGE...\n";
 
@@ -54,6 +58,12 @@ int Number(const char* text, int low, int high, const char* what) {
                       std::to_string(low) + " to " + std::to_string(high)};
     }
     return static_cast<int>(value);
+}
+
+SampleAveraging AveragingNamed(const std::string& name) {
+    if (name == "linear") return SampleAveraging::kLinearLight;
+    if (name == "codes") return SampleAveraging::kCodes;
+    throw Failure{"averaging '" + name + "' is neither linear nor codes"};
 }
 
 PixmapRef Load(const std::string& name) {
@@ -88,13 +98,14 @@ std::vector<PixmapRef> LoadPanoramas(char** names, int count) {
 }
 
 int Truth(int argc, char** argv) {
-    if (argc < 4 || argc > 5) throw Failure{kUsage};
+    if (argc != 6) throw Failure{kUsage};
     const int width = Number(argv[3], 2, 16384, "width");
     if (width % 2 != 0) throw Failure{"width " + std::to_string(width) + " is not even"};
-    const int samples = argc == 5 ? Number(argv[4], 1, 64, "samples per axis") : 8;
+    const int samples = Number(argv[4], 1, 64, "samples per axis");
+    const SampleAveraging averaging = AveragingNamed(argv[5]);
     const auto start = std::chrono::steady_clock::now();
-    const PixmapRef truth =
-        RenderTruePanorama(width, samples, static_cast<int>(std::thread::hardware_concurrency()));
+    const PixmapRef truth = RenderTruePanorama(
+        width, samples, averaging, static_cast<int>(std::thread::hardware_concurrency()));
     Save(*truth, argv[2]);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::fprintf(stderr, "%s: %d x %d, %d x %d samples per pixel, %.1f s\n", argv[2], width,
@@ -103,20 +114,17 @@ int Truth(int argc, char** argv) {
 }
 
 int Cross(int argc, char** argv) {
-    if (argc < 4 || argc > 5) throw Failure{kUsage};
+    if (argc != 6) throw Failure{kUsage};
     const int s = Number(argv[3], 1, 4096, "face size");
-    CubeLayout layout = CubeLayout::kHcross;
-    if (argc == 5) {
-        const std::optional<CubeLayout> named = CubeLayoutNamed(argv[4]);
-        if (!named || *named == CubeLayout::kFaces) {
-            throw Failure{std::string("no single-image layout '") + argv[4] + "'"};
-        }
-        layout = *named;
+    const std::optional<CubeLayout> named = CubeLayoutNamed(argv[4]);
+    if (!named || *named == CubeLayout::kFaces) {
+        throw Failure{std::string("no single-image layout '") + argv[4] + "'"};
     }
-    const CubeFaces cross{
-        CubeLayout::kHcross,
-        s,
-        {RenderSampleCross(s, kCrossSamplesPerAxis, TexelPlacement::kTexelCentres)}};
+    const CubeLayout layout = *named;
+    const CubeFaces cross{CubeLayout::kHcross,
+                          s,
+                          {RenderSampleCross(s, kCrossSamplesPerAxis, TexelPlacement::kTexelCentres,
+                                             AveragingNamed(argv[5]))}};
     Save(layout == CubeLayout::kHcross ? *cross.images.front()
                                        : *ArrangeFaces(cross, layout).images.front(),
          argv[2]);

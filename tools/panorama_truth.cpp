@@ -13,28 +13,17 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-uint32_t ToArgb(double red, double green, double blue) {
-    const auto channel = [](double value) {
-        return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 1.0) * 255));
-    };
-    return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
-}
-
-void RenderRow(TPixmap& panorama, int row, int n) {
+void RenderRow(TPixmap& panorama, int row, int n, SampleAveraging averaging) {
     for (int column = 0; column < panorama.width; ++column) {
-        double red = 0, green = 0, blue = 0;
+        SceneAverage average(averaging);
         for (int j = 0; j < n; ++j) {
             for (int i = 0; i < n; ++i) {
                 const ViewDirection d =
                     PanoramaDirection(panorama.width, column, row, (i + 0.5) / n, (j + 0.5) / n);
-                const SceneColour c = ShadeDirection(d.x, d.y, d.z);
-                red += c.red;
-                green += c.green;
-                blue += c.blue;
+                average.Add(ShadeDirection(d.x, d.y, d.z));
             }
         }
-        const double count = n * n;
-        WritePixel(panorama, column, row, ToArgb(red / count, green / count, blue / count));
+        WritePixel(panorama, column, row, average.Argb());
     }
 }
 
@@ -58,12 +47,13 @@ PanoramaPoint PanoramaPointOf(int width, ViewDirection d) {
             std::min(static_cast<int>(polar * height), height - 1)};
 }
 
-PixmapRef RenderTruePanorama(int width, int samplesPerAxis, int threads) {
+PixmapRef RenderTruePanorama(int width, int samplesPerAxis, SampleAveraging averaging,
+                             int threads) {
     PixmapRef panorama = TPixmap::Create(width, width / 2, PIXEL_RGB888, kRowAlignment);
     std::atomic<int> next_row{0};
     const auto work = [&] {
         for (int row = next_row++; row < panorama->height; row = next_row++) {
-            RenderRow(*panorama, row, samplesPerAxis);
+            RenderRow(*panorama, row, samplesPerAxis, averaging);
         }
     };
     std::vector<std::thread> workers;

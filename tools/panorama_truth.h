@@ -7,6 +7,7 @@
 
 #include "image/pixmap.h"
 #include "projection/face_model.h"
+#include "tools/scene_average.h"
 
 // The direction through point (column + fx, row + fy) of a panorama of width W,
 // fx and fy from 0 to 1 across the pixel (0.5, 0.5 is its centre).
@@ -20,7 +21,7 @@ struct PanoramaPoint {
 PanoramaPoint PanoramaPointOf(int width, ViewDirection d);
 
 // The scene as a PIXEL_RGB888 panorama of width W >= 2 (height W / 2). Each pixel
-// averages samplesPerAxis^2 directions spread evenly over its footprint, the
-// scene's values averaged as they are, as the sample cross averages them, and
-// rounds to 8 bits. Rows are shared among threads.
-PixmapRef RenderTruePanorama(int width, int samplesPerAxis, int threads);
+// averages samplesPerAxis^2 directions spread evenly over its footprint (as the
+// sample cross averages its texels' directions) and rounds to 8 bits. Rows are
+// shared among threads.
+PixmapRef RenderTruePanorama(int width, int samplesPerAxis, SampleAveraging averaging, int threads);

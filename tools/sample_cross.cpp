@@ -1,8 +1,6 @@
 // Cross rendering: supersampled shading of every face pixel, grey elsewhere.
 #include "tools/sample_cross.h"
 
-#include <cmath>
-
 #include "tools/sample_scene.h"
 
 namespace {
@@ -13,13 +11,6 @@ struct Block {
 };
 // Where each face sits in the cross, matching the sampler.
 constexpr Block kFaceBlocks[6] = {{0, 1}, {2, 1}, {1, 0}, {1, 2}, {3, 1}, {1, 1}};
-
-uint32_t ToArgb(double red, double green, double blue) {
-    const auto channel = [](double value) {
-        return static_cast<uint32_t>(std::lround(std::fmin(std::fmax(value, 0.0), 1.0) * 255));
-    };
-    return 0xFF000000u | channel(red) << 16 | channel(green) << 8 | channel(blue);
-}
 
 }  // namespace
 
@@ -40,7 +31,8 @@ FaceDirection DirectionOnFace(int face, double au, double av) {
     }
 }
 
-PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis, TexelPlacement placement) {
+PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis, TexelPlacement placement,
+                            SampleAveraging averaging) {
     const int s = faceSize;
     PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGB888, kRowAlignment);
     for (int y = 0; y < cross->height; ++y) {
@@ -58,22 +50,17 @@ PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis, TexelPlacement pla
         const Block block = kFaceBlocks[face];
         for (int v = 0; v < s; ++v) {
             for (int u = 0; u < s; ++u) {
-                double red = 0, green = 0, blue = 0;
+                SceneAverage average(averaging);
                 for (int j = 0; j < n; ++j) {
                     for (int i = 0; i < n; ++i) {
                         const double su = u + (i + 0.5) / n - 0.5;
                         const double sv = v + (j + 0.5) / n - 0.5;
                         const FaceDirection d = DirectionOnFace(face, 1 - (su + offset) * scale,
                                                                 1 - (sv + offset) * scale);
-                        const SceneColour c = ShadeDirection(d.x, d.y, d.z);
-                        red += c.red;
-                        green += c.green;
-                        blue += c.blue;
+                        average.Add(ShadeDirection(d.x, d.y, d.z));
                     }
                 }
-                const double count = n * n;
-                WritePixel(*cross, u + block.column * s, v + block.row * s,
-                           ToArgb(red / count, green / count, blue / count));
+                WritePixel(*cross, u + block.column * s, v + block.row * s, average.Argb());
             }
         }
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "image/pixmap.h"
+#include "tools/scene_average.h"
 
 struct FaceDirection {
     double x, y, z;
@@ -27,6 +28,7 @@ enum class TexelPlacement {
 
 // The scene as a PIXEL_RGB888 cross of 4 s x 3 s pixels. Each pixel averages
 // samplesPerAxis^2 directions spread evenly over its footprint, a texel wide around
-// its centre.
+// its centre. The defaults give the bundled sample.
 PixmapRef RenderSampleCross(int faceSize, int samplesPerAxis = 3,
-                            TexelPlacement placement = TexelPlacement::kEdgeCentres);
+                            TexelPlacement placement = TexelPlacement::kEdgeCentres,
+                            SampleAveraging averaging = SampleAveraging::kCodes);

@@ -15,6 +15,7 @@
 #include "tools/panorama_truth.h"
 #include "tools/sample_cross.h"
 #include "tools/sample_scene.h"
+#include "tools/scene_average.h"
 #include "tools/seam_mask.h"
 
 namespace {
@@ -100,6 +101,29 @@ TEST(ImageScore, PsnrOfTheWholeImageAndOfTheMaskedPixels) {
         EXPECT_DOUBLE_EQ(score.masked_share, 0.25) << c.what;
     }
     EXPECT_TRUE(std::isnan(ScoreImage(*reference, *reference, none).masked_db));
+}
+
+TEST(SceneAverage, MeansOfCodesAndOfLight) {
+    struct Case {
+        std::vector<float> values;  // grey levels, 0 to 1
+        SampleAveraging averaging;
+        uint32_t grey;
+    };
+    // Three white and one black sample: a mean code of 0.75 (191.25), or a mean
+    // light of 0.75, whose code is 1.055 * 0.75^(1/2.4) - 0.055 = 0.8808 (224.6).
+    const Case cases[] = {
+        {{0, 1, 1, 1}, SampleAveraging::kCodes, 191},
+        {{0, 1, 1, 1}, SampleAveraging::kLinearLight, 225},
+        {{0.5f, 0.5f}, SampleAveraging::kLinearLight, 128},
+        {{0.02f, 0.02f, 0.02f}, SampleAveraging::kLinearLight, 5},  // the curve's linear foot
+        {{1.2f, 1.2f}, SampleAveraging::kLinearLight, 255},         // held to the top code
+    };
+    for (const Case& c : cases) {
+        SceneAverage average(c.averaging);
+        for (const float value : c.values) average.Add({value, value, value});
+        EXPECT_EQ(average.Argb(), 0xFF000000u | c.grey << 16 | c.grey << 8 | c.grey)
+            << c.values.size() << " samples, first " << c.values.front();
+    }
 }
 
 TEST(SampleCross, TexelCentredFacesHoldTheSceneAtTheirTexelCentres) {
