@@ -1,4 +1,5 @@
-// Both filtered passes over 8-bit images. The forward pass works out the
+// The filtered passes: into a panorama from 8-bit faces or a deep cross, and
+// from an 8-bit panorama into a cube map. The forward pass works out the
 // longitude of every sample column and the polar angle of every sample row once
 // (the same expressions as the centred geometry, so nearest gives its bytes); a
 // yaw alone is a shift of the sample columns, added before the trigonometry, so
