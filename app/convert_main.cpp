@@ -49,9 +49,11 @@ PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
                                    : LoadPixmapFromUrl(input, &failure);
 }
 
-// Writes the finished panorama; on failure says why and returns false. A file
-// is replaced only by a complete new one, so a failure leaves it as it was.
-bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
+// Writes the panorama; on failure says why and returns false. A file is
+// replaced only by a complete new one, so a failure leaves it as it was. With
+// a feed the rows are written as the pass makes them.
+bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options,
+                  PngRowFeed* feed = nullptr) {
     // One save at a time (the signal cleanup knows one pending temporary); in a
     // batch the loads and passes of other files go on meanwhile.
     static std::mutex one_save;
@@ -59,11 +61,34 @@ bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
     SaveFailure failure;
     const bool saved =
         IsStandardStream(options.output)
-            ? SavePixmapAsPngToStandardOutput(panorama, options.compression, failure)
-            : SavePixmapAsPng(panorama, options.output, options.compression, &failure) != 0;
+            ? SavePixmapAsPngToStandardOutput(panorama, options.compression, failure, feed)
+            : SavePixmapAsPng(panorama, options.output, options.compression, &failure, feed) != 0;
     if (!saved) {
         SayError(DescribeSaveFailure(DisplayName(options.output, "standard output"), failure));
     }
+    return saved;
+}
+
+// The timed pixel pass and the save. With more than one job the save runs
+// beside the pass, each row encoded once it is made; the time is then from the
+// pass's start to its last row. False when the save failed (and said why).
+bool PassAndSave(const TPixmap& source, TPixmap& panorama, const ConvertOptions& options,
+                 std::atomic<int>& rows_done, int32_t& conversion_time) {
+    const int face_size = FaceSizeOf(source);
+    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    const int32_t start = MillisecondClock();
+    if (jobs == 1) {
+        RunParallelPixelPass(source, face_size, panorama, 1, &rows_done);
+        conversion_time = WrappingDifference(MillisecondClock(), start);
+        ProgressPassEnded();
+        return SavePanorama(panorama, options);
+    }
+    int32_t end = start;
+    const bool saved = RunParallelPixelPassWithSave(
+        source, face_size, panorama, jobs, &rows_done,
+        [&](PngRowFeed& feed) { return SavePanorama(panorama, options, &feed); }, end);
+    conversion_time = WrappingDifference(end, start);
+    ProgressPassEnded();
     return saved;
 }
 
@@ -98,7 +123,7 @@ std::string NameRefusal(const ConvertOptions& options) {
     return TerminalOutputRefusal(options.output);
 }
 
-// Load, check, create the panorama, the timed pixel pass, the save. A source
+// Load, check, create the panorama, the timed pixel pass and the save. A source
 // or options beyond 8-bit RGB take the deep conversion instead.
 int Convert(const ConvertOptions& options) {
     LoadFailure failure;
@@ -127,19 +152,13 @@ int Convert(const ConvertOptions& options) {
     for (const std::string& warning : SourceWarnings(name, *source, failure)) {
         SayError(warning);
     }
-    const int face_size = FaceSizeOf(*source);
     PixmapRef panorama =
         TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
 
     std::atomic<int> rows_done{0};
     ProgressPassStarted(name, panorama->height, &rows_done);
-    const int32_t start = MillisecondClock();
-    RunParallelPixelPass(*source, face_size, *panorama,
-                         options.jobs > 0 ? options.jobs : UsableCores(), &rows_done);
-    const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
-    ProgressPassEnded();
-
-    if (!SavePanorama(*panorama, options)) {
+    int32_t conversion_time = 0;
+    if (!PassAndSave(*source, *panorama, options, rows_done, conversion_time)) {
         return kStatusCannotWrite;
     }
     if (options.print_time) {

@@ -6,6 +6,7 @@
 
 #include "app/deep_output.h"
 #include "app/deep_pass.h"
+#include "app/parallel_pass.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 #include "base/clock.h"
@@ -44,7 +45,8 @@ int ConvertDeep(const ConvertOptions& options, std::string* input_bytes) {
         TPixmap::Create(options.width, options.width / 2, PIXEL_RGBA_FLOAT, kRowAlignment);
 
     const int32_t start = MillisecondClock();
-    RunDeepPixelPass(*source.pixels, face_size, *panorama);
+    RunDeepPixelPass(*source.pixels, face_size, *panorama,
+                     options.jobs > 0 ? options.jobs : UsableCores());
     const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
     source.pixels.reset();
     ConvertPanoramaEncoding(*panorama, source.linear, options.format != ConvertOptions::kPng);
