@@ -228,6 +228,24 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
     return "";
 }
 
+// What the deep options cannot do with the rest, or "": a depth or alpha the
+// output format has no room for, and the ways the deep pass does not go (back
+// to a cube map, the centred geometry).
+std::string DeepMistake(const ConvertOptions& options) {
+    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
+        return "--depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats";
+    }
+    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
+        return "--alpha keep needs PNG or OpenEXR output; Radiance HDR has no alpha";
+    }
+    if (NeedsDeepPass(options) &&
+        (options.to_layout || options.geometry != PanoramaGeometry::kExact)) {
+        return "--depth 16, --alpha keep and hdr or exr output convert a cube map into a "
+               "panorama with the exact geometry only";
+    }
+    return "";
+}
+
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
     options.action = ConvertOptions::kUsageError;
     options.error = error;
@@ -270,8 +288,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         const std::string name = arg.substr(0, equals);
         const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
                            name == "--to" || name == "--face-size" || name == "--geometry" ||
-                           name == "--jobs" || name == "--out-dir" ||
-                           name == "--depth" || name == "--alpha" || name == "--format";
+                           name == "--jobs" || name == "--out-dir" || name == "--depth" ||
+                           name == "--alpha" || name == "--format";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -314,8 +332,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         if (mistake.empty()) {
             mistake = DirectionMistake(options, given);
         }
-        if (mistake.empty() && NeedsDeepPass(options)) {
-            mistake = "--depth, --alpha and --format write single files, not batches";
+        if (mistake.empty()) {
+            mistake = DeepMistake(options);
         }
         if (!mistake.empty()) {
             return UsageError(options, mistake);
@@ -337,22 +355,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (!format_given) {
         options.format = FormatOfName(options.output);
     }
-    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
-        return UsageError(options,
-                          "--depth 16 is for PNG output; Radiance HDR and OpenEXR "
-                          "hold floats");
-    }
-    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
-        return UsageError(options,
-                          "--alpha keep needs PNG or OpenEXR output; Radiance HDR "
-                          "has no alpha");
-    }
-    // The deep pass reads the horizontal cross with the exact geometry only.
-    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross ||
-                                   options.geometry != PanoramaGeometry::kExact)) {
-        return UsageError(options,
-                          "--depth 16, --alpha keep and hdr or exr output work with an hcross "
-                          "INPUT and exact geometry only");
+    const std::string deep_mistake = DeepMistake(options);
+    if (!deep_mistake.empty()) {
+        return UsageError(options, deep_mistake);
     }
     const std::string mistake = DirectionMistake(options, given);
     if (!mistake.empty()) {

@@ -1,16 +1,13 @@
-// Strips of rows from a shared counter, one std::thread per job beyond the
-// caller's own, which works too; a ledger of finished strips gives the rows
-// ready for an encoder.
+// Strips of rows from a shared counter behind a gate, one std::thread per job
+// beyond the caller's own, which works too; a ledger of finished strips gives
+// the rows ready for an encoder.
 #include "app/parallel_pass.h"
 
 #include <sched.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
-#include <vector>
+#include <utility>
 
 #include "app/pixel_pass.h"
 #include "base/clock.h"
@@ -21,102 +18,134 @@ namespace {
 // to be touched rarely, few enough that the threads finish together.
 constexpr int kStripRows = 8;
 
-// One pass, dealt out strip by strip to whichever threads ask.
-class StripPass final : public PngRowFeed {
-  public:
-    StripPass(int height, const RowStripWork& make_rows, std::atomic<int>* rows_done)
-        : make_rows_(make_rows),
-          rows_done_(rows_done),
-          height_(height),
-          strips_((height_ + kStripRows - 1) / kStripRows),
-          finished_(static_cast<size_t>(strips_), 0) {}
+}  // namespace
 
-    int Strips() const { return strips_; }
+TStripPass::TStripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done,
+                       int open_rows)
+    : make_rows_(std::move(make_rows)),
+      rows_done_(rows_done),
+      height_(height),
+      strips_((height + kStripRows - 1) / kStripRows),
+      finished_(static_cast<size_t>(strips_), 0) {
+    OpenRows(open_rows);
+}
 
-    // Makes strips until none are left (or the pass is stopped).
-    void MakeStrips() {
-        while (MakeOneStrip()) {
+void TStripPass::OpenRows(int rows) {
+    const int open = rows >= height_ ? strips_ : std::max(rows, 0) / kStripRows;
+    const std::lock_guard<std::mutex> held(ledger_);
+    if (open > open_strips_.load(std::memory_order_relaxed)) {
+        // Released: a thread that takes a strip sees what was made ready before.
+        open_strips_.store(open, std::memory_order_release);
+        progress_.notify_all();
+    }
+}
+
+void TStripPass::Stop() {
+    const std::lock_guard<std::mutex> held(ledger_);
+    stopped_.store(true, std::memory_order_relaxed);
+    progress_.notify_all();
+}
+
+int32_t TStripPass::EndTime() {
+    const std::lock_guard<std::mutex> held(ledger_);
+    return end_time_;
+}
+
+TStripPass::Take TStripPass::TakeStrip(int& strip) {
+    int next = next_strip_.load(std::memory_order_relaxed);
+    for (;;) {
+        if (stopped_.load(std::memory_order_relaxed) || next >= strips_) {
+            return kNoneLeft;
+        }
+        if (next >= open_strips_.load(std::memory_order_acquire)) {
+            return kGateClosed;
+        }
+        if (next_strip_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
+            strip = next;
+            return kTaken;
         }
     }
+}
 
-    // No strips are handed out after this; those being made are finished.
-    void Stop() { stopped_.store(true, std::memory_order_relaxed); }
+// Under ledger_: whether a wait at the gate is over. The gate may have opened
+// and every strip behind it been taken meanwhile, so "none left" ends it too.
+bool TStripPass::StripToTakeOrNone() const {
+    const int next = next_strip_.load(std::memory_order_relaxed);
+    return stopped_.load(std::memory_order_relaxed) || next >= strips_ ||
+           open_strips_.load(std::memory_order_relaxed) > next;
+}
 
-    // The clock reading when the last row was made.
-    int32_t EndTime() {
-        const std::lock_guard<std::mutex> held(ledger_);
-        return end_time_;
+void TStripPass::MakeStrip(int strip) {
+    const int row_begin = strip * kStripRows;
+    const int row_end = std::min(height_, row_begin + kStripRows);
+    make_rows_(row_begin, row_end);
+    if (rows_done_ != nullptr) {
+        rows_done_->fetch_add(row_end - row_begin, std::memory_order_relaxed);
     }
+    Finished(strip);
+}
 
-    void AwaitRows(int rows) override {
-        rows = std::min(rows, height_);
-        while (ready_rows_.load(std::memory_order_acquire) < rows) {
-            if (!MakeOneStrip()) {
-                // The missing rows are being made by other threads.
-                std::unique_lock<std::mutex> held(ledger_);
-                progress_.wait(held,
-                               [&] { return ready_rows_.load(std::memory_order_relaxed) >= rows; });
+void TStripPass::MakeStrips() {
+    for (;;) {
+        int strip = 0;
+        switch (TakeStrip(strip)) {
+            case kTaken:
+                MakeStrip(strip);
+                break;
+            case kNoneLeft:
                 return;
+            case kGateClosed: {
+                std::unique_lock<std::mutex> held(ledger_);
+                progress_.wait(held, [&] { return StripToTakeOrNone(); });
+                break;
             }
         }
     }
+}
 
-  private:
-    // Takes the next strip and makes it; false when none are left.
-    bool MakeOneStrip() {
+void TStripPass::AwaitRows(int rows) {
+    rows = std::min(rows, height_);
+    while (ready_rows_.load(std::memory_order_acquire) < rows) {
+        int strip = 0;
+        if (TakeStrip(strip) == kTaken) {
+            MakeStrip(strip);
+            continue;
+        }
+        // The missing rows are being made by other threads, or wait at the gate.
+        std::unique_lock<std::mutex> held(ledger_);
+        progress_.wait(held, [&] {
+            const int next = next_strip_.load(std::memory_order_relaxed);
+            return ready_rows_.load(std::memory_order_relaxed) >= rows ||
+                   stopped_.load(std::memory_order_relaxed) ||
+                   (next < strips_ && open_strips_.load(std::memory_order_relaxed) > next);
+        });
         if (stopped_.load(std::memory_order_relaxed)) {
-            return false;
-        }
-        const int strip = next_strip_.fetch_add(1, std::memory_order_relaxed);
-        if (strip >= strips_) {
-            return false;
-        }
-        const int row_begin = strip * kStripRows;
-        const int row_end = std::min(height_, row_begin + kStripRows);
-        make_rows_(row_begin, row_end);
-        if (rows_done_ != nullptr) {
-            rows_done_->fetch_add(row_end - row_begin, std::memory_order_relaxed);
-        }
-        Finished(strip);
-        return true;
-    }
-
-    // Enters the strip in the ledger and moves the ready rows past every
-    // finished strip without a gap above it.
-    void Finished(int strip) {
-        const std::lock_guard<std::mutex> held(ledger_);
-        finished_[static_cast<size_t>(strip)] = 1;
-        int ready = ready_strips_;
-        while (ready < strips_ && finished_[static_cast<size_t>(ready)] != 0) {
-            ++ready;
-        }
-        if (ready == ready_strips_) {
             return;
         }
-        ready_strips_ = ready;
-        // Released under the lock: a reader that sees the count sees the rows.
-        ready_rows_.store(std::min(height_, ready * kStripRows), std::memory_order_release);
-        if (ready == strips_) {
-            end_time_ = MillisecondClock();
-        }
-        progress_.notify_all();
     }
+}
 
-    const RowStripWork& make_rows_;
-    std::atomic<int>* const rows_done_;
-    const int height_;
-    const int strips_;
-    std::atomic<int> next_strip_{0};
-    std::atomic<bool> stopped_{false};
-    std::atomic<int> ready_rows_{0};
-    std::mutex ledger_;
-    std::condition_variable progress_;
-    std::vector<char> finished_;  // per strip, under ledger_
-    int ready_strips_ = 0;        // under ledger_
-    int32_t end_time_ = 0;        // under ledger_
-};
+// Enters the strip in the ledger and moves the ready rows past every finished
+// strip without a gap above it.
+void TStripPass::Finished(int strip) {
+    const std::lock_guard<std::mutex> held(ledger_);
+    finished_[static_cast<size_t>(strip)] = 1;
+    int ready = ready_strips_;
+    while (ready < strips_ && finished_[static_cast<size_t>(ready)] != 0) {
+        ++ready;
+    }
+    if (ready == ready_strips_) {
+        return;
+    }
+    ready_strips_ = ready;
+    // Released under the lock: a reader that sees the count sees the rows.
+    ready_rows_.store(std::min(height_, ready * kStripRows), std::memory_order_release);
+    if (ready == strips_) {
+        end_time_ = MillisecondClock();
+    }
+    progress_.notify_all();
+}
 
-// Starts up to count threads running work; fewer when the system has no more.
 std::vector<std::thread> StartHelpers(int count, const std::function<void()>& work) {
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<size_t>(std::max(count, 0)));
@@ -134,9 +163,8 @@ void JoinAll(std::vector<std::thread>& helpers) {
     for (std::thread& helper : helpers) {
         helper.join();
     }
+    helpers.clear();
 }
-
-}  // namespace
 
 int UsableCores() {
     cpu_set_t set;
@@ -149,7 +177,7 @@ int UsableCores() {
 
 void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,
                     std::atomic<int>* rows_done) {
-    StripPass pass(height, make_rows, rows_done);
+    TStripPass pass(height, make_rows, rows_done, height);
     const int threads = std::max(1, std::min(jobs, pass.Strips()));
     std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
     pass.MakeStrips();
@@ -166,15 +194,8 @@ void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panoram
         rows_done);
 }
 
-bool RunParallelPixelPassWithSave(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
-                                  std::atomic<int>* rows_done, const SaveAlongsidePass& save,
-                                  int32_t& pass_end) {
-    const RowStripWork make_rows = [&](int row_begin, int row_end) {
-        RunPixelPassRows(source, face_size, panorama, row_begin, row_end);
-    };
-    StripPass pass(panorama.width / 2, make_rows, rows_done);
-    const int threads = std::max(1, std::min(jobs, pass.Strips()));
-    std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
+bool FinishPassWithSave(TStripPass& pass, std::vector<std::thread>& helpers,
+                        const SaveAlongsidePass& save, int32_t& pass_end) {
     bool saved = false;
     try {
         saved = save(pass);
@@ -193,4 +214,19 @@ bool RunParallelPixelPassWithSave(const TPixmap& source, int face_size, TPixmap&
         pass_end = pass.EndTime();
     }
     return saved;
+}
+
+bool RunParallelPixelPassWithSave(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
+                                  std::atomic<int>* rows_done, const SaveAlongsidePass& save,
+                                  int32_t& pass_end) {
+    const int height = panorama.width / 2;
+    TStripPass pass(
+        height,
+        [&](int row_begin, int row_end) {
+            RunPixelPassRows(source, face_size, panorama, row_begin, row_end);
+        },
+        rows_done, height);
+    const int threads = std::max(1, std::min(jobs, pass.Strips()));
+    std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
+    return FinishPassWithSave(pass, helpers, save, pass_end);
 }
