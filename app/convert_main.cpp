@@ -138,7 +138,7 @@ int Convert(const ConvertOptions& options) {
     PixmapRef source;
     PixmapRef panorama;
     std::atomic<int> rows_done{0};
-    std::unique_ptr<TEarlyPass> early;
+    std::unique_ptr<EarlyPass> early;
     if (IsStandardStream(options.input)) {
         std::string bytes;
         if (ReadStandardInput(bytes, failure)) {
@@ -154,7 +154,7 @@ int Convert(const ConvertOptions& options) {
     } else {
         if (jobs > 1) {
             panorama = NewPanorama(options, TPixmap::kFaultOnUse);
-            early = std::make_unique<TEarlyPass>(*panorama, jobs, &rows_done);
+            early = std::make_unique<EarlyPass>(*panorama, jobs, &rows_done);
         }
         source = LoadPixmapFromUrl(options.input, &failure, early.get());
     }

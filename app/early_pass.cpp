@@ -32,9 +32,9 @@ int RowsForUpperHalf(const TPixmap& source) {
 
 }  // namespace
 
-TEarlyPass::TEarlyPass(TPixmap& panorama, int jobs, std::atomic<int>* rows_done)
+EarlyPass::EarlyPass(TPixmap& panorama, int jobs, std::atomic<int>* rows_done)
     : panorama_(panorama) {
-    pass_ = std::make_unique<TStripPass>(
+    pass_ = std::make_unique<StripPass>(
         panorama.width / 2,
         [this](int row_begin, int row_end) {
             RunPixelPassRows(*source_, face_size_, panorama_, row_begin, row_end);
@@ -43,12 +43,12 @@ TEarlyPass::TEarlyPass(TPixmap& panorama, int jobs, std::atomic<int>* rows_done)
     helpers_ = StartHelpers(jobs - 1, [this] { Help(); });
 }
 
-TEarlyPass::~TEarlyPass() {
+EarlyPass::~EarlyPass() {
     Abandon();
     JoinAll(helpers_);
 }
 
-void TEarlyPass::PixmapCreated(const PixmapRef& pixmap) {
+void EarlyPass::PixmapCreated(const PixmapRef& pixmap) {
     if (source_ != nullptr || !CrossIsTallEnough(*pixmap) || FaceSizeOf(*pixmap) < 1) {
         Abandon();
         return;
@@ -61,7 +61,7 @@ void TEarlyPass::PixmapCreated(const PixmapRef& pixmap) {
     source_known_.notify_all();
 }
 
-void TEarlyPass::RowsDecoded(int rows) {
+void EarlyPass::RowsDecoded(int rows) {
     if (rows < rows_needed_ || source_ == nullptr || upper_open_.load(std::memory_order_relaxed) ||
         abandoned_.load(std::memory_order_relaxed)) {
         return;
@@ -71,7 +71,7 @@ void TEarlyPass::RowsDecoded(int rows) {
     pass_->OpenRows(panorama_.width / 4);
 }
 
-bool TEarlyPass::Adopt(const PixmapRef& source) {
+bool EarlyPass::Adopt(const PixmapRef& source) {
     if (abandoned_.load(std::memory_order_relaxed) || source == nullptr || source != source_) {
         Abandon();
         JoinAll(helpers_);
@@ -85,14 +85,14 @@ bool TEarlyPass::Adopt(const PixmapRef& source) {
     return true;
 }
 
-bool TEarlyPass::FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time) {
+bool EarlyPass::FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time) {
     int32_t end = start_time_;
     const bool saved = FinishPassWithSave(*pass_, helpers_, save, end);
     pass_time = WrappingDifference(end, start_time_);
     return saved;
 }
 
-void TEarlyPass::Help() {
+void EarlyPass::Help() {
     {
         std::unique_lock<std::mutex> held(source_ready_);
         source_known_.wait(held, [this] { return source_or_stop_; });
@@ -103,7 +103,7 @@ void TEarlyPass::Help() {
 
 // Chunk by chunk over the source and then the panorama, each helper taking the
 // next, until the strips open or the early work is dropped.
-void TEarlyPass::Prefault() {
+void EarlyPass::Prefault() {
     if (abandoned_.load(std::memory_order_relaxed)) {
         return;
     }
@@ -130,7 +130,7 @@ void TEarlyPass::Prefault() {
     }
 }
 
-void TEarlyPass::Abandon() {
+void EarlyPass::Abandon() {
     abandoned_.store(true, std::memory_order_relaxed);
     pass_->Stop();
     const std::lock_guard<std::mutex> held(source_ready_);

@@ -1,4 +1,4 @@
-// TEarlyPass: the converter's pass begun while the cross is still decoding.
+// EarlyPass: the converter's pass begun while the cross is still decoding.
 // The upper half of the panorama looks above the horizon only, so it reads the
 // top face and the upper half of the middle row of faces: once the decoder is
 // past those source rows, helpers make its strips while the rest decodes.
@@ -19,13 +19,13 @@
 #include "image/decode_watcher.h"
 #include "image/pixmap.h"
 
-class TEarlyPass final : public TDecodeWatcher {
+class EarlyPass final : public TDecodeWatcher {
   public:
     // Starts jobs - 1 helper threads (jobs at least 2), which wait for the source.
-    TEarlyPass(TPixmap& panorama, int jobs, std::atomic<int>* rows_done);
-    ~TEarlyPass();  // stops the helpers and waits for them
-    TEarlyPass(const TEarlyPass&) = delete;
-    TEarlyPass& operator=(const TEarlyPass&) = delete;
+    EarlyPass(TPixmap& panorama, int jobs, std::atomic<int>* rows_done);
+    ~EarlyPass();  // stops the helpers and waits for them
+    EarlyPass(const EarlyPass&) = delete;
+    EarlyPass& operator=(const EarlyPass&) = delete;
 
     void PixmapCreated(const PixmapRef& pixmap) override;
     void RowsDecoded(int rows) override;
@@ -59,6 +59,6 @@ class TEarlyPass final : public TDecodeWatcher {
     std::mutex source_ready_;
     std::condition_variable source_known_;
     bool source_or_stop_ = false;  // under source_ready_
-    std::unique_ptr<TStripPass> pass_;
+    std::unique_ptr<StripPass> pass_;
     std::vector<std::thread> helpers_;
 };

@@ -20,8 +20,7 @@ constexpr int kStripRows = 8;
 
 }  // namespace
 
-TStripPass::TStripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done,
-                       int open_rows)
+StripPass::StripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done, int open_rows)
     : make_rows_(std::move(make_rows)),
       rows_done_(rows_done),
       height_(height),
@@ -30,7 +29,7 @@ TStripPass::TStripPass(int height, RowStripWork make_rows, std::atomic<int>* row
     OpenRows(open_rows);
 }
 
-void TStripPass::OpenRows(int rows) {
+void StripPass::OpenRows(int rows) {
     const int open = rows >= height_ ? strips_ : std::max(rows, 0) / kStripRows;
     const std::lock_guard<std::mutex> held(ledger_);
     if (open > open_strips_.load(std::memory_order_relaxed)) {
@@ -40,18 +39,18 @@ void TStripPass::OpenRows(int rows) {
     }
 }
 
-void TStripPass::Stop() {
+void StripPass::Stop() {
     const std::lock_guard<std::mutex> held(ledger_);
     stopped_.store(true, std::memory_order_relaxed);
     progress_.notify_all();
 }
 
-int32_t TStripPass::EndTime() {
+int32_t StripPass::EndTime() {
     const std::lock_guard<std::mutex> held(ledger_);
     return end_time_;
 }
 
-TStripPass::Take TStripPass::TakeStrip(int& strip) {
+StripPass::Take StripPass::TakeStrip(int& strip) {
     int next = next_strip_.load(std::memory_order_relaxed);
     for (;;) {
         if (stopped_.load(std::memory_order_relaxed) || next >= strips_) {
@@ -69,13 +68,13 @@ TStripPass::Take TStripPass::TakeStrip(int& strip) {
 
 // Under ledger_: whether a wait at the gate is over. The gate may have opened
 // and every strip behind it been taken meanwhile, so "none left" ends it too.
-bool TStripPass::StripToTakeOrNone() const {
+bool StripPass::StripToTakeOrNone() const {
     const int next = next_strip_.load(std::memory_order_relaxed);
     return stopped_.load(std::memory_order_relaxed) || next >= strips_ ||
            open_strips_.load(std::memory_order_relaxed) > next;
 }
 
-void TStripPass::MakeStrip(int strip) {
+void StripPass::MakeStrip(int strip) {
     const int row_begin = strip * kStripRows;
     const int row_end = std::min(height_, row_begin + kStripRows);
     make_rows_(row_begin, row_end);
@@ -85,7 +84,7 @@ void TStripPass::MakeStrip(int strip) {
     Finished(strip);
 }
 
-void TStripPass::MakeStrips() {
+void StripPass::MakeStrips() {
     for (;;) {
         int strip = 0;
         switch (TakeStrip(strip)) {
@@ -103,7 +102,7 @@ void TStripPass::MakeStrips() {
     }
 }
 
-void TStripPass::AwaitRows(int rows) {
+void StripPass::AwaitRows(int rows) {
     rows = std::min(rows, height_);
     while (ready_rows_.load(std::memory_order_acquire) < rows) {
         int strip = 0;
@@ -127,7 +126,7 @@ void TStripPass::AwaitRows(int rows) {
 
 // Enters the strip in the ledger and moves the ready rows past every finished
 // strip without a gap above it.
-void TStripPass::Finished(int strip) {
+void StripPass::Finished(int strip) {
     const std::lock_guard<std::mutex> held(ledger_);
     finished_[static_cast<size_t>(strip)] = 1;
     int ready = ready_strips_;
@@ -177,7 +176,7 @@ int UsableCores() {
 
 void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,
                     std::atomic<int>* rows_done) {
-    TStripPass pass(height, make_rows, rows_done, height);
+    StripPass pass(height, make_rows, rows_done, height);
     const int threads = std::max(1, std::min(jobs, pass.Strips()));
     std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
     pass.MakeStrips();
@@ -194,7 +193,7 @@ void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panoram
         rows_done);
 }
 
-bool FinishPassWithSave(TStripPass& pass, std::vector<std::thread>& helpers,
+bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
                         const SaveAlongsidePass& save, int32_t& pass_end) {
     bool saved = false;
     try {
@@ -220,7 +219,7 @@ bool RunParallelPixelPassWithSave(const TPixmap& source, int face_size, TPixmap&
                                   std::atomic<int>* rows_done, const SaveAlongsidePass& save,
                                   int32_t& pass_end) {
     const int height = panorama.width / 2;
-    TStripPass pass(
+    StripPass pass(
         height,
         [&](int row_begin, int row_end) {
             RunPixelPassRows(source, face_size, panorama, row_begin, row_end);

@@ -29,10 +29,10 @@ using RowStripWork = std::function<void(int row_begin, int row_end)>;
 // whichever threads ask. A gate may hold back the strips below a row until
 // what they read is there. As a PngRowFeed it hands an encoder the rows made
 // without a gap above them, making strips itself while it waits.
-class TStripPass final : public PngRowFeed {
+class StripPass final : public PngRowFeed {
   public:
     // Strips within rows 0 .. open_rows - 1 may be made at once.
-    TStripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done, int open_rows);
+    StripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done, int open_rows);
 
     int Strips() const { return strips_; }
     // Lets the strips within rows 0 .. rows - 1 be made (the gate only opens).
@@ -89,7 +89,7 @@ using SaveAlongsidePass = std::function<bool(PngRowFeed& feed)>;
 // Finishes pass with save on the caller's thread beside helpers (already
 // making strips), and joins them. Returns what save returns; after a failed
 // save the pass stops early. pass_end gets the pass's EndTime after a save.
-bool FinishPassWithSave(TStripPass& pass, std::vector<std::thread>& helpers,
+bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
                         const SaveAlongsidePass& save, int32_t& pass_end);
 
 // The pass and the save at once, jobs threads in all: save runs on the caller's
