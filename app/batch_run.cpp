@@ -14,7 +14,20 @@
 #include "app/progress_line.h"
 #include "base/exit_status.h"
 
-std::string BatchOutputName(const std::string& out_dir, const std::string& input) {
+std::string BatchExtension(ConvertOptions::Format format) {
+    switch (format) {
+        case ConvertOptions::kHdr:
+            return ".hdr";
+        case ConvertOptions::kExr:
+            return ".exr";
+        case ConvertOptions::kPng:
+            break;
+    }
+    return ".png";
+}
+
+std::string BatchOutputName(const std::string& out_dir, const std::string& input,
+                            const std::string& extension) {
     const size_t slash = input.find_last_of('/');
     std::string stem = slash == std::string::npos ? input : input.substr(slash + 1);
     const size_t dot = stem.find_last_of('.');
@@ -22,13 +35,14 @@ std::string BatchOutputName(const std::string& out_dir, const std::string& input
         stem.resize(dot);
     }
     const bool has_slash = !out_dir.empty() && out_dir.back() == '/';
-    return out_dir + (has_slash ? "" : "/") + stem + ".png";
+    return out_dir + (has_slash ? "" : "/") + stem + extension;
 }
 
-std::string BatchRefusal(const std::vector<std::string>& inputs, const std::string& out_dir) {
+std::string BatchRefusal(const std::vector<std::string>& inputs, const std::string& out_dir,
+                         const std::string& extension) {
     std::map<std::string, const std::string*> writers;  // output name -> its INPUT
     for (const std::string& input : inputs) {
-        const std::string output = BatchOutputName(out_dir, input);
+        const std::string output = BatchOutputName(out_dir, input, extension);
         const auto [earlier, fresh] = writers.emplace(output, &input);
         if (!fresh) {
             return "\"" + *earlier->second + "\" and \"" + input +
@@ -58,7 +72,8 @@ int RunBatch(const ConvertOptions& options, ConvertOneFile convert) {
             // inputs stays: it tells the conversion it is part of a batch.
             file_options.out_dir.clear();
             file_options.input = inputs[index];
-            file_options.output = BatchOutputName(options.out_dir, inputs[index]);
+            file_options.output =
+                BatchOutputName(options.out_dir, inputs[index], BatchExtension(options.format));
             file_options.jobs = std::max(1, jobs / workers);
             try {
                 statuses[index] = convert(file_options);

@@ -2,12 +2,13 @@
 // width from the command line, with the same loader, pixel pass and writer as
 // cube2latlon, and no window; other cube-map layouts and the way back from a
 // panorama go through the face model. Standard input and output stand in for "-".
-// The cross pass runs on --jobs threads; --out-dir makes a batch of single runs.
+// The cross pass runs on --jobs threads beside the decoding and the encoding;
+// --out-dir makes a batch of single runs.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/convert_checks.h"
 #include "app/convert_options.h"
 #include "app/deep_conversion.h"
+#include "app/early_pass.h"
 #include "app/layout_convert.h"
 #include "app/parallel_pass.h"
 #include "app/pixel_pass.h"
@@ -49,22 +51,51 @@ PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
                                    : LoadPixmapFromUrl(input, &failure);
 }
 
-// Writes the finished panorama; on failure says why and returns false. A file
-// is replaced only by a complete new one, so a failure leaves it as it was.
-bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options) {
-    // One save at a time (the signal cleanup knows one pending temporary); in a
-    // batch the loads and passes of other files go on meanwhile.
-    static std::mutex one_save;
-    const std::lock_guard<std::mutex> held(one_save);
+// Writes the panorama; on failure says why and returns false. A file is
+// replaced only by a complete new one, so a failure leaves it as it was. With
+// a feed the rows are written as the pass makes them.
+bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options,
+                  PngRowFeed* feed = nullptr) {
+    // One save at a time (the output file sees to it); in a batch the loads and
+    // passes of other files go on meanwhile.
     SaveFailure failure;
     const bool saved =
         IsStandardStream(options.output)
-            ? SavePixmapAsPngToStandardOutput(panorama, options.compression, failure)
-            : SavePixmapAsPng(panorama, options.output, options.compression, &failure) != 0;
+            ? SavePixmapAsPngToStandardOutput(panorama, options.compression, failure, feed)
+            : SavePixmapAsPng(panorama, options.output, options.compression, &failure, feed) != 0;
     if (!saved) {
         SayError(DescribeSaveFailure(DisplayName(options.output, "standard output"), failure));
     }
     return saved;
+}
+
+// The timed pixel pass and the save. With more than one job the save runs
+// beside the pass, each row encoded once it is made; the time is then from the
+// pass's start to its last row. False when the save failed (and said why).
+bool PassAndSave(const TPixmap& source, TPixmap& panorama, const ConvertOptions& options,
+                 std::atomic<int>& rows_done, int32_t& conversion_time) {
+    const int face_size = FaceSizeOf(source);
+    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    const int32_t start = MillisecondClock();
+    if (jobs == 1) {
+        RunParallelPixelPass(source, face_size, panorama, 1, &rows_done);
+        conversion_time = WrappingDifference(MillisecondClock(), start);
+        ProgressPassEnded();
+        return SavePanorama(panorama, options);
+    }
+    int32_t end = start;
+    const bool saved = RunParallelPixelPassWithSave(
+        source, face_size, panorama, jobs, &rows_done,
+        [&](PngRowFeed& feed) { return SavePanorama(panorama, options, &feed); }, end);
+    conversion_time = WrappingDifference(end, start);
+    ProgressPassEnded();
+    return saved;
+}
+
+// faulting: kFaultOnUse when helpers fault it in beside the load.
+PixmapRef NewPanorama(const ConvertOptions& options,
+                      TPixmap::PageFaulting faulting = TPixmap::kFaultNow) {
+    return TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment, faulting);
 }
 
 // The file names a faces INPUT or OUTPUT stands for, or the name itself.
@@ -98,25 +129,34 @@ std::string NameRefusal(const ConvertOptions& options) {
     return TerminalOutputRefusal(options.output);
 }
 
-// Load, check, create the panorama, the timed pixel pass, the save. A source
-// or options beyond 8-bit RGB take the deep conversion instead.
+// Load, check, create the panorama, the timed pixel pass and the save. A source
+// or options beyond 8-bit RGB take the deep conversion instead. With more than
+// one job the pass begins on a file's upper rows while it is still decoding.
 int Convert(const ConvertOptions& options) {
+    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
     LoadFailure failure;
     PixmapRef source;
+    PixmapRef panorama;
+    std::atomic<int> rows_done{0};
+    std::unique_ptr<EarlyPass> early;
     if (IsStandardStream(options.input)) {
         std::string bytes;
         if (ReadStandardInput(bytes, failure)) {
             const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
             if (NeedsDeepPass(options) || IsDeepOnlyData(head, bytes.size())) {
-                return ConvertDeep(options, &bytes);
+                return ConvertDeep(options, &bytes, SayProgressAwareLine);
             }
             TMemoryStream stream(std::move(bytes));
             source = LoadPixmapFromStream(stream, &failure);
         }
-    } else if (NeedsDeepPass(options) || FileIsDeepOnly(options.input)) {
-        return ConvertDeep(options, nullptr);
+    } else if (TakesDeepConversion(options)) {
+        return ConvertDeep(options, nullptr, SayProgressAwareLine);
     } else {
-        source = LoadPixmapFromUrl(options.input, &failure);
+        if (jobs > 1) {
+            panorama = NewPanorama(options, TPixmap::kFaultOnUse);
+            early = std::make_unique<EarlyPass>(*panorama, jobs, &rows_done);
+        }
+        source = LoadPixmapFromUrl(options.input, &failure, early.get());
     }
     const std::string name = DisplayName(options.input, "standard input");
     const std::string refusal = SourceRefusal(name, source.get(), failure);
@@ -127,19 +167,25 @@ int Convert(const ConvertOptions& options) {
     for (const std::string& warning : SourceWarnings(name, *source, failure)) {
         SayError(warning);
     }
-    const int face_size = FaceSizeOf(*source);
-    PixmapRef panorama =
-        TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment);
+    if (panorama == nullptr) {
+        panorama = NewPanorama(options);
+    }
 
-    std::atomic<int> rows_done{0};
-    ProgressPassStarted(name, panorama->height, &rows_done);
-    const int32_t start = MillisecondClock();
-    RunParallelPixelPass(*source, face_size, *panorama,
-                         options.jobs > 0 ? options.jobs : UsableCores(), &rows_done);
-    const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);
-    ProgressPassEnded();
-
-    if (!SavePanorama(*panorama, options)) {
+    int32_t conversion_time = 0;
+    bool saved = false;
+    if (early != nullptr && early->Adopt(source)) {
+        ProgressPassStarted(name, panorama->height, &rows_done);
+        saved = early->FinishWithSave(
+            [&](PngRowFeed& feed) { return SavePanorama(*panorama, options, &feed); },
+            conversion_time);
+        ProgressPassEnded();
+    } else {
+        early.reset();
+        rows_done = 0;
+        ProgressPassStarted(name, panorama->height, &rows_done);
+        saved = PassAndSave(*source, *panorama, options, rows_done, conversion_time);
+    }
+    if (!saved) {
         return kStatusCannotWrite;
     }
     if (options.print_time) {
@@ -165,14 +211,25 @@ int ConvertWithFaceModel(const ConvertOptions& options) {
     return ConvertThroughFaceModel(options, io);
 }
 
-// One conversion, by the cross pass or through the face model; a cross into a
-// panorama beyond 8-bit RGB (by the options or by INPUT's content) takes the
-// deep conversion, filtered or not.
+// One conversion, by the cross pass or through the face model. A cube map into a
+// panorama beyond 8-bit RGB (by the options or by INPUT's content) takes the deep
+// conversion, which reads every layout, filtered or not; a cross goes there
+// through the cross pass's own reading of INPUT.
 int ConvertOne(const ConvertOptions& options) {
-    const bool deep_cross = !options.to_layout && options.layout == CubeLayout::kHcross &&
-                            (NeedsDeepPass(options) ||
-                             (!IsStandardStream(options.input) && FileIsDeepOnly(options.input)));
-    return UsesFaceModel(options) && !deep_cross ? ConvertWithFaceModel(options) : Convert(options);
+    const bool deep = !options.to_layout && TakesDeepConversion(options);
+    if (deep && options.layout != CubeLayout::kHcross) {
+        if (IsStandardStream(options.input)) {
+            std::string bytes;
+            LoadFailure failure;
+            if (!ReadStandardInput(bytes, failure)) {
+                SayError(DescribeLoadFailure("standard input", failure));
+                return kStatusBadInput;
+            }
+            return ConvertDeep(options, &bytes, SayProgressAwareLine);
+        }
+        return ConvertDeep(options, nullptr, SayProgressAwareLine);
+    }
+    return UsesFaceModel(options) && !deep ? ConvertWithFaceModel(options) : Convert(options);
 }
 
 }  // namespace
@@ -199,7 +256,8 @@ int main(int argc, char** argv) {
     }
     const bool batch = !options.out_dir.empty();
     const std::string refusal =
-        batch ? BatchRefusal(options.inputs, options.out_dir) : NameRefusal(options);
+        batch ? BatchRefusal(options.inputs, options.out_dir, BatchExtension(options.format))
+              : NameRefusal(options);
     if (!refusal.empty()) {
         SayError(refusal);
         return kStatusUsage;

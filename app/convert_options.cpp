@@ -329,6 +329,23 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
     return "";
 }
 
+// What the deep options cannot do with the rest, or "": a depth or alpha the
+// output format has no room for, and the ways the deep pass does not go (back
+// to a cube map, the centred geometry).
+std::string DeepMistake(const ConvertOptions& options) {
+    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
+        return "--depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats";
+    }
+    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
+        return "--alpha keep needs PNG or OpenEXR output; Radiance HDR has no alpha";
+    }
+    if (NeedsDeepPass(options) && options.to_layout) {
+        return "--depth 16, --alpha keep and hdr or exr output convert a cube map into a "
+               "panorama only, not back with --to";
+    }
+    return "";
+}
+
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
     options.action = ConvertOptions::kUsageError;
     options.error = error;
@@ -425,8 +442,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         if (mistake.empty()) {
             mistake = DirectionMistake(options, given);
         }
-        if (mistake.empty() && NeedsDeepPass(options)) {
-            mistake = "--depth, --alpha and --format write single files, not batches";
+        if (mistake.empty()) {
+            mistake = DeepMistake(options);
         }
         if (!mistake.empty()) {
             return UsageError(options, mistake);
@@ -448,21 +465,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (!format_given) {
         options.format = FormatOfName(options.output);
     }
-    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
-        return UsageError(options,
-                          "--depth 16 is for PNG output; Radiance HDR and OpenEXR "
-                          "hold floats");
-    }
-    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
-        return UsageError(options,
-                          "--alpha keep needs PNG or OpenEXR output; Radiance HDR "
-                          "has no alpha");
-    }
-    // The deep passes read the horizontal cross into a panorama only.
-    if (NeedsDeepPass(options) && (options.to_layout || options.layout != CubeLayout::kHcross)) {
-        return UsageError(options,
-                          "--depth 16, --alpha keep and hdr or exr output work with an hcross "
-                          "INPUT only");
+    const std::string deep_mistake = DeepMistake(options);
+    if (!deep_mistake.empty()) {
+        return UsageError(options, deep_mistake);
     }
     const std::string mistake = DirectionMistake(options, given);
     if (!mistake.empty()) {
@@ -534,8 +539,9 @@ std::string HelpText() {
            "; default: every core the process may\n"
            "                     use. The bytes written are the same for every N\n"
            "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
-           "                     DIR/<its stem>.png, the files shared among the jobs; a\n"
-           "                     failing INPUT is reported on its own line and the others go on\n"
+           "                     DIR/<its stem>.png (.hdr or .exr by --format), the files\n"
+           "                     shared among the jobs; a failing INPUT is reported on its\n"
+           "                     own line and the others go on\n"
            "  --depth 8|16       bits per channel of a PNG (default 8); an 8-bit source\n"
            "                     value v becomes v x 257 in 16 bits, 16-bit values are kept\n"
            "  --alpha drop|keep  drop (default) writes RGB, keep writes RGBA (PNG or\n"

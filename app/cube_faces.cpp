@@ -41,10 +41,15 @@ CubeFaces CreateCubeFaces(CubeLayout layout, int s, int format) {
 CubeFaces ArrangeFaces(const CubeFaces& faces, CubeLayout layout) {
     const int s = faces.face_size;
     CubeFaces arranged = CreateCubeFaces(layout, s, ImageOf(faces, CubeFace::kFront).format);
+    const size_t bytes =
+        static_cast<size_t>(BytesPerPixel(ImageOf(faces, CubeFace::kFront).format));
     for (const CubeFace face : kCubeFaces) {
+        const FaceAddress from = AddressOfFace(faces, face);
+        const FaceAddress to = AddressOfFace(arranged, face);
         for (int v = 0; v < s; ++v) {
             for (int u = 0; u < s; ++u) {
-                WriteFaceTexel(arranged, face, u, v, ReadFaceTexel(faces, face, u, v));
+                std::memcpy(to.origin + u * to.step_u + v * to.step_v,
+                            from.origin + u * from.step_u + v * from.step_v, bytes);
             }
         }
     }

@@ -36,5 +36,6 @@ FaceAddress AddressOfFace(const CubeFaces& faces, CubeFace face);
 // that hold no face are black.
 CubeFaces CreateCubeFaces(CubeLayout layout, int s, int format);
 
-// The same face texels in layout, in the format of faces' images.
+// The same face texels in layout, in the format of faces' images, each texel
+// copied whole (floats too).
 CubeFaces ArrangeFaces(const CubeFaces& faces, CubeLayout layout);

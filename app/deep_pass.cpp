@@ -1,24 +1,27 @@
-// The deep pass, one pixel at a time: the geometry is the per-pixel CrossSample
-// and PanoramaColumn of the ordinary pass, so both passes name the same texels.
+// The deep pass, one pixel at a time in strips of rows shared among the jobs:
+// the geometry is the per-pixel CrossSample and PanoramaColumn of the ordinary
+// pass, so both passes name the same texels.
 #include "app/deep_pass.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "app/parallel_pass.h"
 #include "image/deep_image.h"
 #include "projection/cross_sampler.h"
 
-void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama) {
+void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs) {
     const int width = panorama.width;
-    const int height = width / 2;
     constexpr size_t kTexelBytes = 16;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const CrossSampleResult sample = CrossSample(x, y, face_size, width);
-            std::memcpy(PixelPtr(panorama, PanoramaColumn(x, width), y),
-                        PixelPtr(source, sample.sx, sample.sy), kTexelBytes);
+    RunInRowStrips(width / 2, jobs, [&](int row_begin, int row_end) {
+        for (int y = row_begin; y < row_end; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const CrossSampleResult sample = CrossSample(x, y, face_size, width);
+                std::memcpy(PixelPtr(panorama, PanoramaColumn(x, width), y),
+                            PixelPtr(source, sample.sx, sample.sy), kTexelBytes);
+            }
         }
-    }
+    });
 }
 
 void ConvertPanoramaEncoding(TPixmap& panorama, bool source_linear, bool output_linear) {

@@ -7,8 +7,9 @@
 
 // Fills panorama (PIXEL_RGBA_FLOAT, width W, height W / 2) from source
 // (PIXEL_RGBA_FLOAT, face size face_size): pixel (PanoramaColumn(x), y) takes
-// the texel CrossSample(x, y) names, bit for bit.
-void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama);
+// the texel CrossSample(x, y) names, bit for bit. The rows are shared among
+// jobs threads (the bytes are the same for every number).
+void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs = 1);
 
 // Brings the panorama's colour from the source's encoding to the output's:
 // from linear light into a PNG, each channel held to [0, 1] and sRGB-encoded;

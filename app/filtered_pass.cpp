@@ -205,7 +205,7 @@ void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sa
         }
     };
     VisitFilterKernel(sampling.filter, [&]<class Kernel>() {
-        RunRowStrips(width / 2, jobs, [&](int row_begin, int row_end) {
+        RunInRowStrips(width / 2, jobs, [&](int row_begin, int row_end) {
             rows.template operator()<Kernel>(row_begin, row_end);
         });
     });
@@ -280,7 +280,7 @@ void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& samplin
         }
     };
     VisitFilterKernel(sampling.filter, [&]<class Kernel>() {
-        RunRowStrips(kCubeFaceCount * s, jobs, [&](int row_begin, int row_end) {
+        RunInRowStrips(kCubeFaceCount * s, jobs, [&](int row_begin, int row_end) {
             rows.template operator()<Kernel>(row_begin, row_end);
         });
     });

@@ -3,6 +3,7 @@
 // and the size expected.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -10,7 +11,7 @@
 #include "image/loader.h"
 
 // Loads one image; name is INPUT as given ("-" for standard input).
-using ImageLoader = PixmapRef (*)(const std::string& name, LoadFailure& failure);
+using ImageLoader = std::function<PixmapRef(const std::string& name, LoadFailure& failure)>;
 
 // pattern with every kFacePlaceholder replaced by the face's name.
 std::string FaceFileName(const std::string& pattern, CubeFace face);

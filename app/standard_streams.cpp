@@ -74,7 +74,8 @@ PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
     return LoadPixmapFromStream(stream, &failure);
 }
 
-bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure) {
+bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure,
+                                     PngRowFeed* feed) {
     failure = {};
     const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
     if (fd < 0) {
@@ -88,7 +89,7 @@ bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, Sav
         return false;
     }
     TCStream stream(file);
-    if (SavePixmapAsPngToStream(pixmap, stream, compression, &failure) == 0) {
+    if (SavePixmapAsPngToStream(pixmap, stream, compression, &failure, feed) == 0) {
         return false;
     }
     if (!stream.Flush() || !stream.Close()) {

@@ -8,6 +8,7 @@
 
 #include "image/loader.h"
 #include "image/pixmap.h"
+#include "image/png_writer.h"
 #include "image/save_failure.h"
 
 // The most standard input may hold: twice the largest decoded image the loader
@@ -25,5 +26,6 @@ bool ReadStandardInput(std::string& bytes, LoadFailure& failure);
 PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure);
 
 // Writes pixmap as PNG onto standard output and flushes it. False when it could
-// not be written, with failure saying why.
-bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure);
+// not be written, with failure saying why. feed as for SavePixmapAsPng.
+bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure,
+                                     PngRowFeed* feed = nullptr);

@@ -83,9 +83,10 @@ std::unique_ptr<TCStream> OpenSourceFile(const std::string& url, LoadFailure& fa
 
 // One decoder's attempt. Stream errors (data ending where bytes were
 // required) and refused allocations end the attempt with null, never the load.
-PixmapRef Attempt(TPixmapLoader& loader, TStream& stream, LoadFailure& failure) {
+PixmapRef Attempt(TPixmapLoader& loader, TStream& stream, LoadFailure& failure,
+                  TDecodeWatcher* watcher) {
     try {
-        return loader.LoadPixmap(stream, failure);
+        return loader.LoadPixmapWatched(stream, failure, watcher);
     } catch (const TStreamError&) {
         if (failure.kind == LoadFailure::kNone) {
             failure = {LoadFailure::kDamaged, "damaged image data (the file ends early)"};
@@ -153,13 +154,14 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
 namespace {
 
 // The chain walk: every decoder in turn from the stream's current position.
-PixmapRef TryEachDecoderOn(TStream& stream, LoadFailure& reason) {
+PixmapRef TryEachDecoderOn(TStream& stream, LoadFailure& reason,
+                           TDecodeWatcher* watcher = nullptr) {
     const long start = stream.Position();
     for (TPixmapLoader* loader = FirstPixmapLoader(); loader != nullptr; loader = loader->_succ) {
         LoadFailure attempt;
         PixmapRef pixmap;
         if (stream.Seek(start)) {
-            pixmap = Attempt(*loader, stream, attempt);
+            pixmap = Attempt(*loader, stream, attempt, watcher);
         } else {
             attempt = {LoadFailure::kCannotOpen,
                        std::string("cannot read (") + std::strerror(errno) + ")"};
@@ -179,12 +181,12 @@ PixmapRef TryEachDecoderOn(TStream& stream, LoadFailure& reason) {
     return nullptr;
 }
 
-PixmapRef TryEachDecoder(const std::string& url, LoadFailure& reason) {
+PixmapRef TryEachDecoder(const std::string& url, LoadFailure& reason, TDecodeWatcher* watcher) {
     std::unique_ptr<TCStream> stream = OpenSourceFile(url, reason);
     if (stream == nullptr) {
         return nullptr;
     }
-    return TryEachDecoderOn(*stream, reason);
+    return TryEachDecoderOn(*stream, reason, watcher);
 }
 
 // Both loads: the chain is built if start-up has not, and running out of memory
@@ -207,9 +209,9 @@ PixmapRef LoadThroughChain(LoadFailure* failure, Load load) {
 
 }  // namespace
 
-PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure) {
-    return LoadThroughChain(failure,
-                            [&](LoadFailure& reason) { return TryEachDecoder(url, reason); });
+PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure, TDecodeWatcher* watcher) {
+    return LoadThroughChain(
+        failure, [&](LoadFailure& reason) { return TryEachDecoder(url, reason, watcher); });
 }
 
 PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "image/decode_watcher.h"
 #include "image/pixmap.h"
 #include "image/stream.h"
 
@@ -68,6 +69,13 @@ class TPixmapLoader {
     // Decodes from the stream's current position. Null when the data is not
     // this decoder's or cannot be decoded; failure then says why.
     virtual PixmapRef LoadPixmap(TStream& stream, LoadFailure& failure) = 0;
+    // The same, telling watcher (when not null) of the pixmap and of its rows as
+    // they are decoded. A decoder that cannot tell decodes as LoadPixmap does.
+    virtual PixmapRef LoadPixmapWatched(TStream& stream, LoadFailure& failure,
+                                        TDecodeWatcher* watcher) {
+        (void)watcher;
+        return LoadPixmap(stream, failure);
+    }
 
     TPixmapLoader* _succ = nullptr;
 };
@@ -83,7 +91,9 @@ void InstallPixmapLoaders();
 // closes the file. Never raises for a bad file; null with failure filled in
 // (the reason of a decoder that recognised the data wins over "not an image").
 // Builds the chain first if start-up has not.
-PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullptr);
+// watcher, when given, hears of the pixmap and its rows as they are decoded.
+PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullptr,
+                            TDecodeWatcher* watcher = nullptr);
 
 // The same chain walk on a stream the caller opened, from its current position
 // (which must be seekable: a pipe's bytes go into a TMemoryStream first). The

@@ -22,6 +22,10 @@ namespace {
 char pending_path[PATH_MAX];
 volatile sig_atomic_t pending = 0;
 
+// Taken by each save for its whole course, so that one temporary at a time is
+// pending (the signal handler knows one).
+std::mutex one_save;
+
 // Creates "<dir>/.<name>.XXXXXX" beside target and notes it as pending; -1
 // with errno set when it cannot be made.
 int CreatePendingTemporary(const std::string& target) {
@@ -119,6 +123,7 @@ TOutputFile::~TOutputFile() {
 }
 
 bool TOutputFile::Open(const std::string& name, SaveFailure& failure) {
+    turn_ = std::unique_lock<std::mutex>(one_save);
     target_ = ResolveTarget(name);
     struct stat existing;
     const bool exists = stat(target_.c_str(), &existing) == 0;

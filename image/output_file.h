@@ -4,10 +4,12 @@
 // over the name only when complete, so the name always holds either its old
 // bytes or the whole new file. An existing character device or FIFO (/dev/null,
 // a named pipe) has no old bytes to keep and is written to directly, as other
-// tools do. One save runs at a time.
+// tools do. One save runs at a time: a second Open waits until the first
+// TOutputFile has committed or gone.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "image/save_failure.h"
@@ -41,6 +43,7 @@ class TOutputFile {
     bool Commit(SaveFailure& failure);
 
   private:
+    std::unique_lock<std::mutex> turn_;  // held from Open to Commit or the end
     std::unique_ptr<TCStream> stream_;
     std::string target_;
     bool replacing_ = false;

@@ -24,10 +24,10 @@ constexpr size_t kMappedThreshold = 1 << 20;
 constexpr uintptr_t kHugePageBytes = 2 << 20;
 
 // Maps bytes of fresh memory starting on a huge-page boundary, asks for huge
-// pages and faults every page in now, before anyone times the writes. The tail
-// past the last whole huge page gets ordinary pages, so nothing extra stays
-// mapped. Null when the memory cannot be had.
-uint8_t* MapResident(size_t bytes) {
+// pages and (unless fault_now is false) faults every page in now, before anyone
+// times the writes. The tail past the last whole huge page gets ordinary pages,
+// so nothing extra stays mapped. Null when the memory cannot be had.
+uint8_t* MapResident(size_t bytes, bool fault_now) {
     const size_t reserve = bytes + kHugePageBytes;
     void* base = mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) {
@@ -45,6 +45,9 @@ uint8_t* MapResident(size_t bytes) {
     }
     auto* memory = reinterpret_cast<uint8_t*>(start);
     madvise(memory, bytes, MADV_HUGEPAGE);  // a hint: without huge pages, small ones serve
+    if (!fault_now) {
+        return memory;
+    }
     if (madvise(memory, bytes, MADV_POPULATE_WRITE) != 0) {
         if (errno != EINVAL) {  // the memory is not there (ENOMEM and the like)
             munmap(memory, bytes);
@@ -65,7 +68,7 @@ std::string DescribeRequest(int width, int height, int format) {
 
 }  // namespace
 
-PixmapRef TPixmap::Create(int width, int height, int format, int align) {
+PixmapRef TPixmap::Create(int width, int height, int format, int align, PageFaulting faulting) {
     if (width < 0 || height < 0 || align < 1) {
         throw TAllocationError("Invalid pixmap request: " + DescribeRequest(width, height, format));
     }
@@ -83,7 +86,7 @@ PixmapRef TPixmap::Create(int width, int height, int format, int align) {
     pixmap->format = format;
     pixmap->capacity = static_cast<size_t>(capacity);
     if (pixmap->capacity >= kMappedThreshold) {
-        pixmap->pixels = MapResident(pixmap->capacity);
+        pixmap->pixels = MapResident(pixmap->capacity, faulting == kFaultNow);
         pixmap->mapped_ = pixmap->pixels != nullptr;
     } else {
         pixmap->pixels = new (std::nothrow) uint8_t[pixmap->capacity > 0 ? pixmap->capacity : 1];

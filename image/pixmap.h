@@ -41,9 +41,13 @@ class TPixmap {
 
     // pitch = PixmapPitch(width, bytes per pixel, align), capacity = pitch * height,
     // pixels uncleared. Large blocks come already backed by resident pages, so the
-    // first write into them costs no page fault. Raises TAllocationError (with the
-    // size in its text) when the memory cannot be had or the size overflows.
-    static PixmapRef Create(int width, int height, int format, int align);
+    // first write into them costs no page fault, unless kFaultOnUse asks for the
+    // pages to fault in as they are first used (another thread faults them in
+    // meanwhile, or the writers are many). Raises TAllocationError (with the size
+    // in its text) when the memory cannot be had or the size overflows.
+    enum PageFaulting { kFaultNow, kFaultOnUse };
+    static PixmapRef Create(int width, int height, int format, int align,
+                            PageFaulting faulting = kFaultNow);
 
     TPixmap(const TPixmap&) = delete;
     TPixmap& operator=(const TPixmap&) = delete;

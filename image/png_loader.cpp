@@ -2,8 +2,9 @@
 // their high byte and palettes, low bit depths and tRNS expanded, straight into
 // the pixmap rows. A header claiming more than the file can hold, and image
 // data inflating far past the last row (ImageDataBudget), are refused before
-// they cost memory or time. libpng reports errors by longjmp, so the frames that call it hold
-// only plain C data; pixmaps, vectors and strings live in the caller.
+// they cost memory or time. A watcher hears of each row as it is final (of the
+// last pass, for an interlaced image). libpng reports errors by longjmp, so the frames that call it
+// hold only plain C data; pixmaps, vectors and strings live in the caller.
 #include "image/png_loader.h"
 
 #include <png.h>
@@ -54,6 +55,7 @@ struct PngDecode {
     char message[160];
     ImageDataBudget budget{PNG_IDAT_READ_SIZE, kMaxInflatingPastLastRow};
     uint64_t rows_left = UINT64_MAX;  // rows (of every pass) whose pixels are to come
+    TDecodeWatcher* watcher;          // told of each final row; may be null
 };
 
 uint32_t BigEndian32(const unsigned char* bytes) {
@@ -162,8 +164,12 @@ bool ReadPngRows(PngDecode* decode, bool grey_to_colour, int channels, png_bytep
     // (inflating what follows the last row), and after it libpng only skips
     // chunks on its way to IEND.
     for (int pass = 0; pass < passes; ++pass) {
+        const bool final_rows = pass == passes - 1 && decode->watcher != nullptr;
         for (png_uint_32 y = 0; y < height; ++y) {
             png_read_row(png, rows[y], nullptr);
+            if (final_rows) {
+                decode->watcher->RowsDecoded(static_cast<int>(y) + 1);
+            }
         }
     }
     decode->budget.InflatingOver();
@@ -243,11 +249,17 @@ void ExplainFailure(const PngDecode& decode, LoadFailure& failure) {
 }  // namespace
 
 PixmapRef TPixmapLoaderPNG::LoadPixmap(TStream& stream, LoadFailure& failure) {
+    return LoadPixmapWatched(stream, failure, nullptr);
+}
+
+PixmapRef TPixmapLoaderPNG::LoadPixmapWatched(TStream& stream, LoadFailure& failure,
+                                              TDecodeWatcher* watcher) {
     if (!ReadSignature(stream, failure)) {
         return nullptr;
     }
     PngDecode decode{};
     decode.stream = &stream;
+    decode.watcher = watcher;
     decode.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decode, OnError, OnWarning);
     if (decode.png != nullptr) {
         decode.info = png_create_info_struct(decode.png);
@@ -303,11 +315,15 @@ PixmapRef TPixmapLoaderPNG::LoadPixmap(TStream& stream, LoadFailure& failure) {
         !DataCanHoldImage(stream, decode, failure)) {
         return nullptr;
     }
-    PixmapRef pixmap =
-        TPixmap::Create(static_cast<int>(width), static_cast<int>(height), format, kRowAlignment);
+    PixmapRef pixmap = TPixmap::Create(
+        static_cast<int>(width), static_cast<int>(height), format, kRowAlignment,
+        watcher != nullptr && watcher->FaultsPagesIn() ? TPixmap::kFaultOnUse : TPixmap::kFaultNow);
     std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) {
         rows[y] = PixelPtr(*pixmap, 0, static_cast<int>(y));
+    }
+    if (watcher != nullptr) {
+        watcher->PixmapCreated(pixmap);
     }
     if (!ReadPngRows(&decode, grey_to_colour, channels, rows.data())) {
         ExplainFailure(decode, failure);

@@ -6,6 +6,8 @@
 #include "image/loader.h"
 
 class TPixmapLoaderPNG : public TPixmapLoader {
-public:
+  public:
     PixmapRef LoadPixmap(TStream& stream, LoadFailure& failure) override;
+    PixmapRef LoadPixmapWatched(TStream& stream, LoadFailure& failure,
+                                TDecodeWatcher* watcher) override;
 };

@@ -5,7 +5,7 @@
 // libpng's own adaptive choice would take, found by ChoosePngRowFilter in vector
 // code: the bytes are libpng's, the five trial filters per row are not run. libpng reports errors
 // by longjmp, so the frames that call it hold only plain C data; the stream and the row table live
-// in the caller.
+// in the caller. With a PngRowFeed the rows are encoded as they are made.
 #include "image/png_writer.h"
 
 #include <png.h>
@@ -60,6 +60,7 @@ struct Layout {
     bool swap_red_blue;
     int level;
     unsigned bytes_per_pixel;
+    PngRowFeed* feed;  // null: every row is ready
 };
 
 // libpng's flag for one filter type.
@@ -72,6 +73,9 @@ void WriteRows(png_structp png, const Layout* layout, png_bytepp rows) {
     const size_t row_bytes = static_cast<size_t>(layout->width) * layout->bytes_per_pixel;
     const unsigned allowed = PngFiltersAllowed(layout->width, layout->height);
     for (png_uint_32 y = 0; y < layout->height; ++y) {
+        if (layout->feed != nullptr) {
+            layout->feed->AwaitRows(static_cast<int>(y) + 1);
+        }
         if (y > 0) {
             const PngRowFilter filter = ChoosePngRowFilter(rows[y], rows[y - 1], row_bytes,
                                                            layout->bytes_per_pixel, allowed);
@@ -111,7 +115,7 @@ struct WriteStructRelease {
 }  // namespace
 
 int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compression,
-                            SaveFailure* failure) {
+                            SaveFailure* failure, PngRowFeed* feed) {
     SaveFailure ignored;
     SaveFailure& reason = failure != nullptr ? *failure : ignored;
     reason = {};
@@ -120,7 +124,8 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
                   PNG_COLOR_TYPE_RGB_ALPHA,
                   false,
                   std::min(std::max(compression, 0), 9),
-                  4};
+                  4,
+                  feed};
     PixmapRef converted;
     const TPixmap* source = &pixmap;
     switch (pixmap.format) {
@@ -143,7 +148,12 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
             layout.swap_red_blue = true;
             break;
         default:
-            // Alpha-only and unknown formats go out as an RGBA copy.
+            // Alpha-only and unknown formats go out as an RGBA copy, of
+            // the finished pixmap.
+            if (feed != nullptr) {
+                feed->AwaitRows(pixmap.height);
+                layout.feed = nullptr;
+            }
             converted = TPixmap::Create(pixmap.width, pixmap.height, PIXEL_RGBA8888, kRowAlignment);
             for (int y = 0; y < pixmap.height; ++y) {
                 for (int x = 0; x < pixmap.width; ++x) {
@@ -186,13 +196,13 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
 }
 
 int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression,
-                    SaveFailure* failure) {
+                    SaveFailure* failure, PngRowFeed* feed) {
     SaveFailure ignored;
     SaveFailure& reason = failure != nullptr ? *failure : ignored;
     reason = {};
     TOutputFile file;
     if (!file.Open(FileNameFromUrl(url), reason) ||
-        SavePixmapAsPngToStream(pixmap, file.Stream(), compression, &reason) == 0 ||
+        SavePixmapAsPngToStream(pixmap, file.Stream(), compression, &reason, feed) == 0 ||
         !file.Commit(reason)) {
         return 0;
     }

@@ -47,27 +47,34 @@ class ConvertThroughput : public ::testing::Test {
 };
 
 // Heights that are and are not a whole number of the pass's strips, more jobs
-// than strips, and the width 2048 file against the sampler's own panorama.
+// than strips, a compressed file (each row's filter looks at the row above, so
+// a row encoded before it was made shows), and the width 2048 file against the
+// sampler's own panorama.
 TEST_F(ConvertThroughput, EveryJobCountWritesTheSameBytes) {
     PixmapRef cross = MakeTestCross(24);
     WritePng(*cross, folder_ / "cross.png");
-    for (const char* width : {"2048", "66", "2", "1000"}) {
-        SCOPED_TRACE(std::string("width ") + width);
-        ASSERT_EQ(Convert({"cross.png", "one.png", "--jobs", "1", "--width", width}, folder_.Path())
-                      .status,
-                  0);
+    const struct {
+        const char* width;
+        const char* compression;
+    } cases[] = {{"2048", "0"}, {"66", "0"}, {"2", "0"}, {"1000", "9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("width ") + c.width + ", compression " + c.compression);
+        const std::vector<std::string> size = {"--width", c.width, "--compression", c.compression};
+        auto convert = [&](std::vector<std::string> args) {
+            args.insert(args.end(), size.begin(), size.end());
+            return Convert(args, folder_.Path());
+        };
+        ASSERT_EQ(convert({"cross.png", "one.png", "--jobs", "1"}).status, 0);
         const std::string expected = ReadText(folder_ / "one.png");
         ASSERT_FALSE(expected.empty());
         for (const char* jobs : {"2", "3", "8", "64"}) {
-            const ChildResult result = Convert(
-                {"cross.png", "many.png", "--jobs", jobs, "--width", width}, folder_.Path());
+            const ChildResult result = convert({"cross.png", "many.png", "--jobs", jobs});
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.err, "");
             EXPECT_TRUE(ReadText(folder_ / "many.png") == expected) << "--jobs " << jobs;
         }
         // And the default, every usable core.
-        ASSERT_EQ(Convert({"cross.png", "default.png", "--width", width}, folder_.Path()).status,
-                  0);
+        ASSERT_EQ(convert({"cross.png", "default.png"}).status, 0);
         EXPECT_TRUE(ReadText(folder_ / "default.png") == expected);
     }
     PixmapRef written = LoadPixmapFromUrl(folder_ / "default.png");
@@ -188,10 +195,9 @@ TEST_F(ConvertThroughput, ProgressLineOnlyOnATerminal) {
     EXPECT_EQ(many.status, 0) << many.shown;
     // Which count shows first depends on how fast the first file goes: the
     // line appears after about a second, whatever is done by then.
-    const bool counted = many.shown.find("\rcube2latlon-convert: 0 of 2 files\033[K") !=
-                             std::string::npos ||
-                         many.shown.find("\rcube2latlon-convert: 1 of 2 files\033[K") !=
-                             std::string::npos;
+    const bool counted =
+        many.shown.find("\rcube2latlon-convert: 0 of 2 files\033[K") != std::string::npos ||
+        many.shown.find("\rcube2latlon-convert: 1 of 2 files\033[K") != std::string::npos;
     EXPECT_TRUE(counted) << many.shown;
     EXPECT_EQ(many.shown.find('%'), std::string::npos) << many.shown;
     EXPECT_TRUE(many.shown.size() >= 4 && many.shown.substr(many.shown.size() - 4) == "\r\033[K");

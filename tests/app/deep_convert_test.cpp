@@ -2,7 +2,8 @@
 // their own positions go in as 16-bit PNG, RGBA PNG, grey with alpha, Radiance
 // HDR and OpenEXR (scanline and tiled); every panorama pixel must then be the
 // texel CrossSample names, exactly, in the kind of file asked for. Also the
-// changes of encoding between HDR and PNG, and the refusal of cut and hostile files.
+// changes of encoding between HDR and PNG, the other layouts and batches, and
+// the refusal of cut and hostile files.
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 #include <gtest/gtest.h>
@@ -10,18 +11,22 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/cube_faces.h"
 #include "app/deep_pass.h"
+#include "app/layout_source.h"
 #include "image/deep_image.h"
 #include "image/deep_png.h"
 #include "image/exr_codec.h"
 #include "image/hdr_codec.h"
 #include "image/stream.h"
 #include "projection/cross_sampler.h"
+#include "projection/face_model.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
 #include "tests/support/scratch_files.h"
@@ -260,6 +265,101 @@ TEST(DeepConvert, NearestConversionsCopyEveryTexelExactly) {
     }
 }
 
+// Writes cube as 16-bit RGBA PNG (OpenEXR when exr): path for one image, path
+// with {face} for six.
+void WriteDeepCube(const CubeFaces& cube, const std::string& path, bool exr) {
+    for (size_t i = 0; i < cube.images.size(); ++i) {
+        const std::string file =
+            cube.layout == CubeLayout::kFaces ? FaceFileName(path, kCubeFaces[i]) : path;
+        if (exr) {
+            WriteExrWithLibrary(*cube.images[i], file, false, Imf::ZIP_COMPRESSION);
+        } else {
+            WriteWith(file, [&](TStream& stream) {
+                SaveFailure failure;
+                return EncodeDeepPng(*cube.images[i], 16, true, 6, stream, failure);
+            });
+        }
+    }
+}
+
+// Every layout, named and found by its shape, gives the texels CrossSample names
+// in the cross the faces came from, whole.
+TEST(DeepConvert, EveryLayoutGivesTheCrossTexels) {
+    for (const bool exr : {false, true}) {
+        const TexelRule rule = exr ? TexelRule(Linear) : TexelRule(Sixteen);
+        const CubeFaces cross{CubeLayout::kHcross, kFace, {MakeCross(rule)}};
+        for (const CubeLayout layout : kCubeLayouts) {
+            const std::string input = std::string(CubeLayoutName(layout)) +
+                                      (layout == CubeLayout::kFaces ? "-{face}" : "") +
+                                      (exr ? ".exr" : ".png");
+            ScratchDir folder;
+            WriteDeepCube(ArrangeFaces(cross, layout), folder / input, exr);
+            for (const char* named : {CubeLayoutName(layout), "auto"}) {
+                SCOPED_TRACE(input + " read as " + named);
+                const std::string output = exr ? "out.exr" : "out.png";
+                std::vector<std::string> args = {
+                    "--layout", named,  input,     output,
+                    "--alpha",  "keep", "--width", std::to_string(kWidth)};
+                if (!exr) {
+                    args.insert(args.end(), {"--depth", "16"});
+                }
+                const ChildResult result = Convert(args, folder.Path());
+                ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+                EXPECT_EQ(result.err, "");
+                EXPECT_EQ(FirstMisplaced(DecodeOutput(folder / output), rule, 4), "");
+            }
+        }
+    }
+}
+
+// The filtered deep pass reads a layout's faces as it reads them in the cross:
+// a filtered, turned run from c6x1 writes the cross's file byte for byte.
+TEST(DeepConvert, FilteredLayoutWritesTheCrossFile) {
+    const CubeFaces cross{CubeLayout::kHcross, kFace, {MakeCross(Sixteen)}};
+    ScratchDir folder;
+    WriteDeepCube(cross, folder / "hcross.png", false);
+    WriteDeepCube(ArrangeFaces(cross, CubeLayout::kC6x1), folder / "c6x1.png", false);
+    const std::vector<std::string> sampling = {
+        "--depth", "16",    "--alpha", "keep",    "--filter",
+        "bicubic", "--yaw", "30",      "--width", std::to_string(kWidth)};
+    std::vector<std::string> from_cross = {"hcross.png", "a.png"};
+    std::vector<std::string> from_layout = {"--layout", "c6x1", "c6x1.png", "b.png"};
+    from_cross.insert(from_cross.end(), sampling.begin(), sampling.end());
+    from_layout.insert(from_layout.end(), sampling.begin(), sampling.end());
+    for (const auto& args : {from_cross, from_layout}) {
+        const ChildResult result = Convert(args, folder.Path());
+        ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+    }
+    EXPECT_EQ(ReadFile(folder / "a.png"), ReadFile(folder / "b.png"));
+}
+
+// A batch of deep files: each output the single run's file, in the format asked.
+TEST(DeepConvert, BatchWritesEachSingleRunsFile) {
+    ScratchDir folder;
+    WriteExrWithLibrary(*MakeCross(Linear), folder / "a.exr", false, Imf::ZIP_COMPRESSION);
+    WriteWith(folder / "b.png", [&](TStream& stream) {
+        SaveFailure failure;
+        return EncodeDeepPng(*MakeCross(Sixteen), 16, true, 6, stream, failure);
+    });
+    std::filesystem::create_directory(folder / "out");
+    const std::vector<std::string> deep = {"--alpha", "keep", "--width", std::to_string(kWidth)};
+    std::vector<std::string> batch = {"--out-dir", "out", "--format", "exr", "a.exr", "b.png"};
+    batch.insert(batch.end(), deep.begin(), deep.end());
+    const ChildResult result = Convert(batch, folder.Path());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    for (const std::string stem : {"a", "b"}) {
+        SCOPED_TRACE(stem);
+        std::vector<std::string> single = {stem + (stem == "a" ? ".exr" : ".png"),
+                                           stem + "-single.exr"};
+        single.insert(single.end(), deep.begin(), deep.end());
+        ASSERT_EQ(Convert(single, folder.Path()).status, 0);
+        const std::string expected = ReadText(folder / (stem + "-single.exr"));
+        ASSERT_FALSE(expected.empty());
+        EXPECT_TRUE(ReadText(folder / ("out/" + stem + ".exr")) == expected) << "bytes differ";
+    }
+}
+
 TEST(DeepConvert, GreyWithAlphaBecomesRgbaOfEqualColour) {
     ScratchDir folder;
     PixmapRef grey = TPixmap::Create(4 * kFace, 3 * kFace, PIXEL_RGBA8888, kRowAlignment);
@@ -304,16 +404,19 @@ TEST(DeepConvert, GreyWithAlphaBecomesRgbaOfEqualColour) {
     EXPECT_EQ(FirstMisplaced(DecodeOutput(folder / "out.png"), expected, 4), "");
 }
 
-// Float texels that no half or 8-bit value holds stay as they are through the pass.
+// Float texels that no half or 8-bit value holds stay as they are through the
+// pass, on one thread and shared among several.
 TEST(DeepConvert, PassCopiesFloatTexelsBitForBit) {
     const TexelRule rule = [](int x, int y) {
         return Texel{x + 0.123456789f, y * 1e-7f, 3.0e38f, -1.0f / (x + 1)};
     };
     const PixmapRef cross = MakeCross(rule);
-    TDeepImage panorama;
-    panorama.pixels = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGBA_FLOAT, kRowAlignment);
-    RunDeepPixelPass(*cross, kFace, *panorama.pixels);
-    EXPECT_EQ(FirstMisplaced(panorama, rule, 4), "");
+    for (const int jobs : {1, 3}) {
+        TDeepImage panorama;
+        panorama.pixels = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGBA_FLOAT, kRowAlignment);
+        RunDeepPixelPass(*cross, kFace, *panorama.pixels, jobs);
+        EXPECT_EQ(FirstMisplaced(panorama, rule, 4), "") << "--jobs " << jobs;
+    }
 }
 
 // Between kinds: linear light into PNG is held to [0, 1] and sRGB-encoded; an

@@ -16,6 +16,7 @@
 #include "image/loader.h"
 #include "image/png_loader.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/unprivileged_run.h"
 
 namespace {
 
@@ -156,16 +157,16 @@ TEST_F(LoaderChain, DirectoryAndPipeAreNotImageFiles) {
 }
 
 TEST_F(LoaderChain, UnreadableFileCannotBeOpened) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root reads files whatever their mode";
-    }
     WriteFile(dir_ / "cubemap1.png", {1, 2, 3});
     chmod((dir_ / "cubemap1.png").c_str(), 0);
-    LoadFailure failure;
-    EXPECT_EQ(LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure), nullptr);
-    EXPECT_EQ(failure.kind, LoadFailure::kCannotOpen);
-    EXPECT_EQ(DescribeLoadFailure("cubemap1.png", failure),
-              "cubemap1.png: cannot open (Permission denied)");
+    chmod(dir_.Path().c_str(), 0755);  // the ordinary user reaches the file
+    const std::optional<std::string> described = RunUnprivileged([this] {
+        LoadFailure failure;
+        const bool refused = LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure) == nullptr;
+        return std::string(refused && failure.kind == LoadFailure::kCannotOpen ? "" : "opened: ") +
+               DescribeLoadFailure("cubemap1.png", failure);
+    });
+    EXPECT_EQ(described, "cubemap1.png: cannot open (Permission denied)");
 }
 
 TEST_F(LoaderChain, SizeReasonNamesTheLimits) {

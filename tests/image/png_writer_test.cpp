@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "image/loader.h"
 #include "image/output_file.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/unprivileged_run.h"
 
 namespace {
 
@@ -466,16 +468,21 @@ TEST_F(PngSaving, DevicesAndFifosAreWrittenToDirectly) {
 }
 
 TEST_F(PngSaving, FolderWithoutWritePermissionLeavesTheOldFile) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root writes into any folder whatever its mode";
-    }
     PixmapRef pixmap = TPixmap::Create(8, 8, PIXEL_RGB888, 4);
     std::memset(pixmap->pixels, 1, pixmap->capacity);
     const Bytes old_bytes = {'o', 'l', 'd'};
     WriteFile(dir_ / "latlon.png", old_bytes);
+    chmod((dir_ / "latlon.png").c_str(), 0666);  // the file itself may be written
     chmod(dir_.Path().c_str(), 0555);
-    EXPECT_EQ(SavePixmapAsPng(*pixmap, dir_ / "latlon.png", 0), 0);
+    const std::optional<std::string> result = RunUnprivileged([&] {
+        SaveFailure failure;
+        const int saved = SavePixmapAsPng(*pixmap, dir_ / "latlon.png", 0, &failure);
+        return std::to_string(saved) + " " +
+               std::to_string(failure.kind == SaveFailure::kCannotOpen) + " " +
+               std::to_string(failure.system_error);
+    });
     chmod(dir_.Path().c_str(), 0755);
+    EXPECT_EQ(result, "0 1 " + std::to_string(EACCES));
     ExpectUntouched(dir_, "latlon.png", old_bytes);
 }
 
