@@ -23,7 +23,7 @@ class TPixmap;
 using PixmapRef = std::shared_ptr<TPixmap>;
 
 class TPixmap {
-public:
+  public:
     uint8_t* pixels = nullptr;
     int width = 0;
     int height = 0;
@@ -41,9 +41,9 @@ public:
     TPixmap& operator=(const TPixmap&) = delete;
     virtual ~TPixmap();
 
-private:
+  private:
     TPixmap() = default;
-    bool mapped_ = false;  // pixels came from mmap rather than operator new
+    bool mapped_ = false;  // pixels came from MapResident rather than operator new
 };
 
 inline uint8_t* PixelPtr(const TPixmap& pixmap, int x, int y) {

@@ -2,7 +2,6 @@
 #include "tests/image/fixtures.h"
 
 #include <jpeglib.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 namespace {
@@ -124,8 +124,10 @@ Bytes ReadFile(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+    // The name itself, as lstat sees it: a dangling symbolic link exists.
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() !=
+           std::filesystem::file_type::not_found;
 }
 
 uint32_t BigEndian32(const uint8_t* bytes) {
@@ -177,11 +179,19 @@ void FixCrc(Bytes& png, const Chunk& chunk) {
 }
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "c2l-image-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    // A fresh name of our own: create_directory fails on one that exists.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("c2l-image-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.generic_string();
+        }
+    }
+    if (path_.empty()) {
         throw std::runtime_error("fixture: cannot make a scratch folder");
     }
-    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir() {
