@@ -33,7 +33,7 @@ TEST(SamplerPaths, ScalarAlwaysRunsAndTheFastestPathRuns) {
     EXPECT_TRUE(SamplerPathRuns(FastestSamplerPath()));
     for (SamplerPath path : kVectorPaths) {
         if (!SamplerPathRuns(path)) {
-            std::printf("note: this processor cannot run the %s path; it is not tested\n",
+            std::printf("note: this build or processor cannot run the %s path; it is not tested\n",
                         SamplerPathName(path));
         }
     }
