@@ -1,6 +1,7 @@
 // The millisecond clock and sleeping on Windows: the multimedia timer's tick
 // count, at 1 ms resolution under the timer period start-up sets.
 #include <windows.h>
+// mmsystem.h needs windows.h before it.
 #include <mmsystem.h>
 
 #include <cstdint>

@@ -29,8 +29,8 @@ constexpr ULONG kStackGuarantee = 64 * 1024;
 
 void WriteText(const char* text) {
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
+              nullptr);
 }
 
 void RunSignalCleanups() {

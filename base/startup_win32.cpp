@@ -3,6 +3,7 @@
 // report of an error nothing catches, the final flush; for the window program
 // also the application directory made current and the fault message box.
 #include <windows.h>
+// mmsystem.h needs windows.h before it.
 #include <mmsystem.h>
 
 #include <cstdio>
@@ -19,7 +20,8 @@ namespace {
 std::string ExecutablePath() {
     std::string path(MAX_PATH, '\0');
     while (true) {
-        const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return "";
         if (length < path.size()) {
             path.resize(length);

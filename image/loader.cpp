@@ -77,9 +77,7 @@ long long ImageBytesLimitFor(long long physical_bytes) {
 }
 
 long long MaxImageBytes() {
-    static const long long limit = [] {
-        return ImageBytesLimitFor(PhysicalMemoryBytes());
-    }();
+    static const long long limit = [] { return ImageBytesLimitFor(PhysicalMemoryBytes()); }();
     return limit;
 }
 

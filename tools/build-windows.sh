@@ -7,9 +7,11 @@
 #
 # Usage: tools/build-windows.sh [--test]
 #   --test  also runs the Windows tests under Wine (ctest), which compare
-#           cube2latlon-convert.exe's files with the Linux converter's.
-# The Linux converter the comparison uses is build/release's when it is there,
-# else one built here in build/windows/linux-reference.
+#           cube2latlon-convert.exe's files with the Linux converter's, then
+#           the window program's end-to-end tests (tests/windows/wine_window_test.cpp).
+# The Linux converter the comparison uses, and the Linux program that drives
+# cube2latlon.exe's window under Wine, are build/release's when they are there,
+# else built here in build/windows/linux-reference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -32,7 +34,7 @@ sudo=""
 
 # --- Packages -----------------------------------------------------------------
 source tools/install-deps.sh
-install_deps build windows
+install_deps build test windows
 
 # A deb-src entry for the archive and suite of the machine's own Debian entry,
 # main component, so apt-get source finds the Linux build's library sources.
@@ -152,11 +154,12 @@ fi
 
 # --- The Linux converter the byte comparison uses ------------------------------
 linux_build=$repo/build/release
-if [ ! -x "$linux_build/app/cube2latlon-convert" ] || [ ! -f "$linux_build/sample/cubemap1.png" ]; then
+if [ ! -x "$linux_build/app/cube2latlon-convert" ] || [ ! -f "$linux_build/sample/cubemap1.png" ] ||
+    [ ! -x "$linux_build/tests/wine_window_tests" ]; then
     linux_build=$root/linux-reference
-    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-        -DC2L_BENCH=OFF >/dev/null
-    cmake --build "$linux_build" -j"$jobs" --target cube2latlon-convert sample_cross
+    cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DC2L_BENCH=OFF >/dev/null
+    cmake --build "$linux_build" -j"$jobs" --target cube2latlon-convert sample_cross \
+        wine_window_tests
 fi
 
 # --- The project ---------------------------------------------------------------
@@ -173,5 +176,7 @@ if ((run_tests)); then
         tools/wine-run.sh wineboot --init
         WINEPREFIX=$root/wineprefix wineserver --wait
     fi
-    ctest --test-dir "$root" --output-on-failure -j"$jobs" --timeout 900
+    ctest --test-dir "$root" --output-on-failure --no-tests=error -j"$jobs" --timeout 900
+    # The window program under Wine, driven from outside by a Linux test program.
+    C2L_WINDOWS_PROGRAM="$root/app/cube2latlon.exe" "$linux_build/tests/wine_window_tests"
 fi
