@@ -52,8 +52,9 @@ TGraphics* ActiveGraphics();
 // True when graphics are open and their context is current on this thread.
 bool GraphicsCurrent();
 
-// Stops input recording, destroys the context and the window, ends GLFW. Nothing
-// when no graphics are open. Registered as an exit handler by OpenGraphics.
+// Stops input recording, destroys the context and the window (and ends GLFW on
+// Linux). Nothing when no graphics are open. Registered as an exit handler by
+// OpenGraphics.
 void CloseGraphics();
 
 // Opening's projection (one unit per client pixel, y downward) and 2D drawing
