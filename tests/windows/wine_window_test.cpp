@@ -58,8 +58,11 @@ class WineWindow : public ::testing::Test {
         ASSERT_TRUE(driver_->Connected());
     }
 
-    // The exe from another folder, through the tests' Wine prefix.
+    // The exe from another folder, through the tests' Wine prefix. The window of
+    // an earlier test's program may outlive it for a moment (Wine tears it down
+    // after the process has gone): waited for first, so it is not taken for this one.
     std::unique_ptr<ChildProcess> Start() {
+        EXPECT_TRUE(driver_->WaitForWindowGone(kTitle, 30000)) << "an earlier window stays";
         auto child = std::make_unique<ChildProcess>(
             std::vector<std::string>{C2L_WINE_RUN, program_}, elsewhere_.Path(),
             std::map<std::string, std::string>{{"DISPLAY", display_}});
