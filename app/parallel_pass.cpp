@@ -1,8 +1,7 @@
 // Strips of rows from a shared counter, one std::thread per job beyond the
-// caller's own, which works too.
+// caller's own, which works too. UsableCores is the system's
+// (usable_cores_posix.cpp, usable_cores_win32.cpp).
 #include "app/parallel_pass.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <system_error>
@@ -18,15 +17,6 @@ namespace {
 constexpr int kStripRows = 8;
 
 }  // namespace
-
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
-}
 
 void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
                           std::atomic<int>* rows_done) {

@@ -2,8 +2,6 @@
 // second has passed; a mutex keeps its drawing and message lines apart.
 #include "app/progress_line.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +9,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "app/terminal.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void Tick(ProgressState& state) {
 
 void StartProgressLine(int files_total) {
     ProgressState& state = State();
-    if (state.running || isatty(STDERR_FILENO) != 1) {
+    if (state.running || !StandardErrorIsTerminal()) {
         return;
     }
     state.files_total = files_total;
