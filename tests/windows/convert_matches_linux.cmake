@@ -1,10 +1,16 @@
 # Runs the Windows and the Linux converter on each source with each option set
 # and fails on the first pair of outputs that differ in any byte. Run by CTest:
-# cmake -DEMULATOR=.. -DWINDOWS_CONVERT=.. -DLINUX_CONVERT=.. -DSOURCES=a;b -DWORK=dir -P this
+# cmake -DEMULATOR=.. -DWINDOWS_CONVERT=.. -DLINUX_CONVERT=.. -DSOURCES=a;b
+#       -DEXR_SOURCE=file.exr -DWORK=dir -P this
+# The build has no OpenEXR: an .exr source or output is refused in one line.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
-set(option_sets "--width=2048" "--width=1000,--compression=1")
+# The default panorama, another width and level, the pass over threads, the
+# deep path (16-bit RGBA PNG, Radiance) and the face model's centred geometry.
+set(option_sets "--width=2048" "--width=1000,--compression=1" "--width=1000,--jobs=3"
+    "--width=512,--depth=16,--alpha=keep" "--width=512,--format=hdr"
+    "--width=512,--geometry=centred")
 
 function(run_converter label)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -48,3 +54,34 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "Windows converter on standard streams ended with ${status}: ${errors}")
 endif()
 expect_same("${WORK}/linux-1.png" "${WORK}/windows-stdout.png" "standard input to standard output")
+
+# The deep path onto standard output.
+execute_process(COMMAND ${EMULATOR} "${WINDOWS_CONVERT}" --width=512 --format=hdr - -
+                INPUT_FILE "${source}" OUTPUT_FILE "${WORK}/windows-stdout.hdr"
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "Windows converter, Radiance to standard output, ended with ${status}: ${errors}")
+endif()
+expect_same("${WORK}/linux-5.png" "${WORK}/windows-stdout.hdr" "Radiance to standard output")
+
+# The way back: a panorama into a cube map.
+run_converter("Linux converter" "${LINUX_CONVERT}" --to c3x2 --face-size 96 "${WORK}/linux-2.png"
+              "${WORK}/linux-c3x2.png")
+run_converter("Windows converter" ${EMULATOR} "${WINDOWS_CONVERT}" --to c3x2 --face-size 96
+              "${WORK}/linux-2.png" "${WORK}/windows-c3x2.png")
+expect_same("${WORK}/linux-c3x2.png" "${WORK}/windows-c3x2.png" "--to c3x2")
+
+# No OpenEXR in this build: one line, the usage status, no file.
+execute_process(COMMAND ${EMULATOR} "${WINDOWS_CONVERT}" "${source}" "${WORK}/windows.exr"
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 64 OR NOT errors STREQUAL
+   "cube2latlon-convert: OpenEXR files are not supported in this Windows build\n"
+   OR EXISTS "${WORK}/windows.exr")
+  message(FATAL_ERROR "OpenEXR output: status ${status}, \"${errors}\"")
+endif()
+execute_process(COMMAND ${EMULATOR} "${WINDOWS_CONVERT}" "${EXR_SOURCE}" "${WORK}/from-exr.png"
+                RESULT_VARIABLE status ERROR_VARIABLE errors)
+if(NOT status EQUAL 1 OR NOT errors MATCHES "OpenEXR files are not supported in this Windows build"
+   OR EXISTS "${WORK}/from-exr.png")
+  message(FATAL_ERROR "OpenEXR source: status ${status}, \"${errors}\"")
+endif()
