@@ -10,7 +10,8 @@ bool StandardErrorIsTerminal() {
     static const bool terminal = [] {
         const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
         DWORD mode = 0;
-        if (error == nullptr || error == INVALID_HANDLE_VALUE || GetConsoleMode(error, &mode) == 0) {
+        if (error == nullptr || error == INVALID_HANDLE_VALUE ||
+            GetConsoleMode(error, &mode) == 0) {
             return false;
         }
         return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||

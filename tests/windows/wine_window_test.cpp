@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -39,6 +40,33 @@ long long DifferencesOutsideTime(const std::vector<uint8_t>& screen, int width, 
         }
     }
     return wrong;
+}
+
+// Waits until no process holds path open. A Wine program's own descriptor for a
+// file comes and goes with each read; the Wine server's lasts as long as the
+// program's handle does.
+bool WaitUntilNoProcessHolds(const std::string& path, int timeout_ms) {
+    const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool held = false;
+        std::error_code error;
+        for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+            std::error_code fd_error;
+            for (const auto& fd :
+                 std::filesystem::directory_iterator(process.path() / "fd", fd_error)) {
+                std::error_code link_error;
+                if (std::filesystem::read_symlink(fd.path(), link_error) == wanted) {
+                    held = true;
+                    break;
+                }
+            }
+            if (held) break;
+        }
+        if (!held) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
 }
 
 class WineWindow : public ::testing::Test {
@@ -151,6 +179,29 @@ TEST_F(WineWindow, EscapeBeforeThePassEndsWithoutWriting) {
     ASSERT_TRUE(result.has_value()) << "Escape did not end the run";
     EXPECT_EQ(result->status, 0) << result->err;
     EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
+}
+
+TEST_F(WineWindow, EscapeDuringThePassEndsAtOnceWithoutWriting) {
+    WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0);
+    WriteFile(folder_ / "latlon.png", "an earlier panorama");
+    auto child = Start();
+    ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", kWindowTimeoutMs));
+    // The source's handle closed: it is loaded, and tens of milliseconds later
+    // the pass (a few hundred milliseconds under Wine) is under way.
+    ASSERT_TRUE(WaitUntilNoProcessHolds(folder_ / "cubemap1.png", kWindowTimeoutMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    const auto pressed = std::chrono::steady_clock::now();
+    driver_->PressKey("Escape");
+    std::optional<ChildResult> result = child->Wait(120000);
+    ASSERT_TRUE(result.has_value()) << "Escape did not end the run";
+    EXPECT_EQ(result->status, 0) << result->err;
+    EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama")
+        << "the pass ran on after Escape, "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 pressed)
+               .count()
+        << " ms to the end";
+    EXPECT_EQ(folder_.Entries().size(), 3u) << "a temporary was left behind";
 }
 
 TEST_F(WineWindow, BadSourceSaysSoAndEndsWithStatusOne) {
