@@ -3,8 +3,10 @@
 // runs the cleanups and, for the window program, shows the "Windows exception"
 // box before the process ends with the exception code as its status. Ctrl+C,
 // Ctrl+Break and a console close run the console handler on a thread of its
-// own: it runs the cleanups and leaves the ending to the system's default
-// handler (status STATUS_CONTROL_C_EXIT). Neither allocates.
+// own: it runs the cleanups, then ends the process for Ctrl+C and Ctrl+Break
+// (status STATUS_CONTROL_C_EXIT, at once, so the main thread cannot go on to
+// commit a save whose temporary is gone) and leaves the ending of a closed
+// console to the system. Neither allocates.
 #include <windows.h>
 
 #include <atomic>
@@ -63,7 +65,12 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
         case CTRL_CLOSE_EVENT:
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
-            if (!g_ending.exchange(true)) RunSignalCleanups();
+            if (g_ending.exchange(true)) break;  // a fault report is ending the process
+            RunSignalCleanups();
+            // Wine's default handler would end the process with status 0.
+            if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+                TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+            }
             break;
         default:
             break;

@@ -3,6 +3,7 @@
 // drive it: Wine's windows are plain X windows. Built by the Linux build, run by
 // tools/build-windows.sh --test with C2L_WINDOWS_PROGRAM naming the exe.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -230,6 +231,37 @@ TEST_F(WineWindow, SaveFaultKeepsTheOldFile) {
     EXPECT_NE(result->err.find("latlon.png"), std::string::npos) << result->err;
     EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
     EXPECT_EQ(folder_.Entries().size(), 3u) << "a temporary was left behind";
+}
+
+// Ctrl+C in the console the converter was started from (Wine turns SIGINT into
+// the console's Ctrl+C event) in the middle of a save: the console handler
+// removes the half-written temporary and the old OUTPUT stays.
+TEST_F(WineWindow, CtrlCDuringTheConverterSaveLeavesTheOldOutput) {
+    const std::string exe = std::getenv("C2L_WINDOWS_PROGRAM");
+    const std::string convert = InstallProgramCopy(
+        folder_, (exe.substr(0, exe.rfind('/') + 1) + "cube2latlon-convert.exe").c_str());
+    WritePng(*MakeTestCross(64), elsewhere_ / "cross.png");
+    WriteFile(elsewhere_ / "out.png", "an earlier panorama");
+    const std::vector<std::string> names_before = NamesIn(elsewhere_.Path());
+    ChildProcess child(
+        {C2L_WINE_RUN, convert, "cross.png", "out.png", "--width", "8192", "--compression", "9"},
+        elsewhere_.Path(), {{"DISPLAY", ""}});
+    bool saw_temporary = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (!saw_temporary && child.Running() && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : NamesIn(elsewhere_.Path())) {
+            saw_temporary = saw_temporary || name.rfind(".out.png.", 0) == 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(saw_temporary) << "the save's temporary never appeared";
+    child.Signal(SIGINT);
+    std::optional<ChildResult> result = child.Wait(120000);
+    ASSERT_TRUE(result.has_value()) << "Ctrl+C did not end the converter";
+    // STATUS_CONTROL_C_EXIT, of which Linux sees the low byte.
+    EXPECT_EQ(result->status, 0x3A) << result->err;
+    EXPECT_EQ(ReadText(elsewhere_ / "out.png"), "an earlier panorama");
+    EXPECT_EQ(NamesIn(elsewhere_.Path()), names_before);
 }
 
 }  // namespace
