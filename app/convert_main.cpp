@@ -27,7 +27,6 @@
 #include "base/exit_status.h"
 #include "base/process.h"
 #include "image/deep_loader.h"
-#include "image/exr_codec.h"
 #include "image/loader.h"
 #include "image/output_file.h"
 #include "image/png_writer.h"
@@ -82,12 +81,8 @@ std::vector<std::string> FileNames(const std::string& name, bool six_faces) {
 
 // The names are wrong in a way no usage line helps with: OUTPUT is INPUT
 // itself (any of six faces on either side), or PNG bytes would go to a
-// terminal, or it is to be OpenEXR where this build has no OpenEXR. One line,
-// or "" to go on.
+// terminal. One line, or "" to go on.
 std::string NameRefusal(const ConvertOptions& options) {
-    if (options.format == ConvertOptions::kExr && !ExrSupported()) {
-        return kExrUnsupportedReason;
-    }
     const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
     const bool faces_in = !options.to_layout && (options.layout == CubeLayout::kFaces ||
                                                  (!options.layout && holds_placeholder));

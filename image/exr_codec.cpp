@@ -286,8 +286,6 @@ bool DecodeFile(Imf::InputFile& file, TDeepImage& image, LoadFailure& failure) {
 
 }  // namespace
 
-bool ExrSupported() { return true; }
-
 bool IsExrData(const uint8_t* data, size_t size) {
     return size >= 4 && data[0] == 0x76 && data[1] == 0x2F && data[2] == 0x31 && data[3] == 0x01;
 }

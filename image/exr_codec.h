@@ -13,12 +13,6 @@
 #include "image/save_failure.h"
 #include "image/stream.h"
 
-// False in a build without the OpenEXR library (the Windows build): its decoder
-// and encoder then refuse every file with kExrUnsupportedReason.
-bool ExrSupported();
-inline constexpr const char* kExrUnsupportedReason =
-    "OpenEXR files are not supported in this Windows build";
-
 // True when data starts with the OpenEXR magic number.
 bool IsExrData(const uint8_t* data, size_t size);
 

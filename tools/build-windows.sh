@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The 64-bit Windows build, cross-compiled with Debian's mingw-w64 and tested
 # under Wine. Installs the cross compilers, Wine and Xvfb; builds zlib, libpng,
-# libjpeg-turbo and GoogleTest for Windows from Debian's own source packages, of
+# libjpeg-turbo, Imath, OpenEXR and GoogleTest for Windows from Debian's own source packages, of
 # the versions the Linux build links (cached in build/windows/deps, rebuilt only
 # when missing); then builds the project into build/windows.
 #
@@ -108,15 +108,20 @@ cmake_dep() {
     cmake --install "$root/deps-build/$name" >/dev/null
 }
 
+# Named for the set of libraries, so a cache of an older set is built again.
+complete=.complete-zlib-png-jpeg-openexr-gtest
+
 build_deps() {
     local started=$SECONDS
     rm -rf "$deps" "$root/deps-build"
     mkdir -p "$deps/include" "$deps/lib"
 
-    local zlib png jpeg gtest
+    local zlib png jpeg imath openexr gtest
     zlib=$(fetch_source zlib zlib1g-dev)
     png=$(fetch_source libpng1.6 libpng-dev)
     jpeg=$(fetch_source libjpeg-turbo libjpeg62-turbo-dev)
+    imath=$(fetch_source imath libimath-dev)
+    openexr=$(fetch_source openexr libopenexr-dev)
     gtest=$(fetch_source googletest googletest)
 
     echo "Building zlib for Windows ($(basename "$zlib"))"
@@ -138,15 +143,25 @@ build_deps() {
     cmake_dep "$jpeg" libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON \
         -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF -DWITH_JPEG8=OFF
 
+    # The libraries alone: no tools, examples, tests or Python bindings.
+    echo "Building Imath for Windows ($(basename "$imath"))"
+    cmake_dep "$imath" imath -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -DPYTHON=OFF
+
+    echo "Building OpenEXR for Windows ($(basename "$openexr"))"
+    cmake_dep "$openexr" openexr -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF \
+        -DOPENEXR_BUILD_TOOLS=OFF -DOPENEXR_INSTALL_TOOLS=OFF -DOPENEXR_INSTALL_EXAMPLES=OFF \
+        -DOPENEXR_INSTALL_PKG_CONFIG=OFF -DZLIB_INCLUDE_DIR="$deps/include" \
+        -DZLIB_LIBRARY="$deps/lib/libz.a"
+
     echo "Building GoogleTest for Windows ($(basename "$gtest"))"
     cmake_dep "$gtest" googletest -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON
 
     rm -rf "$root/deps-build"
-    touch "$deps/.complete"
+    touch "$deps/$complete"
     echo "Windows libraries built in $((SECONDS - started)) s"
 }
 
-if [ -f "$deps/.complete" ]; then
+if [ -f "$deps/$complete" ]; then
     echo "Windows libraries: cached in build/windows/deps"
 else
     build_deps

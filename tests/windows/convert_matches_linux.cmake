@@ -1,8 +1,7 @@
 # Runs the Windows and the Linux converter on each source with each option set
 # and fails on the first pair of outputs that differ in any byte. Run by CTest:
 # cmake -DEMULATOR=.. -DWINDOWS_CONVERT=.. -DLINUX_CONVERT=.. -DSOURCES=a;b
-#       -DEXR_SOURCE=file.exr -DWORK=dir -P this
-# The build has no OpenEXR: an .exr source or output is refused in one line.
+#       -DEXR_SOURCE=cross.exr -DWORK=dir -P this
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
@@ -71,17 +70,26 @@ run_converter("Windows converter" ${EMULATOR} "${WINDOWS_CONVERT}" --to c3x2 --f
               "${WORK}/linux-2.png" "${WORK}/windows-c3x2.png")
 expect_same("${WORK}/linux-c3x2.png" "${WORK}/windows-c3x2.png" "--to c3x2")
 
-# No OpenEXR in this build: one line, the usage status, no file.
-execute_process(COMMAND ${EMULATOR} "${WINDOWS_CONVERT}" "${source}" "${WORK}/windows.exr"
-                RESULT_VARIABLE status ERROR_VARIABLE errors)
-if(NOT status EQUAL 64 OR NOT errors STREQUAL
-   "cube2latlon-convert: OpenEXR files are not supported in this Windows build\n"
-   OR EXISTS "${WORK}/windows.exr")
-  message(FATAL_ERROR "OpenEXR output: status ${status}, \"${errors}\"")
+# OpenEXR both ways. The source is a small tiled PIZ file, decoded by the
+# library, whose shape both converters then refuse in the same words; the output
+# is the library's encoding of the same panorama.
+foreach(converter LINUX WINDOWS)
+  if(converter STREQUAL LINUX)
+    set(command "${LINUX_CONVERT}")
+  else()
+    set(command ${EMULATOR} "${WINDOWS_CONVERT}")
+  endif()
+  execute_process(COMMAND ${command} "${EXR_SOURCE}" "${WORK}/from-exr.png"
+                  RESULT_VARIABLE exr_status_${converter} ERROR_VARIABLE exr_errors_${converter})
+endforeach()
+if(NOT exr_status_WINDOWS EQUAL exr_status_LINUX OR
+   NOT exr_errors_WINDOWS STREQUAL exr_errors_LINUX OR NOT exr_errors_LINUX MATCHES "too short")
+  message(FATAL_ERROR "an OpenEXR source: Windows ${exr_status_WINDOWS} \"${exr_errors_WINDOWS}\", "
+                      "Linux ${exr_status_LINUX} \"${exr_errors_LINUX}\"")
 endif()
-execute_process(COMMAND ${EMULATOR} "${WINDOWS_CONVERT}" "${EXR_SOURCE}" "${WORK}/from-exr.png"
-                RESULT_VARIABLE status ERROR_VARIABLE errors)
-if(NOT status EQUAL 1 OR NOT errors MATCHES "OpenEXR files are not supported in this Windows build"
-   OR EXISTS "${WORK}/from-exr.png")
-  message(FATAL_ERROR "OpenEXR source: status ${status}, \"${errors}\"")
-endif()
+message(STATUS "an OpenEXR source: the same refusal")
+run_converter("Linux converter" "${LINUX_CONVERT}" --width=512 --alpha=keep "${source}"
+              "${WORK}/linux.exr")
+run_converter("Windows converter" ${EMULATOR} "${WINDOWS_CONVERT}" --width=512 --alpha=keep
+              "${source}" "${WORK}/windows.exr")
+expect_same("${WORK}/linux.exr" "${WORK}/windows.exr" "OpenEXR output")
