@@ -43,9 +43,9 @@ long long DifferencesOutsideTime(const std::vector<uint8_t>& screen, int width, 
     return wrong;
 }
 
-// Waits until no process holds path open. A Wine program's own descriptor for a
-// file comes and goes with each read; the Wine server's lasts as long as the
-// program's handle does.
+// Waits until no process holds path open. A Wine program's own descriptors of a
+// file may come and go while its handle stays open (a stat opens one too); the
+// Wine server holds one for as long as the handle lasts.
 bool WaitUntilNoProcessHolds(const std::string& path, int timeout_ms) {
     const std::filesystem::path wanted = std::filesystem::weakly_canonical(path);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
