@@ -4,3 +4,5 @@
 #include "app/terminal.h"
 
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool TerminalErasesLines() { return true; }

@@ -1,7 +1,8 @@
 // A terminal on Windows is a console: GetConsoleMode succeeds on its handle
-// only (_isatty is true for NUL and other character devices too). The console
-// must be put into virtual-terminal mode for ESC [ K; one that refuses (before
-// Windows 10) gets no progress line rather than stray characters.
+// only (_isatty is true for NUL and other character devices too). The line is
+// erased with spaces, not ESC [ K: consoles before Windows 10 print the
+// sequence as it is, and so does Wine's console on a Unix terminal even when
+// it accepts the virtual-terminal mode.
 #include <windows.h>
 
 #include "app/terminal.h"
@@ -10,12 +11,10 @@ bool StandardErrorIsTerminal() {
     static const bool terminal = [] {
         const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
         DWORD mode = 0;
-        if (error == nullptr || error == INVALID_HANDLE_VALUE ||
-            GetConsoleMode(error, &mode) == 0) {
-            return false;
-        }
-        return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-               SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+        return error != nullptr && error != INVALID_HANDLE_VALUE &&
+               GetConsoleMode(error, &mode) != 0;
     }();
     return terminal;
 }
+
+bool TerminalErasesLines() { return false; }
