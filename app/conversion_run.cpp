@@ -4,12 +4,12 @@
 // Without a display the same work runs headless and the time goes to stdout.
 #include "app/conversion_run.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/pixel_pass.h"
 #include "app/result_viewer.h"
@@ -35,13 +35,9 @@ bool EscapePressed() { return TakeKeyHits(kEscapeKey) != 0; }
 // The folder the relative file names are looked up in (the program's own,
 // once start-up has made it current), or "" when the system cannot say.
 std::string CurrentFolder() {
-    char* folder = getcwd(nullptr, 0);
-    if (folder == nullptr) {
-        return "";
-    }
-    std::string name = folder;
-    std::free(folder);
-    return name;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? "" : folder.string();
 }
 
 // Loads the cross or ends the program with one line saying what is wrong with

@@ -3,12 +3,10 @@
 // touching descriptor 1).
 #include "app/deep_output.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 
+#include "app/standard_output_copy.h"
 #include "image/deep_png.h"
 #include "image/exr_codec.h"
 #include "image/hdr_codec.h"
@@ -33,13 +31,9 @@ bool Encode(const TPixmap& pixels, const ConvertOptions& options, TStream& strea
 
 bool SaveToStandardOutput(const TPixmap& pixels, const ConvertOptions& options,
                           SaveFailure& failure) {
-    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+    std::FILE* file = OpenStandardOutputCopy();
     if (file == nullptr) {
         failure = {SaveFailure::kCannotOpen, errno};
-        if (fd >= 0) {
-            close(fd);
-        }
         return false;
     }
     TCStream stream(file);

@@ -1,9 +1,8 @@
 // Strips of rows from a shared counter behind a gate, one std::thread per job
 // beyond the caller's own, which works too; a ledger of finished strips gives
-// the rows ready for an encoder.
+// the rows ready for an encoder. UsableCores is the system's
+// (usable_cores_posix.cpp, usable_cores_win32.cpp).
 #include "app/parallel_pass.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <system_error>
@@ -163,15 +162,6 @@ void JoinAll(std::vector<std::thread>& helpers) {
         helper.join();
     }
     helpers.clear();
-}
-
-int UsableCores() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        return std::max(1, CPU_COUNT(&set));
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,

@@ -2,8 +2,7 @@
 // second has passed; a mutex keeps its drawing and message lines apart.
 #include "app/progress_line.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -11,6 +10,8 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "app/terminal.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct ProgressState {
     bool running = false;
     bool stopping = false;
     bool drawn = false;
+    size_t drawn_length = 0;  // of the line on screen, for consoles that erase by overwriting
     int files_total = 0;
     std::atomic<int> files_done{0};
     std::string file;
@@ -40,7 +42,11 @@ ProgressState& State() {
 
 void Wipe(ProgressState& state) {
     if (state.drawn) {
-        std::fputs("\r\033[K", stderr);
+        if (TerminalErasesLines()) {
+            std::fputs("\r\033[K", stderr);
+        } else {
+            std::fprintf(stderr, "\r%s\r", std::string(state.drawn_length, ' ').c_str());
+        }
         std::fflush(stderr);
         state.drawn = false;
     }
@@ -71,7 +77,16 @@ void Tick(ProgressState& state) {
         if (state.stopping || std::chrono::steady_clock::now() - start < kQuietTime) {
             continue;
         }
-        std::fprintf(stderr, "\r%s\033[K", LineText(state).c_str());
+        const std::string text = LineText(state);
+        if (TerminalErasesLines()) {
+            std::fprintf(stderr, "\r%s\033[K", text.c_str());
+        } else {
+            // Spaces over what is left of a longer line before.
+            const size_t pad =
+                state.drawn_length > text.size() ? state.drawn_length - text.size() : 0;
+            std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(pad, ' ').c_str());
+            state.drawn_length = std::max(state.drawn_length, text.size());
+        }
         std::fflush(stderr);
         state.drawn = true;
     }
@@ -82,7 +97,7 @@ void Tick(ProgressState& state) {
 
 void StartProgressLine(int files_total) {
     ProgressState& state = State();
-    if (state.running || isatty(STDERR_FILENO) != 1) {
+    if (state.running || !StandardErrorIsTerminal()) {
         return;
     }
     state.files_total = files_total;

@@ -12,3 +12,8 @@
 // in the background) stays ignored: whoever started the process wants the job
 // finished. program_name must live as long as the process.
 void InstallFaultHandlers(const char* program_name);
+
+// Windows: the fault report also shows the "Windows exception" message box,
+// owned by the active window, before the process ends. The window program's
+// start-up asks for it; the converter, which may run unattended, does not.
+void ShowFaultMessageBox();

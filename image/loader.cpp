@@ -3,10 +3,6 @@
 // telling reason when none of them produces a pixmap.
 #include "image/loader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -15,6 +11,8 @@
 #include "base/error.h"
 #include "image/jpeg_loader.h"
 #include "image/png_loader.h"
+#include "image/resident_memory.h"
+#include "image/source_file.h"
 
 namespace {
 
@@ -30,54 +28,6 @@ int Weight(LoadFailure::Kind kind) {
             return 1;
         default:
             return 2;
-    }
-}
-
-std::string NotAnImageFile(mode_t mode) {
-    const char* what = S_ISDIR(mode)                    ? "a directory"
-                       : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
-                       : S_ISFIFO(mode)                 ? "a pipe"
-                       : S_ISSOCK(mode)                 ? "a socket"
-                                                        : "a special file";
-    return std::string("is ") + what + ", not an image file";
-}
-
-LoadFailure CannotOpen(int error) {
-    return {LoadFailure::kCannotOpen, std::string("cannot open (") + std::strerror(error) + ")"};
-}
-
-// Opens a regular file for reading. The open does not wait (a pipe would
-// otherwise block until a writer appears); anything that is not a regular file
-// is refused before a byte is read.
-std::unique_ptr<TCStream> OpenSourceFile(const std::string& url, LoadFailure& failure) {
-    const int fd = open(FileNameFromUrl(url).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        failure = CannotOpen(errno);
-        return nullptr;
-    }
-    struct stat info;
-    if (fstat(fd, &info) != 0) {
-        failure = CannotOpen(errno);
-        close(fd);
-        return nullptr;
-    }
-    if (!S_ISREG(info.st_mode)) {
-        failure = {LoadFailure::kNotAFile, NotAnImageFile(info.st_mode)};
-        close(fd);
-        return nullptr;
-    }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) {
-        failure = CannotOpen(errno);
-        close(fd);
-        return nullptr;
-    }
-    try {
-        return std::make_unique<TCStream>(file);
-    } catch (...) {
-        std::fclose(file);
-        throw;
     }
 }
 
@@ -128,13 +78,7 @@ long long ImageBytesLimitFor(long long physical_bytes) {
 }
 
 long long MaxImageBytes() {
-    static const long long limit = [] {
-        const long pages = sysconf(_SC_PHYS_PAGES);
-        const long page_bytes = sysconf(_SC_PAGESIZE);
-        const long long physical =
-            pages > 0 && page_bytes > 0 ? static_cast<long long>(pages) * page_bytes : 0;
-        return ImageBytesLimitFor(physical);
-    }();
+    static const long long limit = [] { return ImageBytesLimitFor(PhysicalMemoryBytes()); }();
     return limit;
 }
 

@@ -55,7 +55,7 @@ class TPixmap {
 
   private:
     TPixmap() = default;
-    bool mapped_ = false;  // pixels came from mmap rather than operator new
+    bool mapped_ = false;  // pixels came from MapResident rather than operator new
 };
 
 inline uint8_t* PixelPtr(const TPixmap& pixmap, int x, int y) {

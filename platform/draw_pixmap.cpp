@@ -1,6 +1,6 @@
 // DrawPixmap: a pixmap 1:1 into the client area through one GL pixel transfer,
 // exact colours, opaque, whatever the drawing colour and blend mode.
-#include <GLFW/glfw3.h>
+#include "platform/gl_headers.h"
 
 #include "platform/graphics.h"
 #include "platform/pixel_convert.h"

@@ -7,7 +7,15 @@
 #include "platform/font.h"
 #include "platform/frame_pacing.h"
 
+// The window system's window: GLFW's on Linux; on Windows the window, its device
+// context and its GL context together (platform/win32/).
+#if defined(_WIN32)
+struct TWin32Window;
+using TNativeWindow = TWin32Window;
+#else
 struct GLFWwindow;
+using TNativeWindow = GLFWwindow;
+#endif
 
 // Blend modes of the 2D drawing layer.
 enum BlendMode : int {
@@ -31,7 +39,7 @@ struct T2DState {
 };
 
 struct TGraphics {
-    GLFWwindow* window = nullptr;
+    TNativeWindow* window = nullptr;
     int width = 0;  // the client size measured after creation: the drawing size
     int height = 0;
     T2DState state;
@@ -44,9 +52,14 @@ TGraphics* ActiveGraphics();
 // True when graphics are open and their context is current on this thread.
 bool GraphicsCurrent();
 
-// Stops input recording, destroys the context and the window, ends GLFW. Nothing
-// when no graphics are open. Registered as an exit handler by OpenGraphics.
+// Stops input recording, destroys the context and the window (and ends GLFW on
+// Linux). Nothing when no graphics are open. Registered as an exit handler by
+// OpenGraphics.
 void CloseGraphics();
+
+// Opening's projection (one unit per client pixel, y downward) and 2D drawing
+// state, on the context current now (drawing_state.cpp).
+void SetUp2DState(TGraphics& graphics);
 
 // Applies a blend mode; setting the mode already in force does nothing.
 void SetBlendMode(int mode);

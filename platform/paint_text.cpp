@@ -1,7 +1,7 @@
 // PaintText: a string in the current font, one textured quad per glyph, in the
 // drawing colour and blend mode (the mask mode shows only the ink). Glyph
 // textures are made on a glyph's first draw and reused.
-#include <GLFW/glfw3.h>
+#include "platform/gl_headers.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "projection/cross_sampler_rows.h"
+
 // Where a row sampler stores its results; a null pointer means "not wanted".
 struct RowOutputs {
     int32_t* face = nullptr;
@@ -14,6 +16,11 @@ struct RowOutputs {
     int64_t pitch = 0;
     int64_t bytes_per_pixel = 0;
 };
+
+// Whether this build holds the path's row sampler at all: the vector ones need
+// SLEEF, which the Windows build goes without (cross_sampler_vector_paths.cpp or
+// cross_sampler_scalar_only.cpp, chosen by the build).
+bool SamplerPathBuilt(SamplerPath path);
 
 // Samples pixels x_begin .. x_begin + count - 1 of row y; returns how many were
 // recomputed with the scalar CrossSample.

@@ -74,6 +74,9 @@ void SampleOnePixel(int x, int y, int s, int width, const RowOutputs& out, int i
 }
 
 bool SamplerPathRuns(SamplerPath path) {
+    if (!SamplerPathBuilt(path)) {
+        return false;
+    }
     __builtin_cpu_init();
     switch (path) {
         case SamplerPath::kAvx512:

@@ -10,7 +10,8 @@
 // evaluate 4 (AVX2) or 8 (AVX-512) pixels per step.
 enum class SamplerPath { kScalar, kAvx2, kAvx512 };
 
-// Whether this processor (and operating system) can run the path. kScalar always can.
+// Whether this build has the path and this processor (and operating system) can run
+// it. kScalar always can; the Windows build has no other.
 bool SamplerPathRuns(SamplerPath path);
 
 // The widest path this processor runs; the one CrossSampleRow uses.

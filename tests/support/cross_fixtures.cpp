@@ -2,7 +2,6 @@
 #include "tests/support/cross_fixtures.h"
 
 #include <jpeglib.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>

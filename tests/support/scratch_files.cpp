@@ -1,15 +1,15 @@
 // Scratch folders and whole-file reads and writes for tests.
 #include "tests/support/scratch_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -47,16 +47,26 @@ std::string ReadText(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+    // The name itself, as lstat sees it: a dangling symbolic link exists.
+    std::error_code ignored;
+    return std::filesystem::symlink_status(path, ignored).type() !=
+           std::filesystem::file_type::not_found;
 }
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "c2l-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    // A fresh name of our own: create_directory fails on one that exists.
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+        const std::filesystem::path candidate =
+            std::filesystem::temp_directory_path() / ("c2l-test-" + std::to_string(random()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate.generic_string();
+        }
+    }
+    if (path_.empty()) {
         throw std::runtime_error("fixture: cannot make a scratch folder");
     }
-    path_ = pattern;
 }
 
 ScratchDir::~ScratchDir() {

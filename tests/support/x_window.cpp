@@ -8,9 +8,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+namespace {
+
+// A window that goes away while the tree is walked (a program that has just
+// ended; Wine destroys its windows after the process) fails the query with
+// BadWindow: it is then simply not the window looked for. Any other error ends
+// the test program, as Xlib's own handler would.
+int OnXError(Display* display, XErrorEvent* error) {
+    if (error->error_code == BadWindow) return 0;
+    char text[256];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d)\n", text, error->request_code);
+    std::exit(1);
+}
+
+}  // namespace
+
 XWindowDriver::XWindowDriver(const std::string& display) {
+    XSetErrorHandler(OnXError);
     display_ = XOpenDisplay(display.c_str());
 }
 
