@@ -176,13 +176,13 @@ SampleAngles AnglesOf(int width, int n, double shift) {
 }
 
 // The widest a filter of the forward pass is stretched (1 where no pixel
-// spans more than a texel), and the border the grown faces need for it.
+// spans enough texels to widen it), and the border the grown faces need for it.
 double WidestFilterScale(const SamplingOptions& sampling, int s, int width) {
     if (sampling.filter == SampleFilter::kNearest) {
         return 1;
     }
-    return std::clamp(MostSpanOnFace(s, width, sampling.supersample), 1.0,
-                      static_cast<double>(kMaxFilterScale));
+    return std::min(FilterStretch(MostSpanOnFace(s, width, sampling.supersample)),
+                    static_cast<double>(kMaxFilterScale));
 }
 
 int CubeBorderFor(const SamplingOptions& sampling, int s, int width) {

@@ -112,6 +112,19 @@ inline FaceSpan SpanOnFace(CubeFace face, const ViewDirection& d, const ViewDire
     return {texels * std::sqrt(ua * ua + ub * ub), texels * std::sqrt(va * va + vb * vb)};
 }
 
+// How far a filter is stretched for a pixel spanning span texels along one
+// axis. The texels are themselves averages over their cells, and the plain
+// filter already reaches about a texel each side, so only the span beyond
+// that widens it: sqrt(span^2 - 1.5^2), at least 1 (widening from a span of
+// about 1.8 texels on). Stretching by the whole span blurs more than the
+// pixel's own average does (where a 512 face meets a 2048 x 1024 panorama's
+// pixels of 1.1 to 1.6 texels, it lost 1 dB on the seams).
+inline double FilterStretch(double span) {
+    constexpr double kCovered = 1.5;
+    const double beyond = span * span - kCovered * kCovered;
+    return beyond > 1 ? std::sqrt(beyond) : 1;
+}
+
 // The most texels along either face axis a pixel of a panorama of width W
 // spans at face size s, n x n samples per pixel: a face position changes at
 // most 3 times as fast as the angle (at a corner), a pixel spans at most
@@ -122,8 +135,8 @@ inline double MostSpanOnFace(int s, int width, int n) {
 }
 
 // SampleCube with the filter widened to the pixel's span on the face, per
-// axis (held to 1 .. max_scale; nearest is never widened): the same value as
-// SampleCube where the pixel spans at most a texel each way. The cube's border
+// axis (stretched by FilterStretch, held to max_scale; nearest is never
+// widened): the same value as SampleCube where neither axis is stretched. The cube's border
 // must hold kSupport max_scale + 1 texels.
 template <class Kernel, class Texel>
 inline FilteredValue SampleCubeOver(const PaddedCube<Texel>& cube, const ViewDirection& d,
@@ -138,17 +151,17 @@ inline FilteredValue SampleCubeOver(const PaddedCube<Texel>& cube, const ViewDir
         const double pv = (1 - point.av) * 0.5 * s - 0.5;
         const auto row = [&](int v) { return cube.Row(point.face, v); };
         const FaceSpan span = SpanOnFace(point.face, d, across, down, s);
-        if (span.u <= 1 && span.v <= 1) {
+        const double stretch_u = std::min(FilterStretch(span.u), max_scale);
+        const double stretch_v = std::min(FilterStretch(span.v), max_scale);
+        if (stretch_u <= 1 && stretch_v <= 1) {
             return FilterGrid<Kernel, Texel>(pu, pv, row);
         }
         float across_weights[kMaxWideTaps];
         float down_weights[kMaxWideTaps];
         int taps_u = 0;
         int taps_v = 0;
-        const int first_u =
-            WideFirst<Kernel>(pu, std::clamp(span.u, 1.0, max_scale), across_weights, &taps_u);
-        const int first_v =
-            WideFirst<Kernel>(pv, std::clamp(span.v, 1.0, max_scale), down_weights, &taps_v);
+        const int first_u = WideFirst<Kernel>(pu, stretch_u, across_weights, &taps_u);
+        const int first_v = WideFirst<Kernel>(pv, stretch_v, down_weights, &taps_v);
         FilteredValue result{};
         for (int j = 0; j < taps_v; ++j) {
             const Texel* texels = row(first_v + j) + first_u;

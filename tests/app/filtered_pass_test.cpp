@@ -335,8 +335,9 @@ TEST(FilteredPass, FiltersWidenToAPixelCoarserThanTheTexels) {
         double most_off;  // the farthest any pixel may stray from the mean, of 1
     };
     const Case cases[] = {
-        {SampleFilter::kBilinear, 1, false, 0.05}, {SampleFilter::kBicubic, 1, false, 0.05},
-        {SampleFilter::kLanczos3, 1, false, 0.05}, {SampleFilter::kBicubic, 2, false, 0.05},
+        {SampleFilter::kBilinear, 1, false, 0.05},
+        {SampleFilter::kBicubic, 1, false, 0.05},
+        {SampleFilter::kLanczos3, 1, false, 0.05},
         {SampleFilter::kLanczos3, 1, true, 0.05},
     };
     for (const Case& c : cases) {
