@@ -330,18 +330,14 @@ TEST(FilteredPass, FiltersWidenToAPixelCoarserThanTheTexels) {
     }
     struct Case {
         SampleFilter filter;
-        int supersample;
-        bool deep;        // the float pass, colour premultiplied by alpha
-        double most_off;  // the farthest any pixel may stray from the mean, of 1
+        bool deep;  // the float pass, colour premultiplied by alpha
     };
-    const Case cases[] = {
-        {SampleFilter::kBilinear, 1, false, 0.05},
-        {SampleFilter::kBicubic, 1, false, 0.05},
-        {SampleFilter::kLanczos3, 1, false, 0.05},
-        {SampleFilter::kLanczos3, 1, true, 0.05},
-    };
+    const Case cases[] = {{SampleFilter::kBilinear, false},
+                          {SampleFilter::kBicubic, false},
+                          {SampleFilter::kLanczos3, false},
+                          {SampleFilter::kLanczos3, true}};
     for (const Case& c : cases) {
-        const SamplingOptions sampling{c.filter, c.supersample, {}};
+        const SamplingOptions sampling{c.filter, 1, {}};
         PixmapRef panorama;
         if (c.deep) {
             panorama = TPixmap::Create(width, width / 2, PIXEL_RGBA_FLOAT, 16);
@@ -361,8 +357,8 @@ TEST(FilteredPass, FiltersWidenToAPixelCoarserThanTheTexels) {
                 most_off = std::max(most_off, std::fabs(level - 0.5));
             }
         }
-        EXPECT_LE(most_off, c.most_off)
-            << SampleFilterName(c.filter) << " x" << c.supersample << (c.deep ? ", deep" : "");
+        // Within 5% of the mean (an unwidened filter strays by 20 to 40%).
+        EXPECT_LE(most_off, 0.05) << SampleFilterName(c.filter) << (c.deep ? ", deep" : "");
     }
 }
 
