@@ -196,9 +196,9 @@ int CubeBorderFor(const SamplingOptions& sampling, int s, int width) {
 }
 
 // The forward pass over a grown cube of any texel, each strip averaging
-// through its own copy of average. Where a pixel may span more than a texel
-// the filter widens to each sample's span on the face, worked out per sample
-// from the directions' change along the sample row and column.
+// through its own copy of average. Where a pixel may span enough texels to
+// widen the filter (FilterStretch), each sample's span on the face is worked
+// out from the direction's change along the sample row and down the column.
 template <class Texel, class Average>
 void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sampling,
                         const Average& average_of_pixel, TPixmap& panorama, int jobs) {

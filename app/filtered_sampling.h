@@ -117,8 +117,8 @@ inline FaceSpan SpanOnFace(CubeFace face, const ViewDirection& d, const ViewDire
 // filter already reaches about a texel each side, so only the span beyond
 // that widens it: sqrt(span^2 - 1.5^2), at least 1 (widening from a span of
 // about 1.8 texels on). Stretching by the whole span blurs more than the
-// pixel's own average does (where a 512 face meets a 2048 x 1024 panorama's
-// pixels of 1.1 to 1.6 texels, it lost 1 dB on the seams).
+// pixel's own average does (a 512 face into a 2048 x 1024 panorama, whose
+// pixels span 1.1 to 2.4 texels, lost 1 dB on the seams that way).
 inline double FilterStretch(double span) {
     constexpr double kCovered = 1.5;
     const double beyond = span * span - kCovered * kCovered;
@@ -136,8 +136,8 @@ inline double MostSpanOnFace(int s, int width, int n) {
 
 // SampleCube with the filter widened to the pixel's span on the face, per
 // axis (stretched by FilterStretch, held to max_scale; nearest is never
-// widened): the same value as SampleCube where neither axis is stretched. The cube's border
-// must hold kSupport max_scale + 1 texels.
+// widened): the same value as SampleCube where neither axis is stretched. The
+// cube's border must hold kSupport max_scale + 1 texels.
 template <class Kernel, class Texel>
 inline FilteredValue SampleCubeOver(const PaddedCube<Texel>& cube, const ViewDirection& d,
                                     const ViewDirection& across, const ViewDirection& down,
