@@ -3,9 +3,13 @@
 // longitude of every sample column and the polar angle of every sample row once
 // (the same expressions as the centred geometry, so nearest gives its bytes); a
 // yaw alone is a shift of the sample columns, added before the trigonometry, so
-// a yaw of whole columns reads exactly the columns of the unturned view.
+// a yaw of whole columns reads exactly the columns of the unturned view. Into a
+// panorama coarser than the faces the filters widen with each pixel's span on
+// the face.
 #include "app/filtered_pass.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -171,8 +175,30 @@ SampleAngles AnglesOf(int width, int n, double shift) {
     return angles;
 }
 
+// The widest a filter of the forward pass is stretched (1 where no pixel
+// spans enough texels to widen it), and the border the grown faces need for it.
+double WidestFilterScale(const SamplingOptions& sampling, int s, int width) {
+    if (sampling.filter == SampleFilter::kNearest) {
+        return 1;
+    }
+    return std::min(FilterStretch(MostSpanOnFace(s, width, sampling.supersample)),
+                    static_cast<double>(kMaxFilterScale));
+}
+
+int CubeBorderFor(const SamplingOptions& sampling, int s, int width) {
+    const double scale = WidestFilterScale(sampling, s, width);
+    if (scale <= 1) {
+        return FilterReach(sampling.filter);
+    }
+    const int support =
+        VisitFilterKernel(sampling.filter, []<class Kernel>() { return Kernel::kTaps / 2; });
+    return static_cast<int>(std::ceil(support * scale)) + 1;
+}
+
 // The forward pass over a grown cube of any texel, each strip averaging
-// through its own copy of average.
+// through its own copy of average. Where a pixel may span enough texels to
+// widen the filter (FilterStretch), each sample's span on the face is worked
+// out from the direction's change along the sample row and down the column.
 template <class Texel, class Average>
 void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sampling,
                         const Average& average_of_pixel, TPixmap& panorama, int jobs) {
@@ -182,7 +208,11 @@ void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sa
     const ViewRotation rotation(sampling.turn);
     const SampleAngles angles =
         AnglesOf(width, n, turned ? 0 : YawShiftInSamples(sampling.turn.yaw, width));
-    const auto rows = [&]<class Kernel>(int row_begin, int row_end) {
+    const double max_scale = WidestFilterScale(sampling, cube.FaceSize(), width);
+    // The angle between neighbouring samples along a row (at the equator) and
+    // down a column.
+    const double step = 2 * kPi / (static_cast<double>(width) * n);
+    const auto rows = [&]<class Kernel, bool kWiden>(int row_begin, int row_end) {
         Average average = average_of_pixel;
         for (int y = row_begin; y < row_end; ++y) {
             uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
@@ -191,12 +221,26 @@ void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sa
                     const size_t r = static_cast<size_t>(y) * n + j;
                     for (int i = 0; i < n; ++i) {
                         const size_t c = static_cast<size_t>(x) * n + i;
-                        ViewDirection d{angles.cos_lon[c] * angles.ring[r], angles.up[r],
-                                        angles.sin_lon[c] * angles.ring[r]};
+                        const double cos_lon = angles.cos_lon[c];
+                        const double sin_lon = angles.sin_lon[c];
+                        ViewDirection d{cos_lon * angles.ring[r], angles.up[r],
+                                        sin_lon * angles.ring[r]};
                         if (turned) {
                             d = rotation.Apply(d);
                         }
-                        average.Add(SampleCube<Kernel>(cube, d));
+                        if constexpr (kWiden) {
+                            const double ring = step * angles.ring[r];
+                            const double up = step * angles.up[r];
+                            ViewDirection across{sin_lon * ring, 0, -cos_lon * ring};
+                            ViewDirection down{cos_lon * up, -step * angles.ring[r], sin_lon * up};
+                            if (turned) {
+                                across = rotation.Apply(across);
+                                down = rotation.Apply(down);
+                            }
+                            average.Add(SampleCubeOver<Kernel>(cube, d, across, down, max_scale));
+                        } else {
+                            average.Add(SampleCube<Kernel>(cube, d));
+                        }
                     }
                 }
                 average.Write(row +
@@ -206,7 +250,11 @@ void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sa
     };
     VisitFilterKernel(sampling.filter, [&]<class Kernel>() {
         RunInRowStrips(width / 2, jobs, [&](int row_begin, int row_end) {
-            rows.template operator()<Kernel>(row_begin, row_end);
+            if (max_scale > 1) {
+                rows.template operator()<Kernel, true>(row_begin, row_end);
+            } else {
+                rows.template operator()<Kernel, false>(row_begin, row_end);
+            }
         });
     });
 }
@@ -216,7 +264,7 @@ void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sa
 void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
                              TPixmap& panorama, int jobs) {
     const PaddedCube<TexelBytes> cube(
-        faces.face_size, FilterReach(sampling.filter),
+        faces.face_size, CubeBorderFor(sampling, faces.face_size, panorama.width),
         [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
     FilterIntoPanorama(cube, sampling, PixelAverage(sampling.supersample * sampling.supersample),
                        panorama, jobs);
@@ -225,7 +273,8 @@ void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& samp
 void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOptions& sampling,
                          bool linear, bool premultiply, TPixmap& panorama, int jobs) {
     const PaddedCube<TexelFloats> cube(
-        face_size, FilterReach(sampling.filter), [&](CubeFace face, int u, int v) {
+        face_size, CubeBorderFor(sampling, face_size, panorama.width),
+        [&](CubeFace face, int u, int v) {
             const FaceBlock block = CrossBlockOf(face);
             TexelFloats texel;
             std::memcpy(texel.c,

@@ -5,7 +5,10 @@
 // ramp; lanczos3 is the windowed sinc over three texels each side, its weights
 // divided by their sum. The weights of every filter add up to 1, so a flat area
 // stays flat. Each filter is a kernel type too, for passes that pick one at
-// compile time.
+// compile time. A filter may also be widened by a scale (for a pixel that
+// spans several texels, as a resizer shrinks an image): its profile stretched
+// over scale times as many texels, weights K((i - p) / scale) divided by their
+// sum.
 #pragma once
 
 #include <cmath>
@@ -22,7 +25,8 @@ inline int FloorIndex(double p) {
 }
 
 // Each kernel: kTaps, and First(p, weights), which fills kTaps weights and
-// returns the texel of the first tap.
+// returns the texel of the first tap; the filters also give their profile K(x),
+// zero from |x| >= kSupport on.
 struct NearestKernel {
     static constexpr int kTaps = 1;
     static int First(double p, float* weights) {
@@ -33,6 +37,11 @@ struct NearestKernel {
 
 struct BilinearKernel {
     static constexpr int kTaps = 2;
+    static constexpr int kSupport = 1;
+    static double Profile(double x) {
+        const double a = std::fabs(x);
+        return a < 1 ? 1 - a : 0;
+    }
     static int First(double p, float* weights) {
         const int i = FloorIndex(p);
         const float t = static_cast<float>(p - i);
@@ -44,6 +53,14 @@ struct BilinearKernel {
 
 struct BicubicKernel {
     static constexpr int kTaps = 4;
+    static constexpr int kSupport = 2;
+    static double Profile(double x) {
+        const double a = std::fabs(x);
+        if (a < 1) {
+            return (1.5 * a - 2.5) * a * a + 1;
+        }
+        return a < 2 ? ((-0.5 * a + 2.5) * a - 4) * a + 2 : 0;
+    }
     static int First(double p, float* weights) {
         const int i = FloorIndex(p);
         const float t = static_cast<float>(p - i);
@@ -59,6 +76,15 @@ struct BicubicKernel {
 
 struct Lanczos3Kernel {
     static constexpr int kTaps = 6;
+    static constexpr int kSupport = 3;
+    static double Profile(double x) {
+        constexpr double kPi = 3.14159265358979323846;
+        const double a = std::fabs(x);
+        if (a < 1e-9) {
+            return 1;
+        }
+        return a < 3 ? 3 * std::sin(kPi * a) * std::sin(kPi * a / 3) / (kPi * kPi * a * a) : 0;
+    }
     // Tap k sits at distance x = pi (t - m), m = k - 2; sin x and sin(x / 3)
     // come from sin and cos of pi t and pi t / 3 by the angle-difference rules.
     static int First(double p, float* weights) {
@@ -88,6 +114,38 @@ struct Lanczos3Kernel {
         return i - 2;
     }
 };
+
+// The widest a filter is stretched, and so the most taps along one axis of a
+// widened filter: 2 kSupport kMaxFilterScale + 1 for lanczos3, one spare.
+constexpr int kMaxFilterScale = 8;
+constexpr int kMaxWideTaps = 2 * 3 * kMaxFilterScale + 2;
+
+// Kernel stretched by scale (1 <= scale <= kMaxFilterScale) at position p:
+// fills *taps weights (at most kMaxWideTaps) and returns the first tap's texel,
+// every tap within kSupport scale of p. A scale of 1 gives the kernel's own
+// weights and taps.
+template <class Kernel>
+inline int WideFirst(double p, double scale, float* weights, int* taps) {
+    if (scale <= 1) {
+        *taps = Kernel::kTaps;
+        return Kernel::First(p, weights);
+    }
+    const double radius = Kernel::kSupport * scale;
+    // The texels strictly inside the support: those on its ends weigh nothing.
+    const int first = FloorIndex(p - radius) + 1;
+    const int count = FloorIndex(p + radius) - first + 1;
+    double w[kMaxWideTaps];
+    double sum = 0;
+    for (int k = 0; k < count; ++k) {
+        w[k] = Kernel::Profile((first + k - p) / scale);
+        sum += w[k];
+    }
+    for (int k = 0; k < count; ++k) {
+        weights[k] = static_cast<float>(w[k] / sum);
+    }
+    *taps = count;
+    return first;
+}
 
 // Calls visit.template operator()<Kernel>() with the kernel of filter.
 template <class Visit>

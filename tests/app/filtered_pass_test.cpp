@@ -2,12 +2,13 @@
 // per face (filters reading across edges and corners), the nearest pass giving
 // the centred geometry's bytes in both directions, a yaw of whole columns
 // turning the columns exactly, the turns composing, the directions each turn
-// moves, 8-bit clamping, averaging in linear light, and the same bytes for any
-// number of threads.
+// moves, 8-bit clamping, averaging in linear light, filters widening where a
+// pixel spans several texels, and the same bytes for any number of threads.
 #include "app/filtered_pass.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -303,6 +304,89 @@ TEST(FilteredPass, SupersamplesAverageInLinearLight) {
     }
     // Half the light is sRGB 188; half the code values would be 128.
     EXPECT_NEAR(sum / (16 * 8), 188, 12);
+}
+
+TEST(FilteredPass, FiltersWidenToAPixelCoarserThanTheTexels) {
+    // A checkerboard of single texels under a panorama whose pixels span about
+    // four of them (pi s / W at a face centre, more towards the corners): a
+    // filter widened to the pixel gives about the mean grey everywhere, a texel
+    // wide one anything from black to white.
+    const int s = 32;
+    const int width = 24;
+    CubeFaces faces = CreateCubeFaces(CubeLayout::kHcross, s, PIXEL_RGB888);
+    PixmapRef cross = TPixmap::Create(4 * s, 3 * s, PIXEL_RGBA_FLOAT, 16);
+    for (const CubeFace face : kCubeFaces) {
+        const FaceBlock block = CrossBlockOf(face);
+        for (int v = 0; v < s; ++v) {
+            for (int u = 0; u < s; ++u) {
+                const bool white = (u + v) % 2 == 1;
+                WriteFaceTexel(faces, face, u, v, white ? 0xFFFFFFFFu : 0xFF000000u);
+                const float level = white ? 1.0f : 0.0f;
+                const float texel[4] = {level, level, level, 1};
+                std::memcpy(PixelPtr(*cross, block.column * s + u, block.row * s + v), texel,
+                            sizeof texel);
+            }
+        }
+    }
+    struct Case {
+        SampleFilter filter;
+        bool deep;  // the float pass, colour premultiplied by alpha
+    };
+    const Case cases[] = {{SampleFilter::kBilinear, false},
+                          {SampleFilter::kBicubic, false},
+                          {SampleFilter::kLanczos3, false},
+                          {SampleFilter::kLanczos3, true}};
+    for (const Case& c : cases) {
+        const SamplingOptions sampling{c.filter, 1, {}};
+        PixmapRef panorama;
+        if (c.deep) {
+            panorama = TPixmap::Create(width, width / 2, PIXEL_RGBA_FLOAT, 16);
+            RunFilteredDeepPass(*cross, s, sampling, true, true, *panorama, 2);
+        } else {
+            panorama = PanoramaOf(faces, sampling, width);
+        }
+        double most_off = 0;
+        for (int y = 0; y < width / 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                float level = 0;
+                if (c.deep) {
+                    std::memcpy(&level, PixelPtr(*panorama, x, y), sizeof level);
+                } else {
+                    level = RedAt(*panorama, x, y) / 255.0f;
+                }
+                most_off = std::max(most_off, std::fabs(level - 0.5));
+            }
+        }
+        // Within 5% of the mean (an unwidened filter strays by 20 to 40%).
+        EXPECT_LE(most_off, 0.05) << SampleFilterName(c.filter) << (c.deep ? ", deep" : "");
+    }
+}
+
+TEST(FilteredSampling, APixelWithinATexelKeepsTheKernelsOwnValue) {
+    // Spans of at most a texel each way (the pixel turned on the face) give the
+    // unwidened filter's value exactly, so upsampling keeps its bytes.
+    const PaddedCube<TexelBytes> cube(8, 30, [](CubeFace face, int u, int v) {
+        const auto level = static_cast<uint8_t>(37 * u + 11 * v + 50 * static_cast<int>(face));
+        return TexelBytes{{level, static_cast<uint8_t>(255 - level), 9, 255}};
+    });
+    const ViewDirection directions[] = {{0.3, 0.2, -1}, {1, 0.95, -0.99}, {-0.4, -1, 0.7}};
+    for (const ViewDirection& d : directions) {
+        const double length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        const ViewDirection unit{d.x / length, d.y / length, d.z / length};
+        const ViewDirection across{0.01, 0.02, 0.01};
+        const ViewDirection down{0.03, -0.05, 0.08};
+        const FaceSpan span = SpanOnFace(FacePointOf(unit).face, unit, across, down, 8);
+        ASSERT_LE(std::max(span.u, span.v), 1);
+        for (const SampleFilter filter :
+             {SampleFilter::kBilinear, SampleFilter::kBicubic, SampleFilter::kLanczos3}) {
+            VisitFilterKernel(filter, [&]<class Kernel>() {
+                const FilteredValue plain = SampleCube<Kernel>(cube, unit);
+                const FilteredValue over = SampleCubeOver<Kernel>(cube, unit, across, down, 8);
+                EXPECT_EQ(std::memcmp(plain.c, over.c, sizeof plain.c), 0)
+                    << SampleFilterName(filter) << " at " << d.x << ", " << d.y;
+            });
+        }
+    }
 }
 
 TEST(FilteredPass, KeptAlphaLeavesNoDarkFringe) {
