@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/parallel_pass.h"
 #include "image/pixel_format.h"
 #include "projection/centred_geometry.h"
 #include "projection/cross_sampler.h"
@@ -58,18 +59,19 @@ inline const uint8_t* TexelAt(const FaceTable& table, int32_t face, int64_t offs
     return reinterpret_cast<const uint8_t*>(table.base[face] + table.sign[face] * offset);
 }
 
+// Rows row_begin .. row_end - 1 of the panorama.
 template <int Format>
 bool RunExactPass(const CubeFaces& cube, const FaceTable& table, TPixmap& panorama,
-                  StopTest stop_requested) {
+                  StopTest stop_requested, int row_begin, int row_end) {
     const int s = cube.face_size;
     const int width = panorama.width;
-    const int height = width / 2;
+    const int height = row_end;  // the rows looked ahead to stop here
     int64_t offsets[2][kChunk];
     int32_t faces[2][kChunk];
     int current = 0;
-    CrossSampleRowOffsetsAndFaces(0, 0, width < kChunk ? width : kChunk, s, width, table.pitch,
-                                  table.bytes, offsets[current], faces[current]);
-    for (int y = 0; y < height; ++y) {
+    CrossSampleRowOffsetsAndFaces(row_begin, 0, width < kChunk ? width : kChunk, s, width,
+                                  table.pitch, table.bytes, offsets[current], faces[current]);
+    for (int y = row_begin; y < row_end; ++y) {
         uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(y) * panorama.pitch;
         for (int x_begin = 0; x_begin < width; x_begin += kChunk) {
             const int count = width - x_begin < kChunk ? width - x_begin : kChunk;
@@ -180,7 +182,10 @@ bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap
         const int finished = VisitPixelFormat(
             ImageOf(faces, CubeFace::kFront).format,
             [&]<int Format>() {
-                return RunExactPass<Format>(faces, table, panorama, stop_requested) ? 1 : 0;
+                return RunExactPass<Format>(faces, table, panorama, stop_requested, 0,
+                                            panorama.width / 2)
+                           ? 1
+                           : 0;
             },
             -1);
         if (finished >= 0) {
@@ -188,6 +193,34 @@ bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap
         }
     }
     return RunGeneralPass(faces, geometry, panorama, stop_requested);
+}
+
+void RunSharedFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
+                            int jobs) {
+    if (panorama.width <= 0 || panorama.width / 2 <= 0) {
+        return;
+    }
+    if (geometry == PanoramaGeometry::kExact && faces.layout == CubeLayout::kHcross) {
+        RunParallelPixelPass(*faces.images.front(), faces.face_size, panorama, jobs);
+        return;
+    }
+    FaceTable table;
+    if (geometry == PanoramaGeometry::kExact && panorama.format == PIXEL_RGB888 &&
+        TableOf(faces, table)) {
+        const bool done = VisitPixelFormat(
+            ImageOf(faces, CubeFace::kFront).format,
+            [&]<int Format>() {
+                RunInRowStrips(panorama.width / 2, jobs, [&](int row_begin, int row_end) {
+                    RunExactPass<Format>(faces, table, panorama, nullptr, row_begin, row_end);
+                });
+                return true;
+            },
+            false);
+        if (done) {
+            return;
+        }
+    }
+    RunGeneralPass(faces, geometry, panorama, nullptr);
 }
 
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces) {

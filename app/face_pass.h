@@ -16,6 +16,11 @@
 bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
                       StopTest stop_requested);
 
+// The same without a stop test, its rows shared among jobs threads (at least 1):
+// the bytes are the same for any number.
+void RunSharedFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
+                            int jobs);
+
 // Fills every face texel of faces from panorama (width W >= 2, height W / 2),
 // each texel taking the panorama pixel nearest to its centre's direction.
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces);

@@ -42,7 +42,7 @@ int ConvertToPanorama(const ConvertOptions& options, const ConvertIo& io) {
     if (options.geometry == PanoramaGeometry::kCentred) {
         RunFilteredPanoramaPass(source.faces, options.sampling, *panorama, JobsOf(options));
     } else {
-        RunFacePixelPass(source.faces, options.geometry, *panorama, nullptr);
+        RunSharedFacePixelPass(source.faces, options.geometry, *panorama, JobsOf(options));
     }
     const int32_t elapsed = MillisecondsSince(start);
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/cube_faces.h"
@@ -71,11 +72,14 @@ TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
     for (const CubeLayout layout : kCubeLayouts) {
         const std::string input = FileNameFor(layout);
         WriteCube(ArrangeFaces(cross, layout), folder_ / input);
-        for (const std::string& named :
-             {std::string(CubeLayoutName(layout)), std::string("auto")}) {
-            SCOPED_TRACE(input + " read as " + named);
+        // Named on one thread, found by its shape on three: the rows shared
+        // among threads give the same bytes.
+        for (const auto& [named, jobs] : {std::pair{std::string(CubeLayoutName(layout)), "1"},
+                                          std::pair{std::string("auto"), "3"}}) {
+            SCOPED_TRACE(input + " read as " + named + " with --jobs " + jobs);
             const ChildResult result =
-                Convert({"--layout", named, input, "out.png", "--width", "256"}, folder_.Path());
+                Convert({"--layout", named, input, "out.png", "--width", "256", "--jobs", jobs},
+                        folder_.Path());
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.err, "");
             EXPECT_TRUE(ReadText(folder_ / "out.png") == expected) << "bytes differ";
