@@ -17,6 +17,7 @@
 #include "app/convert_checks.h"
 #include "app/convert_options.h"
 #include "app/deep_conversion.h"
+#include "app/deep_cube_conversion.h"
 #include "app/early_pass.h"
 #include "app/layout_convert.h"
 #include "app/parallel_pass.h"
@@ -197,10 +198,17 @@ int Convert(const ConvertOptions& options) {
 }
 
 // Another layout, the centred geometry or --to: the face-model runs, with this
-// program's loading, saving and messages.
-int ConvertWithFaceModel(const ConvertOptions& options) {
+// program's loading, saving and messages. input_bytes, when given, holds
+// standard input already read.
+int ConvertWithFaceModel(const ConvertOptions& options, std::string* input_bytes = nullptr) {
     ConvertIo io;
     io.load = LoadSource;
+    if (input_bytes != nullptr) {
+        io.load = [input_bytes](const std::string&, LoadFailure& failure) {
+            TMemoryStream stream(std::move(*input_bytes));
+            return LoadPixmapFromStream(stream, &failure);
+        };
+    }
     io.input_name = DisplayName(options.input, "standard input");
     io.save = [&options](const TPixmap& image, const std::string& output) {
         ConvertOptions one_output = options;
@@ -211,12 +219,36 @@ int ConvertWithFaceModel(const ConvertOptions& options) {
     return ConvertThroughFaceModel(options, io);
 }
 
+// The way back with --to: beyond 8-bit RGB (by the options or by PANORAMA's
+// content) through the deep conversion, else through the face model.
+int ConvertToCubeMap(const ConvertOptions& options) {
+    if (!IsStandardStream(options.input)) {
+        return TakesDeepConversion(options)
+                   ? ConvertDeepToCube(options, nullptr, SayProgressAwareLine)
+                   : ConvertWithFaceModel(options);
+    }
+    std::string bytes;
+    LoadFailure failure;
+    if (!ReadStandardInput(bytes, failure)) {
+        SayError(DescribeLoadFailure("standard input", failure));
+        return kStatusBadInput;
+    }
+    const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (NeedsDeepPass(options) || IsDeepOnlyData(head, bytes.size())) {
+        return ConvertDeepToCube(options, &bytes, SayProgressAwareLine);
+    }
+    return ConvertWithFaceModel(options, &bytes);
+}
+
 // One conversion, by the cross pass or through the face model. A cube map into a
 // panorama beyond 8-bit RGB (by the options or by INPUT's content) takes the deep
 // conversion, which reads every layout, filtered or not; a cross goes there
-// through the cross pass's own reading of INPUT.
+// through the cross pass's own reading of INPUT. The way back has its own.
 int ConvertOne(const ConvertOptions& options) {
-    const bool deep = !options.to_layout && TakesDeepConversion(options);
+    if (options.to_layout) {
+        return ConvertToCubeMap(options);
+    }
+    const bool deep = TakesDeepConversion(options);
     if (deep && options.layout != CubeLayout::kHcross) {
         if (IsStandardStream(options.input)) {
             std::string bytes;

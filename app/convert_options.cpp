@@ -330,18 +330,13 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
 }
 
 // What the deep options cannot do with the rest, or "": a depth or alpha the
-// output format has no room for, and the ways the deep pass does not go (back
-// to a cube map, the centred geometry).
+// output format has no room for.
 std::string DeepMistake(const ConvertOptions& options) {
     if (options.depth == 16 && options.format != ConvertOptions::kPng) {
         return "--depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats";
     }
     if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
         return "--alpha keep needs PNG or OpenEXR output; Radiance HDR has no alpha";
-    }
-    if (NeedsDeepPass(options) && options.to_layout) {
-        return "--depth 16, --alpha keep and hdr or exr output convert a cube map into a "
-               "panorama only, not back with --to";
     }
     return "";
 }
@@ -483,9 +478,10 @@ std::string UsageLine() {
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
            "                           [--roll D]\n"
            "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
-           "                           [--compression N] [--jobs N] [--filter F]\n"
-           "                           [--supersample N] [--yaw D] [--pitch D] [--roll D]\n"
-           "                           [--time]\n"
+           "                           [--compression N] [--jobs N] [--depth 8|16]\n"
+           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
+           "                           [--roll D]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
@@ -527,7 +523,8 @@ std::string HelpText() {
            "; the height is\n"
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
            "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
-           "                     (centred geometry; nearest texel unless --filter says)\n"
+           "                     (centred geometry; nearest texel unless --filter says);\n"
+           "                     --depth, --alpha and --format work the same way back\n"
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +
            ";\n"
@@ -577,8 +574,10 @@ std::string HelpText() {
            "Between kinds: HDR values (Radiance, OpenEXR) are linear light. Into a PNG they\n"
            "are held to [0, 1] and sRGB-encoded; PNG and JPEG values are taken as sRGB and\n"
            "decoded to linear light for hdr and exr. Radiance stores no negative values\n"
-           "(they become 0). Nearest texels are copied as they are, float staying float;\n"
-           "filters work on floats too, colour times alpha when alpha is kept.\n"
+           "(they become 0). Nearest texels are copied as they are, float staying float,\n"
+           "in both directions; filters work on floats too, colour times alpha when alpha\n"
+           "is kept. With --to a cross's blocks that hold no face are transparent black\n"
+           "when alpha is kept.\n"
            "8-bit output rounds filtered values to the nearest level, held to 0 .. 255.\n"
            "\n"
            "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"

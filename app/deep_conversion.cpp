@@ -81,8 +81,11 @@ bool TakesDeepConversion(const ConvertOptions& options) {
     if (NeedsDeepPass(options)) {
         return true;
     }
-    if (options.to_layout || options.input == kStandardStreamName) {
+    if (options.input == kStandardStreamName) {
         return false;  // standard input is looked at once read
+    }
+    if (options.to_layout) {
+        return FileIsDeepOnly(options.input);
     }
     const bool faces =
         options.layout == CubeLayout::kFaces ||

@@ -17,6 +17,7 @@ using DeepSay = void (*)(const std::string& line);
 // and returns the exit status.
 int ConvertDeep(const ConvertOptions& options, std::string* input_bytes, DeepSay say);
 
-// Whether the options and INPUT take the deep conversion: options beyond 8-bit
-// RGB, or a file (the first face of a faces INPUT) only the deep chain reads.
+// Whether the options and INPUT take the deep conversion (in either
+// direction): options beyond 8-bit RGB, or a file (the first face of a faces
+// INPUT, the panorama with --to) only the deep chain reads.
 bool TakesDeepConversion(const ConvertOptions& options);

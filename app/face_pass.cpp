@@ -6,6 +6,8 @@
 #include "app/face_pass.h"
 
 #include <cstdint>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 #include "app/parallel_pass.h"
@@ -135,33 +137,46 @@ bool RunGeneralPass(const CubeFaces& cube, PanoramaGeometry geometry, TPixmap& p
     return true;
 }
 
-// The way back, face by face and row by row, from a panorama of Format into
-// format-4 faces (or any other, through WriteFaceTexel).
+// The way back's choice of pixel, face by face and row by row over the texel
+// rows [row_begin, row_end) of all six faces (row r is row r % s of face r / s):
+// visit(face, u, v, texel, pixel) for every texel, texel its address in faces.
+template <class Visit>
+void VisitCubeTexels(const CubeFaces& faces, int width, int row_begin, int row_end, Visit visit) {
+    const int s = faces.face_size;
+    std::vector<PanoramaPixel> pixels(static_cast<size_t>(s));
+    std::optional<CentredFaceRows> rows;
+    for (int r = row_begin; r < row_end; ++r) {
+        const CubeFace face = kCubeFaces[r / s];
+        const int v = r % s;
+        if (!rows || v == 0) {
+            rows.emplace(face, s, width);
+        }
+        rows->Row(v, pixels.data());
+        const FaceAddress address = AddressOfFace(faces, face);
+        uint8_t* texel = address.origin + v * address.step_v;
+        for (int u = 0; u < s; ++u, texel += address.step_u) {
+            visit(face, u, v, texel, pixels[static_cast<size_t>(u)]);
+        }
+    }
+}
+
+// The way back from a panorama of Format into format-4 faces (or any other,
+// through WriteFaceTexel).
 template <int Format>
 void RunCubePassFrom(const TPixmap& panorama, CubeFaces& faces) {
     using Source = TPixelFormat<Format>;
-    const int s = faces.face_size;
-    std::vector<PanoramaPixel> pixels(static_cast<size_t>(s));
-    for (const CubeFace face : kCubeFaces) {
-        const CentredFaceRows rows(face, s, panorama.width);
-        const FaceAddress address = AddressOfFace(faces, face);
-        const bool rgb = ImageOf(faces, face).format == PIXEL_RGB888;
-        for (int v = 0; v < s; ++v) {
-            rows.Row(v, pixels.data());
-            uint8_t* texel = address.origin + v * address.step_v;
-            for (int u = 0; u < s; ++u, texel += address.step_u) {
-                const PanoramaPixel pixel = pixels[static_cast<size_t>(u)];
-                const uint32_t argb = Source::Read(
-                    panorama.pixels + static_cast<ptrdiff_t>(pixel.row) * panorama.pitch +
-                    static_cast<ptrdiff_t>(pixel.column) * Source::kBytes);
-                if (rgb) {
-                    PanoramaPixelFormat::Write(texel, argb);
-                } else {
-                    WriteFaceTexel(faces, face, u, v, argb);
-                }
-            }
-        }
-    }
+    const bool rgb = ImageOf(faces, CubeFace::kFront).format == PIXEL_RGB888;
+    VisitCubeTexels(faces, panorama.width, 0, kCubeFaceCount * faces.face_size,
+                    [&](CubeFace face, int u, int v, uint8_t* texel, PanoramaPixel pixel) {
+                        const uint32_t argb = Source::Read(
+                            panorama.pixels + static_cast<ptrdiff_t>(pixel.row) * panorama.pitch +
+                            static_cast<ptrdiff_t>(pixel.column) * Source::kBytes);
+                        if (rgb) {
+                            PanoramaPixelFormat::Write(texel, argb);
+                        } else {
+                            WriteFaceTexel(faces, face, u, v, argb);
+                        }
+                    });
 }
 
 }  // namespace
@@ -232,4 +247,15 @@ void RunCubePass(const TPixmap& panorama, CubeFaces& faces) {
             return true;
         },
         false);
+}
+
+void RunDeepCubePass(const TPixmap& panorama, CubeFaces& faces, int jobs) {
+    constexpr size_t kTexelBytes = 16;
+    RunInRowStrips(kCubeFaceCount * faces.face_size, jobs, [&](int row_begin, int row_end) {
+        VisitCubeTexels(faces, panorama.width, row_begin, row_end,
+                        [&](CubeFace, int, int, uint8_t* texel, PanoramaPixel pixel) {
+                            std::memcpy(texel, PixelPtr(panorama, pixel.column, pixel.row),
+                                        kTexelBytes);
+                        });
+    });
 }

@@ -24,3 +24,8 @@ void RunSharedFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, T
 // Fills every face texel of faces from panorama (width W >= 2, height W / 2),
 // each texel taking the panorama pixel nearest to its centre's direction.
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces);
+
+// The same for deep images (PIXEL_RGBA_FLOAT both): every texel takes the pixel
+// RunCubePass chooses, its four floats copied bit for bit. The texel rows are
+// shared among jobs threads.
+void RunDeepCubePass(const TPixmap& panorama, CubeFaces& faces, int jobs = 1);

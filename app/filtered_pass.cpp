@@ -259,53 +259,17 @@ void FilterIntoPanorama(const PaddedCube<Texel>& cube, const SamplingOptions& sa
     });
 }
 
-}  // namespace
-
-void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
-                             TPixmap& panorama, int jobs) {
-    const PaddedCube<TexelBytes> cube(
-        faces.face_size, CubeBorderFor(sampling, faces.face_size, panorama.width),
-        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
-    FilterIntoPanorama(cube, sampling, PixelAverage(sampling.supersample * sampling.supersample),
-                       panorama, jobs);
-}
-
-void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOptions& sampling,
-                         bool linear, bool premultiply, TPixmap& panorama, int jobs) {
-    const PaddedCube<TexelFloats> cube(
-        face_size, CubeBorderFor(sampling, face_size, panorama.width),
-        [&](CubeFace face, int u, int v) {
-            const FaceBlock block = CrossBlockOf(face);
-            TexelFloats texel;
-            std::memcpy(texel.c,
-                        PixelPtr(cross, block.column * face_size + u, block.row * face_size + v),
-                        sizeof texel.c);
-            if (premultiply) {
-                for (int c = 0; c < 3; ++c) {
-                    texel.c[c] *= texel.c[3];
-                }
-            }
-            return texel;
-        });
-    FilterIntoPanorama(
-        cube, sampling,
-        DeepAverage(sampling.supersample * sampling.supersample, linear, premultiply), panorama,
-        jobs);
-}
-
-void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,
-                         int jobs) {
-    const int width = panorama.width;
+// The way back over a grown panorama of any texel, each strip averaging
+// through its own copy of average.
+template <class Texel, class Average>
+void FilterIntoCube(const PaddedPanorama<Texel>& source, const SamplingOptions& sampling,
+                    const Average& average_of_pixel, CubeFaces& faces, int jobs) {
     const int s = faces.face_size;
     const int n = sampling.supersample;
     const bool turned = IsTurned(sampling.turn);
     const ViewRotation rotation(sampling.turn);
-    const PaddedPanorama<TexelBytes> source(
-        width, FilterReach(sampling.filter), [&](int sample, int row) {
-            return BytesOf(ReadPixel(panorama, PanoramaColumn(sample, width), row));
-        });
     const auto rows = [&]<class Kernel>(int row_begin, int row_end) {
-        PixelAverage average(n * n);
+        Average average = average_of_pixel;
         for (int r = row_begin; r < row_end; ++r) {
             const CubeFace face = kCubeFaces[r / s];
             const int v = r % s;
@@ -333,4 +297,67 @@ void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& samplin
             rows.template operator()<Kernel>(row_begin, row_end);
         });
     });
+}
+
+// A deep pixel as filtered: colour times alpha when premultiplying.
+TexelFloats FloatTexelOf(const uint8_t* pixel, bool premultiply) {
+    TexelFloats texel;
+    std::memcpy(texel.c, pixel, sizeof texel.c);
+    if (premultiply) {
+        for (int c = 0; c < 3; ++c) {
+            texel.c[c] *= texel.c[3];
+        }
+    }
+    return texel;
+}
+
+}  // namespace
+
+void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
+                             TPixmap& panorama, int jobs) {
+    const PaddedCube<TexelBytes> cube(
+        faces.face_size, CubeBorderFor(sampling, faces.face_size, panorama.width),
+        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
+    FilterIntoPanorama(cube, sampling, PixelAverage(sampling.supersample * sampling.supersample),
+                       panorama, jobs);
+}
+
+void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOptions& sampling,
+                         bool linear, bool premultiply, TPixmap& panorama, int jobs) {
+    const PaddedCube<TexelFloats> cube(
+        face_size, CubeBorderFor(sampling, face_size, panorama.width),
+        [&](CubeFace face, int u, int v) {
+            const FaceBlock block = CrossBlockOf(face);
+            return FloatTexelOf(
+                PixelPtr(cross, block.column * face_size + u, block.row * face_size + v),
+                premultiply);
+        });
+    FilterIntoPanorama(
+        cube, sampling,
+        DeepAverage(sampling.supersample * sampling.supersample, linear, premultiply), panorama,
+        jobs);
+}
+
+void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,
+                         int jobs) {
+    const int width = panorama.width;
+    const PaddedPanorama<TexelBytes> source(
+        width, FilterReach(sampling.filter), [&](int sample, int row) {
+            return BytesOf(ReadPixel(panorama, PanoramaColumn(sample, width), row));
+        });
+    FilterIntoCube(source, sampling, PixelAverage(sampling.supersample * sampling.supersample),
+                   faces, jobs);
+}
+
+void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& sampling, bool linear,
+                             bool premultiply, CubeFaces& faces, int jobs) {
+    const int width = panorama.width;
+    const PaddedPanorama<TexelFloats> source(
+        width, FilterReach(sampling.filter), [&](int sample, int row) {
+            return FloatTexelOf(PixelPtr(panorama, PanoramaColumn(sample, width), row),
+                                premultiply);
+        });
+    FilterIntoCube(source, sampling,
+                   DeepAverage(sampling.supersample * sampling.supersample, linear, premultiply),
+                   faces, jobs);
 }

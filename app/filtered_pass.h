@@ -25,3 +25,8 @@ void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOpti
 // Fills every texel of faces (format 4) from panorama (width W >= 2, height W / 2).
 void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,
                          int jobs);
+
+// The same from a deep panorama (PIXEL_RGBA_FLOAT) into deep faces
+// (PIXEL_RGBA_FLOAT), linear and premultiply as for RunFilteredDeepPass.
+void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& sampling, bool linear,
+                             bool premultiply, CubeFaces& faces, int jobs);

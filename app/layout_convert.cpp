@@ -53,23 +53,6 @@ int ConvertToPanorama(const ConvertOptions& options, const ConvertIo& io) {
     return kStatusConverted;
 }
 
-// The face size --to writes for a panorama of width, or a refusal.
-std::string FaceSizeRefusal(const ConvertOptions& options, const TPixmap& panorama,
-                            const std::string& name, int& face_size) {
-    const std::string size =
-        std::to_string(panorama.width) + " x " + std::to_string(panorama.height);
-    if (panorama.width != 2 * panorama.height) {
-        return name + ": a " + size + " image is not a 2:1 panorama (width twice the height)";
-    }
-    face_size = options.face_size != 0 ? options.face_size : panorama.width / 4;
-    if (face_size < 1 || face_size > kMaxConvertFaceSize) {
-        return name + ": a " + size + " panorama gives face size " + std::to_string(face_size) +
-               ", outside 1 to " + std::to_string(kMaxConvertFaceSize) +
-               "; choose one with --face-size";
-    }
-    return "";
-}
-
 int ConvertToCube(const ConvertOptions& options, const ConvertIo& io) {
     LoadFailure failure;
     PixmapRef panorama = io.load(options.input, failure);
@@ -78,7 +61,8 @@ int ConvertToCube(const ConvertOptions& options, const ConvertIo& io) {
         return kStatusBadInput;
     }
     int face_size = 0;
-    const std::string refusal = FaceSizeRefusal(options, *panorama, io.input_name, face_size);
+    const std::string refusal =
+        PanoramaRefusal(*panorama, options.face_size, io.input_name, face_size);
     if (!refusal.empty()) {
         io.say_error(refusal);
         return kStatusBadInput;

@@ -1,6 +1,7 @@
 // Loading and checking a cube map for the face-model passes.
 #include "app/layout_source.h"
 
+#include "app/convert_options.h"
 #include "app/pixel_pass.h"
 #include "app/run_messages.h"
 
@@ -115,4 +116,20 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
         }
     }
     return FitImage(image, display_name, *layout);
+}
+
+std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
+                            int& face_size) {
+    const std::string size =
+        std::to_string(panorama.width) + " x " + std::to_string(panorama.height);
+    if (panorama.width != 2 * panorama.height) {
+        return name + ": a " + size + " image is not a 2:1 panorama (width twice the height)";
+    }
+    face_size = face_size_option != 0 ? face_size_option : panorama.width / 4;
+    if (face_size < 1 || face_size > kMaxConvertFaceSize) {
+        return name + ": a " + size + " panorama gives face size " + std::to_string(face_size) +
+               ", outside 1 to " + std::to_string(kMaxConvertFaceSize) +
+               "; choose one with --face-size";
+    }
+    return "";
 }

@@ -28,3 +28,9 @@ struct CubeSource {
 // exactly its grid of square faces, the six files one size and pixel format.
 CubeSource LoadCubeSource(const std::string& input, const std::string& display_name,
                           std::optional<CubeLayout> layout, ImageLoader load);
+
+// The face size --to writes for panorama (face_size_option, or the width / 4
+// when that is 0), or a refusal: the image is not 2:1, or the face size lies
+// outside 1 to kMaxConvertFaceSize.
+std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
+                            int& face_size);

@@ -38,9 +38,10 @@ const std::string kUsageLine =
     "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
     "                           [--roll D]\n"
     "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
-    "                           [--compression N] [--jobs N] [--filter F]\n"
-    "                           [--supersample N] [--yaw D] [--pitch D] [--roll D]\n"
-    "                           [--time]\n"
+    "                           [--compression N] [--jobs N] [--depth 8|16]\n"
+    "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+    "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
+    "                           [--roll D]\n"
     "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 
 ChildResult Finish(ChildProcess& child) {

@@ -3,7 +3,9 @@
 // HDR and OpenEXR (scanline and tiled); every panorama pixel must then be the
 // texel CrossSample names, exactly, in the kind of file asked for. Also the
 // changes of encoding between HDR and PNG, the other layouts and batches, and
-// the refusal of cut and hostile files.
+// the refusal of cut and hostile files. The way back (--to) from deep
+// panoramas: every face texel the pixel the 8-bit way back chooses, a round
+// trip through OpenEXR, and alpha kept through a filter.
 #include <OpenEXR/ImfRgbaFile.h>
 #include <OpenEXR/ImfTiledRgbaFile.h>
 #include <gtest/gtest.h>
@@ -19,13 +21,16 @@
 
 #include "app/cube_faces.h"
 #include "app/deep_pass.h"
+#include "app/face_pass.h"
 #include "app/layout_source.h"
 #include "image/deep_image.h"
 #include "image/deep_png.h"
 #include "image/exr_codec.h"
 #include "image/hdr_codec.h"
 #include "image/stream.h"
+#include "projection/centred_geometry.h"
 #include "projection/cross_sampler.h"
+#include "projection/cube_layouts.h"
 #include "projection/face_model.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
@@ -135,6 +140,11 @@ std::string FirstMisplaced(const TDeepImage& panorama, const TexelRule& expected
 // Texel rules: each channel a function of the position, exact in the formats used.
 Texel Sixteen(int x, int y) {
     return {(x * 1021) / 65535.0f, (y * 1361) / 65535.0f, ((x * y * 7) & 0xFFFF) / 65535.0f,
+            (65535 - x * 7 - y * 3) / 65535.0f};
+}
+// The same, for positions as wide as a panorama.
+Texel WideSixteen(int x, int y) {
+    return {(x * 509) / 65535.0f, (y * 1021) / 65535.0f, ((x * y * 7) & 0xFFFF) / 65535.0f,
             (65535 - x * 7 - y * 3) / 65535.0f};
 }
 Texel EightBit(int x, int y) {
@@ -511,6 +521,199 @@ TEST(DeepConvert, CutAndHostileFilesAreRefused) {
         EXPECT_NE(result.err.find(file.says), std::string::npos) << result.err;
         EXPECT_EQ(ReadText(folder / "old.exr"), "old");
     }
+}
+
+// A panorama of width kWidth whose pixel (x, y) holds rule(x, y).
+PixmapRef MakePanorama(const TexelRule& rule) {
+    PixmapRef panorama = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGBA_FLOAT, kRowAlignment);
+    for (int y = 0; y < panorama->height; ++y) {
+        for (int x = 0; x < panorama->width; ++x) {
+            const Texel texel = rule(x, y);
+            std::copy(texel.begin(), texel.end(), FloatPixel(*panorama, x, y));
+        }
+    }
+    return panorama;
+}
+
+// The images a cube-map OUTPUT names: one, or six for {face}.
+std::vector<std::string> OutputFiles(CubeLayout layout, const std::string& output) {
+    if (layout != CubeLayout::kFaces) {
+        return {output};
+    }
+    std::vector<std::string> files;
+    for (const CubeFace face : kCubeFaces) {
+        files.push_back(FaceFileName(output, face));
+    }
+    return files;
+}
+
+// The way back with nearest: every texel of every layout holds, whole, the
+// panorama pixel the 8-bit way back chooses for it. The 8-bit pass runs here on
+// a panorama whose pixels spell their own column and row (blue marks a face
+// texel), so its faces say which pixel each texel took; the blocks holding no
+// face stay 0.
+TEST(DeepConvert, WayBackTakesThePixelsOfThe8BitWayBack) {
+    PixmapRef positions = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGB888, kRowAlignment);
+    for (int y = 0; y < positions->height; ++y) {
+        for (int x = 0; x < positions->width; ++x) {
+            WritePixel(*positions, x, y, 0xFF000000u | x << 16 | y << 8 | 0xFF);
+        }
+    }
+    struct Source {
+        const char* file;
+        TexelRule rule;
+        std::vector<std::string> options;
+        const char* extension;
+    };
+    const std::vector<Source> sources = {
+        {"pano.png", WideSixteen, {"--depth", "16", "--alpha", "keep"}, ".png"},
+        {"pano.exr", Linear, {"--alpha", "keep"}, ".exr"},
+    };
+    for (const Source& source : sources) {
+        ScratchDir folder;
+        const PixmapRef panorama = MakePanorama(source.rule);
+        if (std::string(source.extension) == ".exr") {
+            WriteExrWithLibrary(*panorama, folder / source.file, false, Imf::ZIP_COMPRESSION);
+        } else {
+            WriteWith(folder / source.file, [&](TStream& stream) {
+                SaveFailure failure;
+                return EncodeDeepPng(*panorama, 16, true, 6, stream, failure);
+            });
+        }
+        for (const CubeLayout layout : kCubeLayouts) {
+            const std::string output = std::string("out") +
+                                       (layout == CubeLayout::kFaces ? "-{face}" : "") +
+                                       source.extension;
+            SCOPED_TRACE(std::string(source.file) + " --to " + CubeLayoutName(layout));
+            std::vector<std::string> args = {"--to", CubeLayoutName(layout), source.file, output};
+            args.insert(args.end(), source.options.begin(), source.options.end());
+            const ChildResult result = Convert(args, folder.Path());
+            ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+            EXPECT_EQ(result.err, "");
+
+            CubeFaces chosen = CreateCubeFaces(layout, kWidth / 4, PIXEL_RGB888);
+            RunCubePass(*positions, chosen);
+            const std::vector<std::string> files = OutputFiles(layout, output);
+            for (size_t i = 0; i < files.size(); ++i) {
+                const TDeepImage written = DecodeOutput(folder / files[i]);
+                ASSERT_NE(written.pixels, nullptr);
+                const TPixmap& choice = *chosen.images[i];
+                ASSERT_EQ(written.pixels->width, choice.width);
+                ASSERT_EQ(written.pixels->height, choice.height);
+                std::string misplaced;
+                for (int y = 0; y < choice.height && misplaced.empty(); ++y) {
+                    for (int x = 0; x < choice.width && misplaced.empty(); ++x) {
+                        const uint32_t pixel = ReadPixel(choice, x, y);
+                        const Texel want = (pixel & 0xFF) != 0
+                                               ? source.rule(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF)
+                                               : Texel{0, 0, 0, 0};
+                        const float* got = FloatPixel(*written.pixels, x, y);
+                        if (!std::equal(want.begin(), want.end(), got)) {
+                            misplaced = files[i] + " texel (" + std::to_string(x) + ", " +
+                                        std::to_string(y) + ")";
+                        }
+                    }
+                }
+                EXPECT_EQ(misplaced, "");
+            }
+        }
+    }
+}
+
+// Forward then back through OpenEXR with the centred geometry: every texel
+// whose panorama pixel was filled from that same texel comes back within one
+// half-float rounding of its value (the panorama and the faces are half).
+TEST(DeepConvert, RoundTripThroughExrKeepsTheTexels) {
+    const TexelRule rule = [](int x, int y) {
+        return Texel{x * 1.37f + 0.1f, y * 0.731f + 0.05f, (x + y) * 0.013f, 1.0f - x / 256.0f};
+    };
+    ScratchDir folder;
+    const PixmapRef cross = MakeCross(rule);
+    WriteExrWithLibrary(*cross, folder / "cross.exr", false, Imf::ZIP_COMPRESSION);
+    const int width = 8 * kFace;  // the panorama resolves every face texel nearly
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"cross.exr", "pano.exr", "--geometry", "centred", "--alpha", "keep", "--width",
+              std::to_string(width)},
+             {"--to", "hcross", "pano.exr", "back.exr", "--alpha", "keep", "--face-size",
+              std::to_string(kFace)}}) {
+        const ChildResult result = Convert(args, folder.Path());
+        ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+    }
+    const TDeepImage back = DecodeOutput(folder / "back.exr");
+    ASSERT_NE(back.pixels, nullptr);
+    std::vector<int> sample_of_column(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) {
+        sample_of_column[static_cast<size_t>(PanoramaColumn(x, width))] = x;
+    }
+    int exact = 0;
+    for (const CubeFace face : kCubeFaces) {
+        const FaceBlock block = CrossBlockOf(face);
+        for (int v = 0; v < kFace; ++v) {
+            for (int u = 0; u < kFace; ++u) {
+                const PanoramaPixel pixel = CentredPanoramaPixel(face, u, v, kFace, width);
+                const CubeTexel read = CentredCubeTexel(
+                    sample_of_column[static_cast<size_t>(pixel.column)], pixel.row, kFace, width);
+                if (read.face != face || read.u != u || read.v != v) {
+                    continue;
+                }
+                ++exact;
+                const int x = block.column * kFace + u;
+                const int y = block.row * kFace + v;
+                const Texel want = rule(x, y);
+                const float* got = FloatPixel(*back.pixels, x, y);
+                for (int c = 0; c < 4; ++c) {
+                    ASSERT_LE(std::fabs(got[c] - want[c]), std::ldexp(std::fabs(want[c]), -11))
+                        << "texel (" << x << ", " << y << ") channel " << c;
+                }
+            }
+        }
+    }
+    EXPECT_GT(exact, kCubeFaceCount * kFace * kFace * 3 / 4);
+}
+
+// Alpha kept through a bilinear way back: where opaque white meets transparent
+// black, the texels between are white with partial alpha, never grey.
+TEST(DeepConvert, WayBackWithAlphaLeavesNoDarkFringe) {
+    ScratchDir folder;
+    const PixmapRef panorama = MakePanorama([](int x, int) {
+        return (x / 8) % 2 == 0 ? Texel{1, 1, 1, 1} : Texel{0, 0, 0, 0};
+    });
+    WriteExrWithLibrary(*panorama, folder / "pano.exr", false, Imf::ZIP_COMPRESSION);
+    const ChildResult result =
+        Convert({"--to", "c6x1", "pano.exr", "out.exr", "--alpha", "keep", "--filter", "bilinear"},
+                folder.Path());
+    ASSERT_TRUE(result.exited && result.status == 0) << result.err;
+    const TDeepImage out = DecodeOutput(folder / "out.exr");
+    ASSERT_NE(out.pixels, nullptr);
+    int partial = 0;
+    for (int y = 0; y < out.pixels->height; ++y) {
+        for (int x = 0; x < out.pixels->width; ++x) {
+            const float* texel = FloatPixel(*out.pixels, x, y);
+            if (texel[3] <= 0) {
+                continue;
+            }
+            partial += texel[3] < 0.99f;
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_NEAR(texel[c], 1.0f, 1e-3f) << "texel (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_GT(partial, 0) << "no texel between opaque and transparent";
+}
+
+// A cut OpenEXR panorama: one line, status 1, the old cube map as it was.
+TEST(DeepConvert, WayBackRefusesACutPanorama) {
+    ScratchDir folder;
+    WriteExrWithLibrary(*MakePanorama(Linear), folder / "whole.exr", false, Imf::ZIP_COMPRESSION);
+    const Bytes whole = ReadFile(folder / "whole.exr");
+    WriteFile(folder / "cut.exr", Bytes(whole.begin(), whole.end() - 50));
+    WriteFile(folder / "old.exr", std::string_view("old"));
+    const ChildResult result = Convert({"--to", "hcross", "cut.exr", "old.exr"}, folder.Path());
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    EXPECT_EQ(result.err.rfind("cube2latlon-convert: cut.exr: ", 0), 0u) << result.err;
+    EXPECT_EQ(ReadText(folder / "old.exr"), "old");
 }
 
 TEST(DeepConvert, OptionsOutputCannotHoldAreUsageErrors) {
