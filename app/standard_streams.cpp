@@ -1,17 +1,16 @@
 // Reading all of standard input into memory (sized up front when it is a
 // regular file) and encoding the panorama onto a duplicate of standard output,
 // so closing the stream reports the last write without touching descriptor 1.
+// The system calls are in standard_input_*.cpp and standard_output_copy_*.cpp.
 #include "app/standard_streams.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "app/standard_input_system.h"
+#include "app/standard_output_copy.h"
 #include "image/png_writer.h"
 #include "image/stream.h"
 
@@ -21,10 +20,9 @@ constexpr size_t kReadPieceBytes = 1 << 20;
 
 // All of standard input in bytes, or false with failure set.
 bool ReadAllOfStandardInput(std::string& bytes, LoadFailure& failure) {
-    struct stat info;
-    if (fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-        static_cast<unsigned long long>(info.st_size) <= MaxStandardInputBytes()) {
-        bytes.reserve(static_cast<size_t>(info.st_size) + kReadPieceBytes);
+    const unsigned long long file_size = PrepareStandardInput();
+    if (file_size > 0 && file_size <= MaxStandardInputBytes()) {
+        bytes.reserve(static_cast<size_t>(file_size) + kReadPieceBytes);
     }
     for (;;) {
         const size_t used = bytes.size();
@@ -35,11 +33,7 @@ bool ReadAllOfStandardInput(std::string& bytes, LoadFailure& failure) {
             return false;
         }
         bytes.resize(used + kReadPieceBytes);
-        const ssize_t got = read(STDIN_FILENO, bytes.data() + used, kReadPieceBytes);
-        if (got < 0 && errno == EINTR) {
-            bytes.resize(used);
-            continue;
-        }
+        const long long got = ReadStandardInputPiece(bytes.data() + used, kReadPieceBytes);
         if (got < 0) {
             const int error = errno;
             failure = {LoadFailure::kCannotOpen,
@@ -77,15 +71,9 @@ PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
 bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure,
                                      PngRowFeed* feed) {
     failure = {};
-    const int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-        failure = {SaveFailure::kCannotOpen, errno};
-        return false;
-    }
-    std::FILE* file = fdopen(fd, "wb");
+    std::FILE* file = OpenStandardOutputCopy();
     if (file == nullptr) {
         failure = {SaveFailure::kCannotOpen, errno};
-        close(fd);
         return false;
     }
     TCStream stream(file);
