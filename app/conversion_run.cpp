@@ -11,10 +11,10 @@
 #include <string>
 #include <system_error>
 
-#include "app/pixel_pass.h"
+#include "engine/pixel_pass.h"
 #include "app/result_viewer.h"
 #include "app/run_constants.h"
-#include "app/run_messages.h"
+#include "engine/run_messages.h"
 #include "base/clock.h"
 #include "base/exit_status.h"
 #include "base/process.h"

@@ -32,7 +32,7 @@ if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build_dir/CMakeCache.txt"; th
 fi
 cmake --build "$build_dir" -j2 --target cube2latlon-convert panorama_quality make_sample_cross \
     >/dev/null
-convert=$build_dir/app/cube2latlon-convert
+convert=$build_dir/convert/cube2latlon-convert
 quality=$build_dir/bench/panorama_quality
 
 work=$(mktemp -d /tmp/c2l-quality-XXXXXX)

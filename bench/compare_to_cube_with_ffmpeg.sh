@@ -26,7 +26,7 @@ if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build_dir/CMakeCache.txt"; th
     exit 1
 fi
 cmake --build "$build_dir" -j2 --target cube2latlon-convert sample_cross >/dev/null
-convert=$build_dir/app/cube2latlon-convert
+convert=$build_dir/convert/cube2latlon-convert
 
 work=$(mktemp -d /tmp/c2l-compare-cube-XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/pixel_pass.h"
+#include "engine/pixel_pass.h"
 #include "bench/ratio_reporter.h"
 #include "image/pixmap.h"
 #include "platform/graphics.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "app/convert_options.h"
-#include "app/deep_output.h"
+#include "convert/convert_options.h"
+#include "convert/deep_output.h"
 #include "bench/ratio_reporter.h"
 #include "image/deep_image.h"
 #include "image/deep_loader.h"

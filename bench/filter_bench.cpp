@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/face_pass.h"
-#include "app/filtered_pass.h"
+#include "engine/face_pass.h"
+#include "engine/filtered_pass.h"
 #include "bench/ratio_reporter.h"
 
 namespace {

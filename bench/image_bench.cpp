@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pixel_pass.h"
+#include "engine/pixel_pass.h"
 #include "bench/ratio_reporter.h"
 #include "image/loader.h"
 #include "image/png_filter_choice.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/face_pass.h"
-#include "app/pixel_pass.h"
+#include "engine/face_pass.h"
+#include "engine/pixel_pass.h"
 #include "bench/ratio_reporter.h"
 #include "projection/cross_sampler.h"
 

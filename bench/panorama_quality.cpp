@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/cube_faces.h"
+#include "engine/cube_faces.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "tools/image_score.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/parallel_pass.h"
-#include "app/pixel_pass.h"
+#include "engine/parallel_pass.h"
+#include "engine/pixel_pass.h"
 #include "bench/ratio_reporter.h"
 #include "image/loader.h"
 

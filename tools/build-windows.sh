@@ -169,7 +169,7 @@ fi
 
 # --- The Linux converter the byte comparison uses ------------------------------
 linux_build=$repo/build/release
-if [ ! -x "$linux_build/app/cube2latlon-convert" ] || [ ! -f "$linux_build/sample/cubemap1.png" ] ||
+if [ ! -x "$linux_build/convert/cube2latlon-convert" ] || [ ! -f "$linux_build/sample/cubemap1.png" ] ||
     [ ! -x "$linux_build/tests/wine_window_tests" ]; then
     linux_build=$root/linux-reference
     cmake -S . -B "$linux_build" -DCMAKE_BUILD_TYPE=Release -DC2L_BENCH=OFF >/dev/null
@@ -180,7 +180,7 @@ fi
 # --- The project ---------------------------------------------------------------
 cmake -S . -B "$root" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_PREFIX_PATH="$deps" -DC2L_WERROR=ON -DC2L_BENCH=OFF \
-    -DC2L_LINUX_CONVERT="$linux_build/app/cube2latlon-convert" \
+    -DC2L_LINUX_CONVERT="$linux_build/convert/cube2latlon-convert" \
     -DC2L_SAMPLE_CROSS="$linux_build/sample/cubemap1.png" >/dev/null
 cmake --build "$root" -j"$jobs"
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/cube_faces.h"
-#include "app/layout_source.h"
+#include "engine/cube_faces.h"
+#include "engine/layout_source.h"
 #include "image/png_writer.h"
 #include "tools/sample_cross.h"
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/pixel_pass.h"
+#include "engine/pixel_pass.h"
 #include "image/loader.h"
 #include "platform/platform.h"
 

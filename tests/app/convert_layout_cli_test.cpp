@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/cube_faces.h"
-#include "app/filtered_pass.h"
-#include "app/layout_source.h"
+#include "engine/cube_faces.h"
+#include "engine/filtered_pass.h"
+#include "engine/layout_source.h"
 #include "image/loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"

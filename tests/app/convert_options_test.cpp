@@ -1,6 +1,6 @@
 // The converter's option parser on its own, without a process: each command line
 // against the options it must give, or the one-line error it must report.
-#include "app/convert_options.h"
+#include "convert/convert_options.h"
 
 #include <gtest/gtest.h>
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/cube_faces.h"
-#include "app/deep_pass.h"
-#include "app/face_pass.h"
-#include "app/layout_source.h"
+#include "engine/cube_faces.h"
+#include "engine/deep_pass.h"
+#include "engine/face_pass.h"
+#include "engine/layout_source.h"
 #include "image/deep_image.h"
 #include "image/deep_png.h"
 #include "image/exr_codec.h"

@@ -1,7 +1,7 @@
 // The face-model passes: a cross's faces re-arranged into each layout convert to
 // the cross pass's bytes, and a panorama turned back into each layout gives the
 // faces again (centred geometry, a panorama fine enough to resolve every texel).
-#include "app/face_pass.h"
+#include "engine/face_pass.h"
 
 #include <gtest/gtest.h>
 

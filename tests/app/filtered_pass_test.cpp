@@ -4,7 +4,7 @@
 // turning the columns exactly, the turns composing, the directions each turn
 // moves, 8-bit clamping, averaging in linear light, filters widening where a
 // pixel spans several texels, and the same bytes for any number of threads.
-#include "app/filtered_pass.h"
+#include "engine/filtered_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/face_pass.h"
-#include "app/filtered_sampling.h"
+#include "engine/face_pass.h"
+#include "engine/filtered_sampling.h"
 #include "projection/cross_sampler.h"
 #include "tests/support/cross_fixtures.h"
 

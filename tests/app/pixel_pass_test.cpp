@@ -1,6 +1,6 @@
 // The pixel pass against the scalar sampler: every source format, face sizes
 // that exercise the edges, and the stop test asked before every single pixel.
-#include "app/pixel_pass.h"
+#include "engine/pixel_pass.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,0 @@
-// A terminal on Linux is a tty; every terminal emulator takes ESC [ K.
-#include <unistd.h>
-
-#include "app/terminal.h"
-
-bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-bool TerminalErasesLines() { return true; }

@@ -1,0 +1,46 @@
+// The same-file and terminal checks of the converter, on what the system says
+// about the names (stat) and the standard streams (fstat, isatty).
+#include "convert/convert_checks.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "convert/convert_options.h"
+#include "image/stream.h"
+
+namespace {
+
+// What name refers to: the file behind a standard stream for "-", else the
+// file the name leads to (symbolic links followed, as the open will). False
+// when there is no such file yet, or it cannot be looked at.
+bool Identify(const std::string& name, int standard_stream, struct stat& info) {
+    if (name == kStandardStreamName) {
+        return fstat(standard_stream, &info) == 0;
+    }
+    return stat(FileNameFromUrl(name).c_str(), &info) == 0;
+}
+
+std::string Spoken(const std::string& name, const char* stream_name) {
+    return name == kStandardStreamName ? stream_name : name;
+}
+
+}  // namespace
+
+std::string SameFileRefusal(const std::string& input, const std::string& output) {
+    struct stat in, out;
+    if (!Identify(input, STDIN_FILENO, in) || !Identify(output, STDOUT_FILENO, out) ||
+        !S_ISREG(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
+        return "";
+    }
+    return "OUTPUT " + Spoken(output, "standard output") + " is the same file as INPUT " +
+           Spoken(input, "standard input") +
+           "; writing the panorama there would destroy the cube cross";
+}
+
+std::string TerminalOutputRefusal(const std::string& output) {
+    if (output != kStandardStreamName || isatty(STDOUT_FILENO) == 0) {
+        return "";
+    }
+    return "standard output is a terminal, which PNG bytes would garble; name an OUTPUT "
+           "file or redirect standard output (> panorama.png)";
+}

@@ -1,0 +1,75 @@
+// The same-file and terminal checks of the converter on Windows: a file is
+// known by its volume's serial number and its file index
+// (GetFileInformationByHandle), a terminal by _isatty.
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "convert/convert_checks.h"
+#include "convert/convert_options.h"
+#include "image/stream.h"
+
+namespace {
+
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD index_high = 0;
+    DWORD index_low = 0;
+    bool regular = false;
+};
+
+bool IdentifyHandle(HANDLE handle, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(handle, &info)) {
+        return false;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index_high = info.nFileIndexHigh;
+    identity.index_low = info.nFileIndexLow;
+    identity.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    return true;
+}
+
+// What name refers to: the file behind a standard stream for "-", else the
+// file the name leads to. False when there is no such file yet, or it is not a
+// file on a disk, or it cannot be looked at.
+bool Identify(const std::string& name, DWORD standard_stream, FileIdentity& identity) {
+    if (name == kStandardStreamName) {
+        return IdentifyHandle(GetStdHandle(standard_stream), identity);
+    }
+    const HANDLE handle = CreateFileA(FileNameFromUrl(name).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = IdentifyHandle(handle, identity);
+    CloseHandle(handle);
+    return known;
+}
+
+std::string Spoken(const std::string& name, const char* stream_name) {
+    return name == kStandardStreamName ? stream_name : name;
+}
+
+}  // namespace
+
+std::string SameFileRefusal(const std::string& input, const std::string& output) {
+    FileIdentity in, out;
+    if (!Identify(input, STD_INPUT_HANDLE, in) || !Identify(output, STD_OUTPUT_HANDLE, out) ||
+        !in.regular || in.volume != out.volume || in.index_high != out.index_high ||
+        in.index_low != out.index_low) {
+        return "";
+    }
+    return "OUTPUT " + Spoken(output, "standard output") + " is the same file as INPUT " +
+           Spoken(input, "standard input") +
+           "; writing the panorama there would destroy the cube cross";
+}
+
+std::string TerminalOutputRefusal(const std::string& output) {
+    if (output != kStandardStreamName || _isatty(_fileno(stdout)) == 0) {
+        return "";
+    }
+    return "standard output is a terminal, which PNG bytes would garble; name an OUTPUT "
+           "file or redirect standard output (> panorama.png)";
+}

@@ -1,0 +1,599 @@
+// Reading the converter's command line. Numbers are plain decimal digits (no
+// sign, no spaces, no leading "+"); anything else is a usage error.
+#include "convert/convert_options.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "projection/cube_layouts.h"
+#include "projection/sampling_options.h"
+
+#ifndef C2L_VERSION
+#error "C2L_VERSION must name the project version"
+#endif
+
+namespace {
+
+// The value of a decimal number of at most 9 digits (enough for every limit
+// here), or nothing when text is not one.
+std::optional<int> DecimalNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool ParseWidth(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> width = DecimalNumber(text);
+    if (!width || *width < 2 || *width > kMaxConvertWidth || *width % 2 != 0) {
+        options.error = "--width needs an even number from 2 to " +
+                        std::to_string(kMaxConvertWidth) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.width = *width;
+    return true;
+}
+
+bool ParseCompression(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> level = DecimalNumber(text);
+    if (!level || *level > 9) {
+        options.error = "--compression needs a level from 0 to 9, not \"" + text + "\"";
+        return false;
+    }
+    options.compression = *level;
+    return true;
+}
+
+bool ParseDepth(const std::string& text, ConvertOptions& options) {
+    if (text != "8" && text != "16") {
+        options.error = "--depth needs 8 or 16, not \"" + text + "\"";
+        return false;
+    }
+    options.depth = text == "8" ? 8 : 16;
+    return true;
+}
+
+bool ParseAlpha(const std::string& text, ConvertOptions& options) {
+    if (text != "drop" && text != "keep") {
+        options.error = "--alpha needs drop or keep, not \"" + text + "\"";
+        return false;
+    }
+    options.keep_alpha = text == "keep";
+    return true;
+}
+
+std::optional<ConvertOptions::Format> FormatNamed(const std::string& name) {
+    if (name == "png") {
+        return ConvertOptions::kPng;
+    }
+    if (name == "hdr") {
+        return ConvertOptions::kHdr;
+    }
+    if (name == "exr") {
+        return ConvertOptions::kExr;
+    }
+    return std::nullopt;
+}
+
+bool ParseFormat(const std::string& text, ConvertOptions& options) {
+    const std::optional<ConvertOptions::Format> format = FormatNamed(text);
+    if (!format) {
+        options.error = "--format needs png, hdr or exr, not \"" + text + "\"";
+        return false;
+    }
+    options.format = *format;
+    return true;
+}
+
+// The format OUTPUT's extension names (.png, .hdr, .exr in any case); PNG for
+// any other name, as before there were other formats.
+ConvertOptions::Format FormatOfName(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
+        return ConvertOptions::kPng;
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return FormatNamed(extension).value_or(ConvertOptions::kPng);
+}
+
+// --depth, --alpha or --format.
+bool ParseDeepValue(const std::string& name, const std::string& value, ConvertOptions& options) {
+    if (name == "--depth") {
+        return ParseDepth(value, options);
+    }
+    if (name == "--alpha") {
+        return ParseAlpha(value, options);
+    }
+    return ParseFormat(value, options);
+}
+
+bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> size = DecimalNumber(text);
+    if (!size || *size < 1 || *size > kMaxConvertFaceSize) {
+        options.error = "--face-size needs a number from 1 to " +
+                        std::to_string(kMaxConvertFaceSize) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.face_size = *size;
+    return true;
+}
+
+// Every layout name, "hcross, vcross, ..., faces".
+std::string LayoutNames() {
+    std::string names;
+    for (const CubeLayout layout : kCubeLayouts) {
+        names += (names.empty() ? "" : ", ") + std::string(CubeLayoutName(layout));
+    }
+    return names;
+}
+
+bool ParseLayout(const std::string& name, const std::string& text, bool allow_auto,
+                 std::optional<CubeLayout>& layout, ConvertOptions& options) {
+    if (allow_auto && text == "auto") {
+        layout.reset();
+        return true;
+    }
+    layout = CubeLayoutNamed(text);
+    if (!layout) {
+        options.error = name + " needs one of " + LayoutNames() + (allow_auto ? ", auto" : "") +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ParseGeometry(const std::string& text, ConvertOptions& options) {
+    if (text == "exact") {
+        options.geometry = PanoramaGeometry::kExact;
+    } else if (text == "centred") {
+        options.geometry = PanoramaGeometry::kCentred;
+    } else {
+        options.error = "--geometry needs exact or centred, not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ParseFilter(const std::string& text, ConvertOptions& options) {
+    const std::optional<SampleFilter> filter = SampleFilterNamed(text);
+    if (!filter) {
+        options.error =
+            "--filter needs nearest, bilinear, bicubic or lanczos3, not \"" + text + "\"";
+        return false;
+    }
+    options.sampling.filter = *filter;
+    return true;
+}
+
+bool ParseSupersample(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> n = DecimalNumber(text);
+    if (!n || *n < 1 || *n > kMaxSupersample) {
+        options.error = "--supersample needs a number from 1 to " +
+                        std::to_string(kMaxSupersample) + ", not \"" + text + "\"";
+        return false;
+    }
+    options.sampling.supersample = *n;
+    return true;
+}
+
+// Degrees of a turn: an optional "-", digits, and optionally "." and more digits,
+// from -360 to 360.
+std::optional<double> Degrees(const std::string& text) {
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    const size_t digits_begin = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        ++i;
+    }
+    if (i == digits_begin || i - digits_begin > 3) {
+        return std::nullopt;
+    }
+    if (i < text.size() && text[i] == '.') {
+        const size_t fraction_begin = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+        if (i == fraction_begin || i - fraction_begin > 12) {
+            return std::nullopt;
+        }
+    }
+    if (i != text.size()) {
+        return std::nullopt;
+    }
+    const double degrees = std::strtod(text.c_str(), nullptr);
+    if (degrees < -360 || degrees > 360) {
+        return std::nullopt;
+    }
+    return degrees;
+}
+
+// --yaw, --pitch or --roll.
+bool ParseTurn(const std::string& name, const std::string& text, ConvertOptions& options) {
+    const std::optional<double> degrees = Degrees(text);
+    if (!degrees) {
+        options.error =
+            name + " needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"" + text + "\"";
+        return false;
+    }
+    double& angle = name == "--yaw"     ? options.sampling.turn.yaw
+                    : name == "--pitch" ? options.sampling.turn.pitch
+                                        : options.sampling.turn.roll;
+    angle = *degrees;
+    return true;
+}
+
+// --filter, --supersample, --yaw, --pitch or --roll.
+bool ParseSamplingValue(const std::string& name, const std::string& value,
+                        ConvertOptions& options) {
+    if (name == "--filter") {
+        return ParseFilter(value, options);
+    }
+    if (name == "--supersample") {
+        return ParseSupersample(value, options);
+    }
+    return ParseTurn(name, value, options);
+}
+
+// What sampling beyond one nearest texel asks of the geometry: the centred one,
+// which it implies; the exact geometry given with it is refused.
+std::string SamplingMistake(ConvertOptions& options, bool geometry_given) {
+    if (IsPlainSampling(options.sampling)) {
+        return "";
+    }
+    if (geometry_given && options.geometry == PanoramaGeometry::kExact) {
+        const SamplingOptions& sampling = options.sampling;
+        const std::string what =
+            sampling.filter != SampleFilter::kNearest
+                ? "--filter " + std::string(SampleFilterName(sampling.filter))
+                : (sampling.supersample != 1 ? "--supersample" : "--yaw, --pitch and --roll");
+        return what +
+               " samples at pixel and texel centres and needs --geometry centred; --geometry "
+               "exact reads one texel per pixel with cube2latlon's scales";
+    }
+    options.geometry = PanoramaGeometry::kCentred;
+    return "";
+}
+
+// The options that belong to one direction only, and the {face} a faces name needs.
+std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    if (options.to_layout) {
+        for (const char* name : {"--width", "--layout", "--geometry"}) {
+            if (has(name)) {
+                return std::string(name) +
+                       " applies to a conversion into a panorama, not with --to";
+            }
+        }
+        if (*options.to_layout == CubeLayout::kFaces &&
+            options.output.find(kFacePlaceholder) == std::string::npos) {
+            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
+        }
+        return "";
+    }
+    if (has("--face-size")) {
+        return "--face-size applies to --to only";
+    }
+    if (options.layout == CubeLayout::kFaces &&
+        options.input.find(kFacePlaceholder) == std::string::npos) {
+        return "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png";
+    }
+    return "";
+}
+
+bool ParseJobs(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> jobs = DecimalNumber(text);
+    if (!jobs || *jobs < 1 || *jobs > kMaxConvertJobs) {
+        options.error = "--jobs needs a number from 1 to " + std::to_string(kMaxConvertJobs) +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    options.jobs = *jobs;
+    return true;
+}
+
+bool ParseOutDir(const std::string& text, ConvertOptions& options) {
+    if (text.empty()) {
+        options.error = "--out-dir needs a folder";
+        return false;
+    }
+    options.out_dir = text;
+    return true;
+}
+
+// A batch's names are all INPUTs, each a single file.
+std::string BatchMistake(const ConvertOptions& options, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return "missing INPUT";
+    }
+    for (const std::string& name : names) {
+        if (name == kStandardStreamName) {
+            return "a batch reads files; standard input has no name";
+        }
+    }
+    if (options.layout == CubeLayout::kFaces || options.to_layout == CubeLayout::kFaces) {
+        return "--out-dir converts single files; six-face files need one run each";
+    }
+    return "";
+}
+
+// What the deep options cannot do with the rest, or "": a depth or alpha the
+// output format has no room for.
+std::string DeepMistake(const ConvertOptions& options) {
+    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
+        return "--depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats";
+    }
+    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
+        return "--alpha keep needs PNG or OpenEXR output; Radiance HDR has no alpha";
+    }
+    return "";
+}
+
+ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
+    options.action = ConvertOptions::kUsageError;
+    options.error = error;
+    return options;
+}
+
+}  // namespace
+
+ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
+    ConvertOptions options;
+    std::vector<std::string> names;  // INPUT and OUTPUT, or a batch's INPUTs
+    std::string given;               // " --name " for every option with a value met
+    bool options_ended = false;
+    bool format_given = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
+        if (!is_option) {
+            names.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            options.action = ConvertOptions::kHelp;
+            return options;
+        }
+        if (arg == "--version") {
+            options.action = ConvertOptions::kVersion;
+            return options;
+        }
+        if (arg == "--time") {
+            options.print_time = true;
+            continue;
+        }
+        // Options with a value: "--name VALUE" or "--name=VALUE".
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
+                           name == "--to" || name == "--face-size" || name == "--geometry" ||
+                           name == "--jobs" || name == "--out-dir" || name == "--depth" ||
+                           name == "--alpha" || name == "--format" || name == "--filter" ||
+                           name == "--supersample" || name == "--yaw" || name == "--pitch" ||
+                           name == "--roll";
+        if (!known) {
+            return UsageError(options, "unknown option \"" + arg + "\"");
+        }
+        given += " " + name + " ";
+        std::string value;
+        if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return UsageError(options, name + " needs a value");
+        }
+        bool valid = false;
+        if (name == "--width") {
+            valid = ParseWidth(value, options);
+        } else if (name == "--compression") {
+            valid = ParseCompression(value, options);
+        } else if (name == "--layout") {
+            valid = ParseLayout(name, value, true, options.layout, options);
+        } else if (name == "--to") {
+            valid = ParseLayout(name, value, false, options.to_layout, options);
+        } else if (name == "--face-size") {
+            valid = ParseFaceSize(value, options);
+        } else if (name == "--jobs") {
+            valid = ParseJobs(value, options);
+        } else if (name == "--out-dir") {
+            valid = ParseOutDir(value, options);
+        } else if (name == "--geometry") {
+            valid = ParseGeometry(value, options);
+        } else if (name == "--filter" || name == "--supersample" || name == "--yaw" ||
+                   name == "--pitch" || name == "--roll") {
+            valid = ParseSamplingValue(name, value, options);
+        } else {
+            valid = ParseDeepValue(name, value, options);
+        }
+        if (!valid) {
+            return UsageError(options, options.error);
+        }
+        format_given = format_given || name == "--format";
+    }
+    const std::string sampling_mistake =
+        SamplingMistake(options, given.find(" --geometry ") != std::string::npos);
+    if (!sampling_mistake.empty()) {
+        return UsageError(options, sampling_mistake);
+    }
+    if (!options.out_dir.empty()) {
+        std::string mistake = BatchMistake(options, names);
+        if (mistake.empty()) {
+            mistake = DirectionMistake(options, given);
+        }
+        if (mistake.empty()) {
+            mistake = DeepMistake(options);
+        }
+        if (!mistake.empty()) {
+            return UsageError(options, mistake);
+        }
+        options.inputs = names;
+        return options;
+    }
+    if (names.empty()) {
+        return UsageError(options, "missing INPUT and OUTPUT");
+    }
+    if (names.size() == 1) {
+        return UsageError(options, "missing OUTPUT");
+    }
+    if (names.size() > 2) {
+        return UsageError(options, "unexpected argument \"" + names[2] + "\"");
+    }
+    options.input = names[0];
+    options.output = names[1];
+    if (!format_given) {
+        options.format = FormatOfName(options.output);
+    }
+    const std::string deep_mistake = DeepMistake(options);
+    if (!deep_mistake.empty()) {
+        return UsageError(options, deep_mistake);
+    }
+    const std::string mistake = DirectionMistake(options, given);
+    if (!mistake.empty()) {
+        return UsageError(options, mistake);
+    }
+    return options;
+}
+
+std::string UsageLine() {
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
+           "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
+           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
+           "                           [--roll D]\n"
+           "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+           "                           [--compression N] [--jobs N] [--depth 8|16]\n"
+           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
+           "                           [--roll D]\n"
+           "       cube2latlon-convert --out-dir DIR [options] INPUT...";
+}
+
+std::string HelpText() {
+    return UsageLine() +
+           "\n"
+           "Converts a cube map (PNG, JPEG, Radiance HDR or OpenEXR, recognised by content)\n"
+           "into an equirectangular panorama, by default an 8-bit RGB PNG, or with --to a\n"
+           "2:1 panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
+           "new file is complete; a device or named pipe (/dev/null, a FIFO) is written to\n"
+           "directly.\n"
+           "\n"
+           "  INPUT              the cube map; - reads it from standard input\n"
+           "  OUTPUT             the panorama, never INPUT itself; - writes it to\n"
+           "                     standard output, unless that is a terminal\n"
+           "  --layout NAME      how INPUT holds the faces (below); default hcross\n"
+           "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
+           "                     centred (pixel and texel centres, nearest; the exact\n"
+           "                     inverse of --to)\n"
+           "  --filter F         nearest (default), bilinear, bicubic (Catmull-Rom) or\n"
+           "                     lanczos3; taps beyond a face edge read the neighbouring\n"
+           "                     face, and with --to taps wrap round the panorama and\n"
+           "                     across its poles. Any but nearest implies --geometry\n"
+           "                     centred\n"
+           "  --supersample N    N x N samples per output pixel, 1 (default) to " +
+           std::to_string(kMaxSupersample) +
+           ", averaged\n"
+           "                     in linear light (antialiasing for small outputs); implies\n"
+           "                     --geometry centred when above 1\n"
+           "  --yaw D, --pitch D, --roll D\n"
+           "                     turn the view before sampling, in degrees (-360 to 360):\n"
+           "                     yaw to the right, pitch up, roll clockwise as seen from\n"
+           "                     the centre; roll first, then pitch, then yaw. A pixel\n"
+           "                     looking along d reads the input along yaw * pitch * roll\n"
+           "                     * d, in both directions; a yaw of whole columns is an\n"
+           "                     exact turn of the columns. Implies --geometry centred\n"
+           "  --width W          panorama width, an even number from 2 to " +
+           std::to_string(kMaxConvertWidth) +
+           "; the height is\n"
+           "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
+           "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
+           "                     (centred geometry; nearest texel unless --filter says);\n"
+           "                     --depth, --alpha and --format work the same way back\n"
+           "  --face-size N      the face size --to writes, 1 to " +
+           std::to_string(kMaxConvertFaceSize) +
+           ";\n"
+           "                     default the panorama width / 4\n"
+           "  --compression N    PNG deflate level 0 (stored, fastest) to 9 (smallest);\n"
+           "                     default 0\n"
+           "  --jobs N           threads for the work, 1 to " +
+           std::to_string(kMaxConvertJobs) +
+           "; default: every core the process may\n"
+           "                     use. The bytes written are the same for every N\n"
+           "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
+           "                     DIR/<its stem>.png (.hdr or .exr by --format), the files\n"
+           "                     shared among the jobs; a failing INPUT is reported on its\n"
+           "                     own line and the others go on\n"
+           "  --depth 8|16       bits per channel of a PNG (default 8); an 8-bit source\n"
+           "                     value v becomes v x 257 in 16 bits, 16-bit values are kept\n"
+           "  --alpha drop|keep  drop (default) writes RGB, keep writes RGBA (PNG or\n"
+           "                     OpenEXR); grey becomes red = green = blue, its alpha kept,\n"
+           "                     and a source without alpha gets alpha 1 (opaque)\n"
+           "  --format F         png, hdr (Radiance RGBE, run-length) or exr (OpenEXR, half\n"
+           "                     floats, ZIP); default from OUTPUT's extension, else png\n"
+           "  --time             print the conversion time in milliseconds on standard error\n"
+           "  -h, --help         print this help and exit\n"
+           "  --version          print the version and exit\n"
+           "\n"
+           "Layouts: R right, L left, U up, D down, F front, B back, each upright as in\n"
+           "hcross; . is an unused block (black when written).\n"
+           "  hcross   4 x 3   . U . .      vcross   3 x 4   . U .\n"
+           "                   L F R B                       L F R\n"
+           "                   . D . .                       . D .\n"
+           "                                                 . B .  (B turned 180 degrees)\n"
+           "  c6x1     6 x 1   R L U D F B  c1x6     1 x 6   R L U D F B from top to bottom\n"
+           "  c3x2     3 x 2   R L U        faces    six square files: the name holds\n"
+           "                   D F B                 {face}, read or written as right,\n"
+           "                                         left, up, down, front and back\n"
+           "  auto     INPUT only, by its shape (a name holding {face}: faces):\n"
+           "           " +
+           KnownShapes() +
+           "\n"
+           "Faces are square and of one size; c6x1, c1x6 and c3x2 are ffmpeg v360's.\n"
+           "\n"
+           "Prints nothing on success unless --time is given. A failure prints one line on\n"
+           "standard error (a command-line mistake adds the usage lines) and leaves an\n"
+           "existing OUTPUT unchanged. When standard error is a terminal, a job longer than\n"
+           "about a second shows its progress there.\n"
+           "\n"
+           "Between kinds: HDR values (Radiance, OpenEXR) are linear light. Into a PNG they\n"
+           "are held to [0, 1] and sRGB-encoded; PNG and JPEG values are taken as sRGB and\n"
+           "decoded to linear light for hdr and exr. Radiance stores no negative values\n"
+           "(they become 0). Nearest texels are copied as they are, float staying float,\n"
+           "in both directions; filters work on floats too, colour times alpha when alpha\n"
+           "is kept. With --to a cross's blocks that hold no face are transparent black\n"
+           "when alpha is kept.\n"
+           "8-bit output rounds filtered values to the nearest level, held to 0 .. 255.\n"
+           "\n"
+           "Exit status (for a batch: 0 when every file was written, otherwise the highest\n"
+           "status among the failing INPUTs):\n"
+           "  0   the panorama (or with --to the cube map) was written\n"
+           "  1   INPUT cannot be read or is not a usable cube map or panorama\n"
+           "  2   OUTPUT cannot be written\n"
+           "  64  the command line is wrong, OUTPUT is the same file as INPUT (in a batch:\n"
+           "      an output is one of the INPUTs, or two INPUTs share a stem), or\n"
+           "      standard output is a terminal for OUTPUT -\n"
+           "  70  internal error (for example, not enough memory)\n"
+           "\n"
+           "Examples:\n"
+           "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n"
+           "  cube2latlon-convert --layout faces 'sky/{face}.png' sky-latlon.png\n"
+           "  cube2latlon-convert --to c6x1 sky-latlon.png sky-6x1.png --face-size 1024\n";
+}
+
+std::string VersionText() { return std::string("cube2latlon-convert ") + C2L_VERSION + "\n"; }

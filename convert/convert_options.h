@@ -1,0 +1,63 @@
+// The command line of cube2latlon-convert: what it asks for, read from argv,
+// and the usage and help texts. Plain code, so it is checked without a process.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/exit_status.h"  // the statuses --help states
+#include "engine/conversion_limits.h"
+#include "projection/centred_geometry.h"
+#include "projection/cube_layouts.h"
+#include "projection/sampling_options.h"
+
+// The most threads --jobs asks for.
+constexpr int kMaxConvertJobs = 1024;
+
+// The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
+constexpr const char* kStandardStreamName = "-";
+
+struct ConvertOptions {
+    enum Action { kConvert, kHelp, kVersion, kUsageError };
+    // The kind of file written: --format, else OUTPUT's extension, else PNG.
+    enum Format { kPng, kHdr, kExr };
+    Action action = kConvert;
+    std::string input;
+    std::string output;
+    int width = 2048;     // height is width / 2
+    int compression = 0;  // deflate level 0..9
+    bool print_time = false;
+    std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
+    PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
+    SamplingOptions sampling;             // --filter, --supersample, --yaw, --pitch, --roll
+    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                    // of --to; 0: the panorama's width / 4
+    int jobs = 0;                         // threads for the work; 0: every core the process may use
+    std::string out_dir;                  // a batch: every name is an INPUT, written into out_dir
+    std::vector<std::string> inputs;      // the INPUTs of a batch
+    int depth = 8;                        // bits per channel of a PNG OUTPUT: 8 or 16
+    bool keep_alpha = false;              // --alpha keep: RGBA out (PNG or OpenEXR)
+    Format format = kPng;
+    std::string error;  // for kUsageError: what was wrong, one line without the program name
+};
+
+// Reads the arguments after the program name. Options may come before, between
+// or after INPUT and OUTPUT; "--width=W" equals "--width W"; "--" ends the
+// options; "-" alone is a file name. --help and --version act where they are met,
+// so an error before them is still reported.
+ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
+
+// Whether the options ask for more than the 8-bit RGB PNG of the window
+// program: another depth, alpha, or another kind of file.
+inline bool NeedsDeepPass(const ConvertOptions& options) {
+    return options.depth != 8 || options.keep_alpha || options.format != ConvertOptions::kPng;
+}
+
+// The usage: one command per direction, each over two lines, and the batch; no
+// final newline.
+std::string UsageLine();
+// The --help text: usage, options, limits, exit statuses, an example.
+std::string HelpText();
+// The --version text: "cube2latlon-convert <version>".
+std::string VersionText();

@@ -1,0 +1,32 @@
+// The converter's sampling passes beyond the nearest texel: filters that read
+// across face edges, N x N samples per output pixel averaged in linear light,
+// and a turned view, in both directions (cube map into panorama, and with --to
+// panorama into cube map), over rows shared among threads. With nearest, one
+// sample and no turn they give the bytes of the centred nearest passes.
+#pragma once
+
+#include "engine/cube_faces.h"
+#include "image/pixmap.h"
+#include "projection/sampling_options.h"
+
+// Fills panorama (format 4, width W >= 2, height W / 2) from faces (face size >= 1)
+// with jobs threads (at least 1).
+void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
+                             TPixmap& panorama, int jobs);
+
+// Fills a deep panorama (PIXEL_RGBA_FLOAT, width W >= 2, height W / 2) from a
+// deep horizontal cross (PIXEL_RGBA_FLOAT, face size >= 1), in the cross's
+// encoding: linear says its colour is linear light (else sRGB-encoded, decoded
+// only to average samples); premultiply filters colour times alpha (for output
+// that keeps alpha, so a transparent texel leaves no dark fringe).
+void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOptions& sampling,
+                         bool linear, bool premultiply, TPixmap& panorama, int jobs);
+
+// Fills every texel of faces (format 4) from panorama (width W >= 2, height W / 2).
+void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,
+                         int jobs);
+
+// The same from a deep panorama (PIXEL_RGBA_FLOAT) into deep faces
+// (PIXEL_RGBA_FLOAT), linear and premultiply as for RunFilteredDeepPass.
+void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& sampling, bool linear,
+                             bool premultiply, CubeFaces& faces, int jobs);

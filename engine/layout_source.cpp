@@ -1,0 +1,135 @@
+// Loading and checking a cube map for the face-model passes.
+#include "engine/layout_source.h"
+
+#include "engine/conversion_limits.h"
+#include "engine/pixel_pass.h"
+#include "engine/run_messages.h"
+
+namespace {
+
+std::string SizeText(int width, int height) {
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+const char* FormatName(int format) {
+    switch (format) {
+        case PIXEL_GREY8:
+            return "grey";
+        case PIXEL_RGB888:
+        case PIXEL_BGR888:
+            return "RGB";
+        case PIXEL_RGBA8888:
+        case PIXEL_BGRA8888:
+            return "RGBA";
+        default:
+            return "alpha";
+    }
+}
+
+CubeSource Refused(std::string line) { return {CubeFaces{}, std::move(line)}; }
+
+// One image in a layout other than faces: checks its shape against the grid.
+CubeSource FitImage(PixmapRef image, const std::string& name, CubeLayout layout) {
+    if (layout == CubeLayout::kHcross) {
+        const std::string refusal = SourceRefusal(name, image.get(), LoadFailure{});
+        if (!refusal.empty()) {
+            return Refused(refusal);
+        }
+        return {CubeFaces{layout, FaceSizeOf(*image), {image}}, ""};
+    }
+    const LayoutGrid grid = GridOf(layout);
+    // One row of faces takes its face size from the height, every other grid from the width.
+    int s = grid.rows == 1 ? image->height : image->width / grid.columns;
+    const bool fits = s >= 1 && image->width == grid.columns * s && image->height == grid.rows * s;
+    if (!fits) {
+        s = s < 1 ? 1 : s;
+        return Refused(name + ": a " + SizeText(image->width, image->height) +
+                       " image does not fit the " + CubeLayoutName(layout) + " layout (" +
+                       std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
+                       " square faces: face size " + std::to_string(s) + " needs " +
+                       SizeText(grid.columns * s, grid.rows * s) + ")");
+    }
+    return {CubeFaces{layout, s, {image}}, ""};
+}
+
+CubeSource LoadSixFaces(const std::string& pattern, ImageLoader load) {
+    CubeFaces faces{CubeLayout::kFaces, 0, {}};
+    std::string first_name;
+    for (const CubeFace face : kCubeFaces) {
+        const std::string name = FaceFileName(pattern, face);
+        LoadFailure failure;
+        PixmapRef image = load(name, failure);
+        if (image == nullptr) {
+            return Refused(DescribeLoadFailure(name, failure));
+        }
+        const std::string size = SizeText(image->width, image->height);
+        if (image->width != image->height) {
+            return Refused(name + ": a " + size + " image is not a square face");
+        }
+        if (faces.images.empty()) {
+            first_name = name;
+            faces.face_size = image->width;
+        } else if (image->width != faces.face_size) {
+            return Refused(name + ": a " + size + " face, but " + first_name + " is " +
+                           SizeText(faces.face_size, faces.face_size) +
+                           ": the six faces must be one size");
+        } else if (image->format != faces.images.front()->format) {
+            return Refused(name + ": " + FormatName(image->format) + " pixels, but " + first_name +
+                           " has " + FormatName(faces.images.front()->format) +
+                           ": the six faces must share one pixel format");
+        }
+        faces.images.push_back(image);
+    }
+    return {faces, ""};
+}
+
+}  // namespace
+
+std::string FaceFileName(const std::string& pattern, CubeFace face) {
+    const std::string placeholder = kFacePlaceholder;
+    std::string name = pattern;
+    for (size_t at = name.find(placeholder); at != std::string::npos;
+         at = name.find(placeholder, at)) {
+        name.replace(at, placeholder.size(), CubeFaceName(face));
+        at += std::string(CubeFaceName(face)).size();
+    }
+    return name;
+}
+
+CubeSource LoadCubeSource(const std::string& input, const std::string& display_name,
+                          std::optional<CubeLayout> layout, ImageLoader load) {
+    const bool holds_placeholder = input.find(kFacePlaceholder) != std::string::npos;
+    if (layout == CubeLayout::kFaces || (!layout && holds_placeholder)) {
+        return LoadSixFaces(input, load);
+    }
+    LoadFailure failure;
+    PixmapRef image = load(input, failure);
+    if (image == nullptr) {
+        return Refused(DescribeLoadFailure(display_name, failure));
+    }
+    if (!layout) {
+        layout = LayoutOfShape(image->width, image->height);
+        if (!layout) {
+            return Refused(display_name + ": a " + SizeText(image->width, image->height) +
+                           " image has none of the shapes --layout auto knows (" + KnownShapes() +
+                           "); name its layout with --layout");
+        }
+    }
+    return FitImage(image, display_name, *layout);
+}
+
+std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
+                            int& face_size) {
+    const std::string size =
+        std::to_string(panorama.width) + " x " + std::to_string(panorama.height);
+    if (panorama.width != 2 * panorama.height) {
+        return name + ": a " + size + " image is not a 2:1 panorama (width twice the height)";
+    }
+    face_size = face_size_option != 0 ? face_size_option : panorama.width / 4;
+    if (face_size < 1 || face_size > kMaxConvertFaceSize) {
+        return name + ": a " + size + " panorama gives face size " + std::to_string(face_size) +
+               ", outside 1 to " + std::to_string(kMaxConvertFaceSize) +
+               "; choose one with --face-size";
+    }
+    return "";
+}

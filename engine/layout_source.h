@@ -1,0 +1,36 @@
+// Loading a cube map in a named layout (or the one its shape says), and the
+// one-line refusals of a source that does not fit: which file, the size found
+// and the size expected.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "engine/cube_faces.h"
+#include "image/loader.h"
+
+// Loads one image; name is INPUT as given ("-" for standard input).
+using ImageLoader = std::function<PixmapRef(const std::string& name, LoadFailure& failure)>;
+
+// pattern with every kFacePlaceholder replaced by the face's name.
+std::string FaceFileName(const std::string& pattern, CubeFace face);
+
+struct CubeSource {
+    CubeFaces faces;      // loaded when refusal is empty
+    std::string refusal;  // one line without the program's name
+};
+
+// Loads input as layout; no layout means auto: the faces layout when input holds
+// kFacePlaceholder, otherwise the layout of the image's shape. display_name is
+// what refusals call a single input. hcross keeps the cross pass's rules (face
+// size width / 4, at least three face sizes tall); every other layout needs
+// exactly its grid of square faces, the six files one size and pixel format.
+CubeSource LoadCubeSource(const std::string& input, const std::string& display_name,
+                          std::optional<CubeLayout> layout, ImageLoader load);
+
+// The face size --to writes for panorama (face_size_option, or the width / 4
+// when that is 0), or a refusal: the image is not 2:1, or the face size lies
+// outside 1 to kMaxConvertFaceSize.
+std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
+                            int& face_size);
