@@ -17,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert_options.h"
-#include "convert/deep_output.h"
 #include "bench/ratio_reporter.h"
+#include "engine/output_target.h"
 #include "image/deep_image.h"
 #include "image/deep_loader.h"
 #include "image/hdr_codec.h"
@@ -127,21 +126,22 @@ const PixmapRef& Panorama() {
     return panorama;
 }
 
-void Save(benchmark::State& state, ConvertOptions::Format format, const char* name) {
-    ConvertOptions options;
-    options.format = format;
+void Save(benchmark::State& state, OutputKind kind, const char* name) {
+    OutputFormat format;
+    format.kind = kind;
     const std::string path = directory + name;
+    const OutputTarget target{path, path, nullptr};
     for (auto _ : state) {
         SaveFailure failure;
-        if (!SaveDeepPanorama(*Panorama(), options, path, failure)) {
+        if (!SaveDeep(*Panorama(), format, target, failure)) {
             state.SkipWithError("save failed");
             return;
         }
     }
 }
 
-void BM_SaveExr(benchmark::State& state) { Save(state, ConvertOptions::kExr, "/ours.exr"); }
-void BM_SaveHdr(benchmark::State& state) { Save(state, ConvertOptions::kHdr, "/ours.hdr"); }
+void BM_SaveExr(benchmark::State& state) { Save(state, OutputKind::kExr, "/ours.exr"); }
+void BM_SaveHdr(benchmark::State& state) { Save(state, OutputKind::kHdr, "/ours.hdr"); }
 
 // The library's one call from pixels it already holds as half: the narrowing
 // from float that ours does is not in it.

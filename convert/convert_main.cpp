@@ -1,40 +1,26 @@
-// cube2latlon-convert: converts one cube cross into a panorama of any even
-// width from the command line, with the same loader, pixel pass and writer as
-// cube2latlon, and no window; other cube-map layouts and the way back from a
-// panorama go through the face model. Standard input and output stand in for "-".
-// The cross pass runs on --jobs threads beside the decoding and the encoding;
-// --out-dir makes a batch of single runs.
-#include <atomic>
+// cube2latlon-convert: the engine's conversion from the command line, with no
+// window: parse, refuse names that would lose a file, hand the engine its job,
+// say what went wrong or how long it took, exit. Standard input and output
+// stand in for "-"; --out-dir makes a batch of single runs.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "base/exit_status.h"
+#include "base/process.h"
 #include "convert/batch_run.h"
 #include "convert/convert_checks.h"
 #include "convert/convert_options.h"
-#include "convert/deep_conversion.h"
-#include "convert/deep_cube_conversion.h"
-#include "engine/early_pass.h"
-#include "convert/layout_convert.h"
-#include "engine/parallel_pass.h"
-#include "engine/pixel_pass.h"
 #include "convert/progress_line.h"
-#include "engine/run_messages.h"
+#include "convert/standard_output_copy.h"
 #include "convert/standard_streams.h"
-#include "base/clock.h"
-#include "base/error.h"
-#include "base/exit_status.h"
-#include "base/process.h"
-#include "image/deep_loader.h"
+#include "engine/conversion_job.h"
+#include "engine/layout_source.h"
+#include "engine/parallel_pass.h"
 #include "image/loader.h"
 #include "image/output_file.h"
-#include "image/png_writer.h"
-#include "image/save_failure.h"
-#include "image/stream.h"
 
 namespace {
 
@@ -45,58 +31,6 @@ bool IsStandardStream(const std::string& name) { return name == kStandardStreamN
 // The name a message uses for INPUT or OUTPUT.
 std::string DisplayName(const std::string& name, const char* stream_name) {
     return IsStandardStream(name) ? stream_name : name;
-}
-
-PixmapRef LoadSource(const std::string& input, LoadFailure& failure) {
-    return IsStandardStream(input) ? LoadPixmapFromStandardInput(failure)
-                                   : LoadPixmapFromUrl(input, &failure);
-}
-
-// Writes the panorama; on failure says why and returns false. A file is
-// replaced only by a complete new one, so a failure leaves it as it was. With
-// a feed the rows are written as the pass makes them.
-bool SavePanorama(const TPixmap& panorama, const ConvertOptions& options,
-                  PngRowFeed* feed = nullptr) {
-    // One save at a time (the output file sees to it); in a batch the loads and
-    // passes of other files go on meanwhile.
-    SaveFailure failure;
-    const bool saved =
-        IsStandardStream(options.output)
-            ? SavePixmapAsPngToStandardOutput(panorama, options.compression, failure, feed)
-            : SavePixmapAsPng(panorama, options.output, options.compression, &failure, feed) != 0;
-    if (!saved) {
-        SayError(DescribeSaveFailure(DisplayName(options.output, "standard output"), failure));
-    }
-    return saved;
-}
-
-// The timed pixel pass and the save. With more than one job the save runs
-// beside the pass, each row encoded once it is made; the time is then from the
-// pass's start to its last row. False when the save failed (and said why).
-bool PassAndSave(const TPixmap& source, TPixmap& panorama, const ConvertOptions& options,
-                 std::atomic<int>& rows_done, int32_t& conversion_time) {
-    const int face_size = FaceSizeOf(source);
-    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
-    const int32_t start = MillisecondClock();
-    if (jobs == 1) {
-        RunParallelPixelPass(source, face_size, panorama, 1, &rows_done);
-        conversion_time = WrappingDifference(MillisecondClock(), start);
-        ProgressPassEnded();
-        return SavePanorama(panorama, options);
-    }
-    int32_t end = start;
-    const bool saved = RunParallelPixelPassWithSave(
-        source, face_size, panorama, jobs, &rows_done,
-        [&](PngRowFeed& feed) { return SavePanorama(panorama, options, &feed); }, end);
-    conversion_time = WrappingDifference(end, start);
-    ProgressPassEnded();
-    return saved;
-}
-
-// faulting: kFaultOnUse when helpers fault it in beside the load.
-PixmapRef NewPanorama(const ConvertOptions& options,
-                      TPixmap::PageFaulting faulting = TPixmap::kFaultNow) {
-    return TPixmap::Create(options.width, options.width / 2, PIXEL_RGB888, kRowAlignment, faulting);
 }
 
 // The file names a faces INPUT or OUTPUT stands for, or the name itself.
@@ -130,138 +64,83 @@ std::string NameRefusal(const ConvertOptions& options) {
     return TerminalOutputRefusal(options.output);
 }
 
-// Load, check, create the panorama, the timed pixel pass and the save. A source
-// or options beyond 8-bit RGB take the deep conversion instead. With more than
-// one job the pass begins on a file's upper rows while it is still decoding.
-int Convert(const ConvertOptions& options) {
-    const int jobs = options.jobs > 0 ? options.jobs : UsableCores();
-    LoadFailure failure;
-    PixmapRef source;
-    PixmapRef panorama;
-    std::atomic<int> rows_done{0};
-    std::unique_ptr<EarlyPass> early;
-    if (IsStandardStream(options.input)) {
-        std::string bytes;
-        if (ReadStandardInput(bytes, failure)) {
-            const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
-            if (NeedsDeepPass(options) || IsDeepOnlyData(head, bytes.size())) {
-                return ConvertDeep(options, &bytes, SayProgressAwareLine);
-            }
-            TMemoryStream stream(std::move(bytes));
-            source = LoadPixmapFromStream(stream, &failure);
-        }
-    } else if (TakesDeepConversion(options)) {
-        return ConvertDeep(options, nullptr, SayProgressAwareLine);
-    } else {
-        if (jobs > 1) {
-            panorama = NewPanorama(options, TPixmap::kFaultOnUse);
-            early = std::make_unique<EarlyPass>(*panorama, jobs, &rows_done);
-        }
-        source = LoadPixmapFromUrl(options.input, &failure, early.get());
+OutputKind KindOf(ConvertOptions::Format format) {
+    switch (format) {
+        case ConvertOptions::kHdr:
+            return OutputKind::kHdr;
+        case ConvertOptions::kExr:
+            return OutputKind::kExr;
+        case ConvertOptions::kPng:
+            break;
     }
-    const std::string name = DisplayName(options.input, "standard input");
-    const std::string refusal = SourceRefusal(name, source.get(), failure);
-    if (!refusal.empty()) {
-        SayError(refusal);
-        return kStatusBadInput;
-    }
-    for (const std::string& warning : SourceWarnings(name, *source, failure)) {
-        SayError(warning);
-    }
-    if (panorama == nullptr) {
-        panorama = NewPanorama(options);
-    }
+    return OutputKind::kPng;
+}
 
-    int32_t conversion_time = 0;
-    bool saved = false;
-    if (early != nullptr && early->Adopt(source)) {
-        ProgressPassStarted(name, panorama->height, &rows_done);
-        saved = early->FinishWithSave(
-            [&](PngRowFeed& feed) { return SavePanorama(*panorama, options, &feed); },
-            conversion_time);
-        ProgressPassEnded();
-    } else {
-        early.reset();
-        rows_done = 0;
-        ProgressPassStarted(name, panorama->height, &rows_done);
-        saved = PassAndSave(*source, *panorama, options, rows_done, conversion_time);
+// The engine's job for what the command line asks; input_bytes holds standard
+// input when INPUT is "-".
+ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
+    ConversionJob job;
+    job.input = options.input;
+    job.input_name = DisplayName(options.input, "standard input");
+    job.input_bytes = input_bytes;
+    job.output.file = options.output;
+    job.output.name = DisplayName(options.output, "standard output");
+    if (IsStandardStream(options.output)) {
+        job.output.open_stream = OpenStandardOutputCopy;
     }
-    if (!saved) {
-        return kStatusCannotWrite;
+    job.layout = options.layout;
+    job.to_layout = options.to_layout;
+    job.geometry = options.geometry;
+    job.sampling = options.sampling;
+    job.width = options.width;
+    job.face_size = options.face_size;
+    job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    job.format = {KindOf(options.format), options.depth, options.keep_alpha, options.compression};
+    return job;
+}
+
+int ExitStatusOf(const Status& status) {
+    switch (status.kind) {
+        case Status::kOk:
+            return kStatusConverted;
+        case Status::kBadInput:
+            return kStatusBadInput;
+        case Status::kCannotWrite:
+            return kStatusCannotWrite;
+        case Status::kInternal:
+            break;
+    }
+    return kStatusInternal;
+}
+
+// One conversion: standard input read whole when INPUT is "-", the engine's
+// job, then its failure or (with --time) its time, naming the file in a batch.
+int ConvertOne(const ConvertOptions& options) {
+    std::string bytes;
+    if (IsStandardStream(options.input)) {
+        LoadFailure failure;
+        if (!ReadStandardInput(bytes, failure)) {
+            SayError(DescribeLoadFailure("standard input", failure));
+            return kStatusBadInput;
+        }
+    }
+    const ConversionJob job = JobOf(options, IsStandardStream(options.input) ? &bytes : nullptr);
+    JobEvents events;
+    events.warn = SayError;
+    events.pass_started = ProgressPassStarted;
+    events.pass_ended = ProgressPassEnded;
+    int32_t pass_milliseconds = 0;
+    const Status status = RunConversionJob(job, events, pass_milliseconds);
+    if (!status.Ok()) {
+        SayError(DescribeStatus(status));
+        return ExitStatusOf(status);
     }
     if (options.print_time) {
-        const std::string in_batch = options.inputs.empty() ? "" : name + ": ";
-        SayProgressAwareLine(in_batch + "conversion time: " + std::to_string(conversion_time) +
+        const std::string in_batch = options.inputs.empty() ? "" : job.input_name + ": ";
+        SayProgressAwareLine(in_batch + "conversion time: " + std::to_string(pass_milliseconds) +
                              " ms");
     }
     return kStatusConverted;
-}
-
-// Another layout, the centred geometry or --to: the face-model runs, with this
-// program's loading, saving and messages. input_bytes, when given, holds
-// standard input already read.
-int ConvertWithFaceModel(const ConvertOptions& options, std::string* input_bytes = nullptr) {
-    ConvertIo io;
-    io.load = LoadSource;
-    if (input_bytes != nullptr) {
-        io.load = [input_bytes](const std::string&, LoadFailure& failure) {
-            TMemoryStream stream(std::move(*input_bytes));
-            return LoadPixmapFromStream(stream, &failure);
-        };
-    }
-    io.input_name = DisplayName(options.input, "standard input");
-    io.save = [&options](const TPixmap& image, const std::string& output) {
-        ConvertOptions one_output = options;
-        one_output.output = output;
-        return SavePanorama(image, one_output);
-    };
-    io.say_error = SayError;
-    return ConvertThroughFaceModel(options, io);
-}
-
-// The way back with --to: beyond 8-bit RGB (by the options or by PANORAMA's
-// content) through the deep conversion, else through the face model.
-int ConvertToCubeMap(const ConvertOptions& options) {
-    if (!IsStandardStream(options.input)) {
-        return TakesDeepConversion(options)
-                   ? ConvertDeepToCube(options, nullptr, SayProgressAwareLine)
-                   : ConvertWithFaceModel(options);
-    }
-    std::string bytes;
-    LoadFailure failure;
-    if (!ReadStandardInput(bytes, failure)) {
-        SayError(DescribeLoadFailure("standard input", failure));
-        return kStatusBadInput;
-    }
-    const auto* head = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (NeedsDeepPass(options) || IsDeepOnlyData(head, bytes.size())) {
-        return ConvertDeepToCube(options, &bytes, SayProgressAwareLine);
-    }
-    return ConvertWithFaceModel(options, &bytes);
-}
-
-// One conversion, by the cross pass or through the face model. A cube map into a
-// panorama beyond 8-bit RGB (by the options or by INPUT's content) takes the deep
-// conversion, which reads every layout, filtered or not; a cross goes there
-// through the cross pass's own reading of INPUT. The way back has its own.
-int ConvertOne(const ConvertOptions& options) {
-    if (options.to_layout) {
-        return ConvertToCubeMap(options);
-    }
-    const bool deep = TakesDeepConversion(options);
-    if (deep && options.layout != CubeLayout::kHcross) {
-        if (IsStandardStream(options.input)) {
-            std::string bytes;
-            LoadFailure failure;
-            if (!ReadStandardInput(bytes, failure)) {
-                SayError(DescribeLoadFailure("standard input", failure));
-                return kStatusBadInput;
-            }
-            return ConvertDeep(options, &bytes, SayProgressAwareLine);
-        }
-        return ConvertDeep(options, nullptr, SayProgressAwareLine);
-    }
-    return UsesFaceModel(options) && !deep ? ConvertWithFaceModel(options) : Convert(options);
 }
 
 }  // namespace

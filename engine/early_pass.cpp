@@ -7,9 +7,9 @@
 
 #include <algorithm>
 
-#include "engine/pixel_pass.h"
 #include "base/clock.h"
 #include "base/page_prefault.h"
+#include "engine/pixel_pass.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <utility>
 
-#include "engine/pixel_pass.h"
 #include "base/clock.h"
+#include "engine/pixel_pass.h"
 
 namespace {
 

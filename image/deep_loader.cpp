@@ -77,15 +77,25 @@ bool LoadDeepImageFromUrl(const std::string& url, TDeepImage& image, LoadFailure
         LoadPixmapFromUrl(url, &failure);
         return false;
     }
-    if (static_cast<unsigned long long>(info.st_size) >
-        2ULL * static_cast<unsigned long long>(MaxImageBytes())) {
+    return LoadDeepImageFromStream(*stream, image, failure);
+}
+
+bool LoadDeepImageFromStream(TStream& stream, TDeepImage& image, LoadFailure& failure) {
+    const long position = stream.Position();
+    const long size = stream.Size();
+    if (size < 0 || position < 0 || position > size) {
+        failure = {LoadFailure::kCannotOpen, "cannot read the whole file"};
+        return false;
+    }
+    const unsigned long long left = static_cast<unsigned long long>(size - position);
+    if (left > 2ULL * static_cast<unsigned long long>(MaxImageBytes())) {
         failure = {LoadFailure::kTooLarge, "image too large (more than " +
                                                std::to_string((2 * MaxImageBytes()) >> 20) +
                                                " MiB of data)"};
         return false;
     }
-    std::string bytes(static_cast<size_t>(info.st_size), '\0');
-    if (stream->Read(bytes.data(), bytes.size()) != bytes.size()) {
+    std::string bytes(static_cast<size_t>(left), '\0');
+    if (stream.Read(bytes.data(), bytes.size()) != bytes.size()) {
         failure = {LoadFailure::kCannotOpen, "cannot read the whole file"};
         return false;
     }

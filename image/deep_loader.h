@@ -10,6 +10,7 @@
 
 #include "image/deep_image.h"
 #include "image/loader.h"
+#include "image/stream.h"
 
 // True when data starts like a file only the deep chain reads (Radiance, OpenEXR).
 bool IsDeepOnlyData(const uint8_t* data, size_t size);
@@ -25,3 +26,7 @@ bool LoadDeepImage(const std::string& bytes, TDeepImage& image, LoadFailure& fai
 // or is not a regular file is refused in the words of the ordinary chain; one
 // larger than twice MaxImageBytes() is refused as too large before it is read.
 bool LoadDeepImageFromUrl(const std::string& url, TDeepImage& image, LoadFailure& failure);
+
+// The same from a stream already opened on a file (by OpenSourceFile), read
+// from its current position to its end.
+bool LoadDeepImageFromStream(TStream& stream, TDeepImage& image, LoadFailure& failure);

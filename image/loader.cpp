@@ -158,9 +158,9 @@ PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure, TDecod
         failure, [&](LoadFailure& reason) { return TryEachDecoder(url, reason, watcher); });
 }
 
-PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure) {
-    return LoadThroughChain(failure,
-                            [&](LoadFailure& reason) { return TryEachDecoderOn(stream, reason); });
+PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure, TDecodeWatcher* watcher) {
+    return LoadThroughChain(
+        failure, [&](LoadFailure& reason) { return TryEachDecoderOn(stream, reason, watcher); });
 }
 
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure) {

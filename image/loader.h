@@ -97,8 +97,9 @@ PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullp
 
 // The same chain walk on a stream the caller opened, from its current position
 // (which must be seekable: a pipe's bytes go into a TMemoryStream first). The
-// stream stays open.
-PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure = nullptr);
+// stream stays open. watcher as for LoadPixmapFromUrl.
+PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure = nullptr,
+                               TDecodeWatcher* watcher = nullptr);
 
 // One line naming the file and what was wrong, e.g.
 // "cubemap1.png: not a PNG or JPEG image".

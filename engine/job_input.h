@@ -1,0 +1,53 @@
+// The source of one conversion, each of its files opened once: the first file
+// is opened before anything is decoded, so its first bytes tell its kind, and
+// is then decoded from that same stream; the other face files are opened as
+// they are loaded. Bytes already read (a pipe's) are decoded from memory.
+// Loads a cube map in any layout, or a panorama, at 8 bits or deep (floats),
+// with the notices of data that was not whole as warning lines.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/conversion_job.h"
+#include "engine/cube_faces.h"
+#include "image/decode_watcher.h"
+#include "image/deep_image.h"
+#include "image/loader.h"
+#include "image/stream.h"
+
+class JobInput {
+  public:
+    explicit JobInput(const ConversionJob& job);
+
+    // Whether the first file starts like one only the deep chain reads
+    // (Radiance, OpenEXR). False when it cannot be opened: the load says why.
+    bool StartsDeepOnly();
+
+    // A cube map in the job's layout (auto: by the name or the image's shape):
+    // 8-bit pixmaps, or with deep PIXEL_RGBA_FLOAT ones (linear set for
+    // Radiance and OpenEXR). watcher hears of a single file's rows as they are
+    // decoded (8 bits only). The warnings about the source go to warnings.
+    Status LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& faces, bool& linear,
+                       std::vector<std::string>& warnings);
+
+    // A panorama: one image, 8-bit or deep as for LoadCubeMap.
+    Status LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
+                        std::vector<std::string>& warnings);
+
+  private:
+    // The stream for the file named name: the first file's, opened already, or
+    // one opened now. Null with failure set.
+    std::unique_ptr<TStream> Open(const std::string& name, LoadFailure& failure);
+    void OpenFirst();
+    PixmapRef LoadNarrow(const std::string& name, LoadFailure& failure, TDecodeWatcher* watcher);
+    bool LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure);
+    std::string DisplayName(const std::string& name) const;
+
+    const ConversionJob& job_;
+    std::string first_name_;
+    bool first_opened_ = false;
+    std::unique_ptr<TStream> first_stream_;
+    LoadFailure first_failure_;
+};
