@@ -1,0 +1,207 @@
+// Every path through the converter tells its user the same things: the
+// warnings about a source converted all the same, the time of each file of a
+// batch under the file's name, and each INPUT file opened once (seen by strace
+// from outside). The paths: the cross pass (with the early start and on one
+// job), the face passes, the filters, supersampling, the deep passes and the
+// way back, 8-bit and deep.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "image/pixmap.h"
+#include "tests/support/child_process.h"
+#include "tests/support/cross_fixtures.h"
+#include "tests/support/required_parts.h"
+#include "tests/support/scratch_files.h"
+
+namespace {
+
+const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+
+ChildResult RunChild(const std::vector<std::string>& argv, const std::string& folder) {
+    ChildProcess child(argv, folder, kNoDisplay);
+    std::optional<ChildResult> result = child.Wait(120000);
+    EXPECT_TRUE(result.has_value()) << "the converter did not finish";
+    return result.value_or(ChildResult{});
+}
+
+std::vector<std::string> ConvertCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {C2L_CONVERT_PATH};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+std::vector<std::string> With(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+struct Path {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+// Into a panorama from a horizontal cross.
+const std::vector<Path> kForwardPaths = {
+    {"cross pass, early start", {"--jobs", "2"}},
+    {"cross pass, one job", {"--jobs", "1"}},
+    {"centred geometry", {"--geometry", "centred"}},
+    {"bilinear", {"--filter", "bilinear"}},
+    {"supersampled", {"--supersample", "2"}},
+    {"16 bits", {"--depth", "16"}},
+    {"OpenEXR, bicubic", {"--format", "exr", "--filter", "bicubic"}},
+};
+// From a panorama back into a cube map.
+const std::vector<Path> kBackPaths = {
+    {"nearest", {"--to", "hcross"}},
+    {"bilinear", {"--to", "c3x2", "--filter", "bilinear"}},
+    {"16 bits", {"--to", "hcross", "--depth", "16"}},
+};
+
+// A JPEG whose data stops part way: it loads, with a notice that it ended early.
+void WriteCutJpeg(const TPixmap& image, const std::string& path) {
+    WriteJpeg(image, path);
+    Bytes bytes = ReadFile(path);
+    bytes.resize(bytes.size() / 2);
+    WriteFile(path, bytes);
+}
+
+class ConversionPaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // 64 x 56: tall enough for face size 16 (48 rows), but not 4:3.
+        PixmapRef odd = TPixmap::Create(64, 56, PIXEL_RGB888, kRowAlignment);
+        PixmapRef cross = MakeTestCross(16);
+        for (int y = 0; y < odd->height; ++y) {
+            for (int x = 0; x < odd->width; ++x) {
+                WritePixel(*odd, x, y, ReadPixel(*cross, x, y % cross->height));
+            }
+        }
+        WritePng(*odd, folder_ / "odd.png");
+        WritePng(*cross, folder_ / "cross.png");
+        WritePng(*cross, folder_ / "second.png");
+        ASSERT_EQ(
+            RunChild(ConvertCommand({"cross.png", "pano.png", "--width", "128"}), folder_.Path())
+                .status,
+            0);
+        ASSERT_EQ(
+            RunChild(ConvertCommand({"cross.png", "pano2.png", "--width", "128"}), folder_.Path())
+                .status,
+            0);
+    }
+    ScratchDir folder_;
+};
+
+TEST_F(ConversionPaths, EveryPathWarnsOfASourceConvertedAllTheSame) {
+    for (const Path& path : kForwardPaths) {
+        const ChildResult result =
+            RunChild(ConvertCommand(With({"odd.png", "out.png", "--width", "64"}, path.options)),
+                     folder_.Path());
+        EXPECT_EQ(result.status, 0) << path.name << ": " << result.err;
+        EXPECT_NE(result.err.find("odd.png: a 64 x 56 image looks like a shape that is not 4:3"),
+                  std::string::npos)
+            << path.name << ": " << result.err;
+    }
+    // A cut JPEG panorama on the way back, and a cut JPEG in another layout.
+    PixmapRef panorama = TPixmap::Create(128, 64, PIXEL_RGB888, kRowAlignment);
+    WriteCutJpeg(*panorama, folder_ / "cut-pano.jpg");
+    PixmapRef column = TPixmap::Create(16, 96, PIXEL_RGB888, kRowAlignment);
+    WriteCutJpeg(*column, folder_ / "cut-c1x6.jpg");
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+    for (const Path& path : kBackPaths) {
+        runs.push_back({path.name, With({"cut-pano.jpg", "out.png"}, path.options)});
+    }
+    runs.push_back({"c1x6", {"cut-c1x6.jpg", "out.png", "--layout", "c1x6", "--width", "64"}});
+    runs.push_back(
+        {"c1x6, 16 bits", {"cut-c1x6.jpg", "out.png", "--layout", "auto", "--depth", "16"}});
+    for (const auto& [name, args] : runs) {
+        const ChildResult result = RunChild(ConvertCommand(args), folder_.Path());
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_NE(result.err.find(": the JPEG data ends early"), std::string::npos)
+            << name << ": " << result.err;
+    }
+}
+
+TEST_F(ConversionPaths, ABatchTimesEachFileUnderItsNameOnEveryPath) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+    for (const Path& path : kForwardPaths) {
+        runs.push_back(
+            {path.name, With({"cross.png", "second.png", "--width", "64"}, path.options)});
+    }
+    runs.push_back({"auto layout", {"cross.png", "second.png", "--layout", "auto"}});
+    for (const Path& path : kBackPaths) {
+        runs.push_back(
+            {std::string("back, ") + path.name, With({"pano.png", "pano2.png"}, path.options)});
+    }
+    for (const auto& [name, args] : runs) {
+        ScratchDir out;
+        const ChildResult result = RunChild(
+            ConvertCommand(With({"--out-dir", out.Path(), "--time"}, args)), folder_.Path());
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        for (const std::string& input : {args[0], args[1]}) {
+            EXPECT_NE(result.err.find(input + ": conversion time: "), std::string::npos)
+                << name << ": " << result.err;
+        }
+        EXPECT_EQ(result.err.find("\nconversion time"), std::string::npos) << name;
+        EXPECT_NE(result.err.rfind("conversion time", 0), 0u) << name;
+    }
+}
+
+// Debian's strace, where ./test installs it.
+constexpr const char* kStrace = "/usr/bin/strace";
+
+// How often the process opened name, from an strace log of its open calls.
+int OpensOf(const std::string& log, const std::string& name) {
+    int opens = 0;
+    const std::string quoted = "\"" + name + "\"";
+    for (size_t at = log.find(quoted); at != std::string::npos; at = log.find(quoted, at + 1)) {
+        ++opens;
+    }
+    return opens;
+}
+
+TEST_F(ConversionPaths, EachInputFileIsOpenedOnce) {
+    if (access(kStrace, X_OK) != 0) {
+        C2L_MISSING_PART("strace");
+    }
+    for (const char* face : {"right", "left", "up", "down", "front", "back"}) {
+        WritePng(*TPixmap::Create(16, 16, PIXEL_RGB888, kRowAlignment),
+                 folder_ / (std::string("face-") + face + ".png"));
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> runs;
+    for (const Path& path : kForwardPaths) {
+        runs.push_back({path.name, With({"cross.png", "out.png", "--width", "64"}, path.options)});
+    }
+    runs.push_back({"auto layout", {"cross.png", "out.png", "--layout", "auto"}});
+    for (const Path& path : kBackPaths) {
+        runs.push_back(
+            {std::string("back, ") + path.name, With({"pano.png", "out.png"}, path.options)});
+    }
+    runs.push_back(
+        {"six faces", {"face-{face}.png", "out.png", "--layout", "auto", "--width", "64"}});
+    runs.push_back({"six faces, 16 bits",
+                    {"face-{face}.png", "out.png", "--layout", "faces", "--depth", "16"}});
+    for (const auto& [name, args] : runs) {
+        std::vector<std::string> argv = {
+            kStrace, "-f", "-e", "trace=open,openat", "-o", folder_ / "opens.log"};
+        const std::vector<std::string> convert = ConvertCommand(args);
+        argv.insert(argv.end(), convert.begin(), convert.end());
+        const ChildResult result = RunChild(argv, folder_.Path());
+        ASSERT_EQ(result.status, 0) << name << ": " << result.err;
+        const std::string log = ReadText(folder_ / "opens.log");
+        const bool six = args[0].find("{face}") != std::string::npos;
+        for (const char* face : {"right", "left", "up", "down", "front", "back"}) {
+            const std::string file = six ? std::string("face-") + face + ".png" : args[0];
+            EXPECT_EQ(OpensOf(log, file), 1) << name << ": " << file;
+            if (!six) {
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
