@@ -33,80 +33,10 @@ constexpr uint64_t kGiB = 1 << 30;
 // a bounded decode of these small images needs (sanitizer overhead included).
 constexpr long kBoundedGrowthMiB = 192;
 
-// A raw deflate piece that inflates to 1 MiB of zero bytes on its own: one
-// literal zero, then run-length matches; sync-flushed, so pieces can follow
-// one another in a stream.
-Bytes ZeroMebibytePiece() {
-    static const Bytes piece = [] {
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE);
-        Bytes zeros(kMiB, 0);
-        Bytes out(deflateBound(&z, zeros.size()) + 64);
-        z.next_in = zeros.data();
-        z.avail_in = static_cast<uInt>(zeros.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_SYNC_FLUSH);
-        out.resize(out.size() - z.avail_out);
-        deflateEnd(&z);
-        return out;
-    }();
-    return piece;
-}
-
-// A complete zlib stream (header, data, Adler-32) that inflates to
-// mebibytes MiB of zero bytes, a few hundred bytes per MiB.
-Bytes ZeroBomb(uint64_t mebibytes) {
-    const Bytes piece = ZeroMebibytePiece();
-    Bytes stream = {0x78, 0xDA};
-    stream.reserve(2 + piece.size() * mebibytes + 6);
-    for (uint64_t i = 0; i < mebibytes; ++i) {
-        stream.insert(stream.end(), piece.begin(), piece.end());
-    }
-    stream.push_back(0x03);  // final fixed-Huffman block holding only its end code
-    stream.push_back(0x00);
-    // Adler-32 of n zero bytes: a stays 1, b grows by 1 a byte.
-    const uint32_t adler = static_cast<uint32_t>(((mebibytes * kMiB) % 65521) << 16 | 1);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        stream.push_back(static_cast<uint8_t>(adler >> shift));
-    return stream;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes Text(const std::string& text, bool terminated = true) {
     Bytes bytes(text.begin(), text.end());
     if (terminated) bytes.push_back(0);
     return bytes;
-}
-
-Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type,
-           uint8_t interlace = 0) {
-    Bytes data(13, 0);
-    PutBigEndian32(&data[0], width);
-    PutBigEndian32(&data[4], height);
-    data[8] = bit_depth;
-    data[9] = colour_type;
-    data[12] = interlace;
-    return MakeChunk("IHDR", data);
-}
-
-const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-// The zlib stream split into IDAT chunks of at most 1 MiB (or chunk_bytes),
-// as encoders do.
-Bytes IdatChunks(const Bytes& stream, size_t chunk_bytes = kMiB) {
-    Bytes chunks;
-    for (size_t at = 0; at < stream.size(); at += chunk_bytes) {
-        const size_t end = std::min<size_t>(stream.size(), at + chunk_bytes);
-        const Bytes chunk = MakeChunk("IDAT", Bytes(stream.begin() + at, stream.begin() + end));
-        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-    }
-    return chunks;
 }
 
 // A 64 x 64 8-bit grey PNG, every pixel 0x55, with extra chunks before IDAT.
@@ -121,7 +51,7 @@ Bytes SmallGreyPng(const Bytes& ancillary = {}) {
     compress2(stream.data(), &size, raw.data(), raw.size(), 9);
     stream.resize(size);
     return Join(
-        {kSignature, Ihdr(64, 64, 8, 0), ancillary, IdatChunks(stream), MakeChunk("IEND", {})});
+        {kPngSignature, Ihdr(64, 64, 8, 0), ancillary, IdatChunks(stream), MakeChunk("IEND", {})});
 }
 
 struct Outcome {
@@ -194,8 +124,8 @@ TEST_F(BoundedDecode, ImageDataInflatingFarPastTheImageIsRefused) {
     // A valid 64 x 64 grey header whose IDAT stream holds 4 GiB of zeros
     // (4 MB of file) where the image needs 4160 bytes: refused as soon as the
     // data goes on past the last row, not after inflating all of it.
-    const Bytes png = Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4 * kGiB / kMiB)),
-                            MakeChunk("IEND", {})});
+    const Bytes png = Join({kPngSignature, Ihdr(64, 64, 8, 0),
+                            IdatChunks(ZeroBomb(4 * kGiB / kMiB)), MakeChunk("IEND", {})});
     const Outcome outcome = LoadInChild(Write(png));
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.kind, LoadFailure::kDamaged);
@@ -208,7 +138,7 @@ TEST_F(BoundedDecode, ImageDataInflatingFarPastTheImageIsRefused) {
               "row)");
 
     // The same image with its stream ending where the rows end loads.
-    const Bytes exact = Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks([] {
+    const Bytes exact = Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks([] {
                                   Bytes raw(64 * 65, 0);
                                   uLongf size = compressBound(raw.size());
                                   Bytes stream(size);
@@ -278,7 +208,7 @@ Bytes WithExtraImageData(size_t extra) {
     Bytes stream(size);
     compress2(stream.data(), &size, raw.data(), raw.size(), 9);
     stream.resize(size);
-    return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(stream), MakeChunk("IEND", {})});
+    return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(stream), MakeChunk("IEND", {})});
 }
 
 TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
@@ -310,25 +240,25 @@ TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
         // Bombs: 4 GiB of zeros where the image needs a few kilobytes.
         {"16-bit RGBA rows, then 4 GiB more",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 16, 6), IdatChunks(ZeroBomb(4096)),
+             return Join({kPngSignature, Ihdr(64, 64, 16, 6), IdatChunks(ZeroBomb(4096)),
                           MakeChunk("IEND", {})});
          },
          false},
         {"interlaced rows, then 4 GiB more",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 8, 0, 1), IdatChunks(ZeroBomb(4096)),
+             return Join({kPngSignature, Ihdr(64, 64, 8, 0, 1), IdatChunks(ZeroBomb(4096)),
                           MakeChunk("IEND", {})});
          },
          false},
         {"4 GiB more in IDAT chunks of 1000 bytes",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 1000),
+             return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 1000),
                           MakeChunk("IEND", {})});
          },
          false},
         {"4 GiB more in one IDAT chunk",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 64 * kMiB),
+             return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 64 * kMiB),
                           MakeChunk("IEND", {})});
          },
          false},
@@ -382,19 +312,19 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
         std::string reason;
     } const cases[] = {
         {"60000 x 60000 RGB, over the byte limit",
-         Join({kSignature, Ihdr(60000, 60000, 8, 2), IdatChunks(ZeroBomb(1)),
+         Join({kPngSignature, Ihdr(60000, 60000, 8, 2), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
          "image too large (60000 x 60000; the limit is 65536 pixels a side and " +
              std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)"},
         {"16384 x 16384 RGBA, 1 GiB, within the limit on any machine",
-         Join({kSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
+         Join({kPngSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
          "damaged PNG data (the file is too short for a 16384 x 16384 image)"},
         {"65536 x 16384 grey, both at the limits",
-         Join({kSignature, Ihdr(65536, 16384, 8, 0), IdatChunks(ZeroBomb(1))}),
+         Join({kPngSignature, Ihdr(65536, 16384, 8, 0), IdatChunks(ZeroBomb(1))}),
          "damaged PNG data (the file is too short for a 65536 x 16384 image)"},
         {"a chunk claiming 2 GiB of data that is not there",
-         Join({kSignature, Ihdr(64, 64, 8, 0),
+         Join({kPngSignature, Ihdr(64, 64, 8, 0),
                [] {
                    Bytes chunk = MakeChunk("zTXt", Text("Comment"));
                    PutBigEndian32(chunk.data(), 0x7FFFFFFF);
@@ -425,7 +355,7 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
     // Data compressed about as far as deflate goes is still decoded: 64 MiB of
     // zero rows from 66 KB of file.
     const Outcome whole = LoadInChild(
-        Write(Join({kSignature, Ihdr(4096, 4096, 8, 6),
+        Write(Join({kPngSignature, Ihdr(4096, 4096, 8, 6),
                     IdatChunks(ZeroBomb(4096LL * 16385 / kMiB + 1)), MakeChunk("IEND", {})})));
     EXPECT_TRUE(whole.loaded);
     EXPECT_EQ(whole.broken_promise, "");
