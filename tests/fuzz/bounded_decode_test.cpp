@@ -2,7 +2,8 @@
 // that inflates to gigabytes (in IDAT or in ancillary chunks), headers that
 // claim more than the data holds, malformed JPEG markers, and every truncation
 // of small PNG and JPEG files. Each bomb is decoded in a child process whose
-// peak memory is compared with what the bomb would need.
+// peak memory is compared with what the bomb would need; image-data bombs go
+// through both PNG decodes, the chain's 8-bit one and the converter's deep one.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "image/deep_loader.h"
 #include "image/loader.h"
 #include "image/stream.h"
 #include "tests/fuzz/decode_check.h"
@@ -58,8 +60,23 @@ struct Outcome {
     bool loaded = false;
     LoadFailure::Kind kind = LoadFailure::kNone;
     std::string broken_promise;
+    std::string detail;   // the failure's reason
     long growth_mib = 0;  // the child's peak resident memory above the parent's
 };
+
+// The two decodes a source meets: the decoder chain's 8-bit pixmap (the window
+// program, the converter's 8-bit pass) and the deep image the converter loads
+// for 16 bits, alpha and the float outputs.
+enum class Decode { kEightBit, kDeep };
+
+PixmapRef DecodeFile(const std::string& path, Decode decode, LoadFailure& failure) {
+    if (decode == Decode::kEightBit) {
+        return LoadPixmapFromUrl(path, &failure);
+    }
+    TDeepImage image;
+    LoadDeepImageFromUrl(path, image, failure);
+    return image.pixels;
+}
 
 long ResidentMiB() {
     long pages_total = 0, pages_resident = 0;
@@ -70,8 +87,8 @@ long ResidentMiB() {
     return pages_resident * sysconf(_SC_PAGESIZE) / static_cast<long>(kMiB);
 }
 
-// Loads path in a child process and reports what it gave and its peak memory.
-Outcome LoadInChild(const std::string& path) {
+// Decodes path in a child process and reports what it gave and its peak memory.
+Outcome LoadInChild(const std::string& path, Decode decode = Decode::kEightBit) {
     int pipe_fds[2];
     EXPECT_EQ(pipe(pipe_fds), 0);
     const long parent_mib = ResidentMiB();
@@ -79,10 +96,10 @@ Outcome LoadInChild(const std::string& path) {
     if (pid == 0) {
         close(pipe_fds[0]);
         LoadFailure failure;
-        PixmapRef pixmap = LoadPixmapFromUrl(path, &failure);
+        PixmapRef pixmap = DecodeFile(path, decode, failure);
         std::string report = std::string(pixmap ? "1" : "0") +
                              static_cast<char>('0' + failure.kind) +
-                             BrokenDecodePromise(pixmap, failure, true);
+                             BrokenDecodePromise(pixmap, failure, true) + '\n' + failure.detail;
         if (write(pipe_fds[1], report.data(), report.size()) < 0) _exit(2);
         _exit(0);
     }
@@ -100,7 +117,9 @@ Outcome LoadInChild(const std::string& path) {
     if (report.size() >= 2) {
         outcome.loaded = report[0] == '1';
         outcome.kind = static_cast<LoadFailure::Kind>(report[1] - '0');
-        outcome.broken_promise = report.substr(2);
+        const size_t end = std::min(report.find('\n'), report.size());
+        outcome.broken_promise = report.substr(2, end - 2);
+        outcome.detail = report.substr(std::min(end + 1, report.size()));
     }
     outcome.growth_mib = usage.ru_maxrss / 1024 - parent_mib;
     return outcome;
@@ -211,6 +230,8 @@ Bytes WithExtraImageData(size_t extra) {
     return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(stream), MakeChunk("IEND", {})});
 }
 
+// Each file through the 8-bit decode and the deep one: the real ones load, the
+// bombs are refused by the guard on the inflating past the last row.
 TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
     struct Case {
         const char* what;
@@ -237,7 +258,9 @@ TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
          true},
         {"a stream holding 1 MiB of data more than the rows",
          [] { return WithExtraImageData(1 << 20); }, true},
-        // Bombs: 4 GiB of zeros where the image needs a few kilobytes.
+        // Bombs: 4 GiB of zeros where the image needs a few kilobytes. The deep
+        // decode asks for other rows (16 bits kept, every pixel RGBA), the
+        // same guard refuses them.
         {"16-bit RGBA rows, then 4 GiB more",
          [] {
              return Join({kPngSignature, Ihdr(64, 64, 16, 6), IdatChunks(ZeroBomb(4096)),
@@ -247,6 +270,12 @@ TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
         {"interlaced rows, then 4 GiB more",
          [] {
              return Join({kPngSignature, Ihdr(64, 64, 8, 0, 1), IdatChunks(ZeroBomb(4096)),
+                          MakeChunk("IEND", {})});
+         },
+         false},
+        {"16-bit RGBA interlaced rows, then 4 GiB more",
+         [] {
+             return Join({kPngSignature, Ihdr(64, 64, 16, 6, 1), IdatChunks(ZeroBomb(4096)),
                           MakeChunk("IEND", {})});
          },
          false},
@@ -264,16 +293,17 @@ TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome outcome = LoadInChild(Write(c.make()));
-        EXPECT_EQ(outcome.loaded, c.loads);
-        EXPECT_EQ(outcome.broken_promise, "");
-        EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
-        if (!c.loads) {
-            LoadFailure failure;
-            EXPECT_EQ(LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure), nullptr);
-            EXPECT_EQ(failure.detail,
-                      "damaged PNG data (compressed image data goes on far past the last row)");
+        const std::string path = Write(c.make());
+        for (const Decode decode : {Decode::kEightBit, Decode::kDeep}) {
+            SCOPED_TRACE(std::string(c.what) + (decode == Decode::kDeep ? ", deep" : ", 8-bit"));
+            const Outcome outcome = LoadInChild(path, decode);
+            EXPECT_EQ(outcome.loaded, c.loads) << outcome.detail;
+            EXPECT_EQ(outcome.broken_promise, "");
+            EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+            if (!c.loads) {
+                EXPECT_EQ(outcome.detail,
+                          "damaged PNG data (compressed image data goes on far past the last row)");
+            }
         }
     }
 }

@@ -1,7 +1,7 @@
 // The PNG decoder over every colour type and bit depth (with and without tRNS,
 // plain and interlaced), checked pixel by pixel against the samples encoded,
 // and its refusal of damaged, truncated and oversized files; the deep decode
-// (full depth, RGBA floats) over the same files.
+// (full depth, RGBA floats) over the same files, refusing with the same words.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -200,6 +200,15 @@ std::array<float, 4> ExpectedDeepPixel(const PngCase& c, int x, int y) {
             return {DeepSample(s[0], d), DeepSample(s[1], d), DeepSample(s[2], d),
                     DeepSample(s[3], d)};
     }
+}
+
+// The deep decode's failure for the bytes (which it must refuse).
+LoadFailure DeepFailure(const Bytes& png) {
+    TDeepImage image;
+    LoadFailure failure;
+    EXPECT_FALSE(DecodeDeepPng(png.data(), png.size(), image, failure));
+    EXPECT_EQ(image.pixels, nullptr);
+    return failure;
 }
 
 class PngLoading : public ::testing::Test {
@@ -413,6 +422,9 @@ TEST_F(PngLoading, DamagedFilesGiveNullWithTheirReason) {
         LoadFailure failure;
         EXPECT_EQ(Load(png, &failure), nullptr);
         EXPECT_EQ(failure.kind, c.kind) << DescribeLoadFailure("cubemap1.png", failure);
+        const LoadFailure deep = DeepFailure(png);
+        EXPECT_EQ(deep.kind, failure.kind);
+        EXPECT_EQ(deep.detail, failure.detail);
     }
 }
 
@@ -465,6 +477,9 @@ TEST_F(PngLoading, HostileHeaderSizesAreRefusedBeforeAllocating) {
         EXPECT_EQ(failure.kind, LoadFailure::kTooLarge);
         EXPECT_NE(failure.detail.find(size + "; the limit is"), std::string::npos)
             << failure.detail;
+        const LoadFailure deep = DeepFailure(ClaimedSizePng(c.width, c.height));
+        EXPECT_EQ(deep.kind, LoadFailure::kTooLarge);
+        EXPECT_EQ(deep.detail, failure.detail);
     }
 }
 
@@ -473,6 +488,8 @@ TEST_F(PngLoading, ClaimedSizeWithinLimitsButNoDataIsDamaged) {
     LoadFailure failure;
     EXPECT_EQ(Load(ClaimedSizePng(4096, 4096), &failure), nullptr);
     EXPECT_EQ(failure.kind, LoadFailure::kDamaged);
+    EXPECT_EQ(failure.detail, "damaged PNG data (the file is too short for a 4096 x 4096 image)");
+    EXPECT_EQ(DeepFailure(ClaimedSizePng(4096, 4096)).detail, failure.detail);
 }
 
 TEST_F(PngLoading, LargeTextChunksAreSkippedAndTheImageLoads) {
