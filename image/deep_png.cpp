@@ -1,7 +1,8 @@
-// The deep PNG decoder and encoder, on libpng. The decoder reads rows straight
-// into the float pixmap (a row of 16-bit RGBA takes half a float row) and then
-// widens each row in place from its end, so no second image is held. libpng
-// reports errors by longjmp, so the frames that call it hold only plain data.
+// The deep PNG decoder and encoder, on libpng. The decoder is PngDecoder asked
+// for RGBA rows at the file's depth, read straight into the float pixmap (a row
+// of 16-bit RGBA takes half a float row) and then widened in place from its
+// end, so no second image is held. libpng reports errors by longjmp, so the
+// encoder's frames that call it hold only plain data.
 #include "image/deep_png.h"
 
 #include <png.h>
@@ -9,84 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
-#include <string>
+#include <utility>
 #include <vector>
+
+#include "image/png_decoder.h"
 
 namespace {
 
-// Deflate turns a byte into at most 1032 bytes: a file smaller than the rows
-// over that cannot hold the image, and is refused before the pixmap is made.
-constexpr long long kMaxDeflateRatio = 1032;
-
-struct PngRead {
-    const uint8_t* data;
-    size_t size;
-    size_t position;
-    png_structp png;
-    png_infop info;
-    bool ended_early;
-    char message[160];
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, size_t length) {
-    auto* read = static_cast<PngRead*>(png_get_io_ptr(png));
-    if (read->size - read->position < length) {
-        read->ended_early = true;
-        png_error(png, "the file ends early");
-    }
-    std::memcpy(out, read->data + read->position, length);
-    read->position += length;
-}
-
-void OnReadError(png_structp png, png_const_charp message) {
-    auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
-    std::snprintf(read->message, sizeof read->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
 void OnWarning(png_structp, png_const_charp) {}
-
-bool ReadHeader(PngRead* read) {
-    if (setjmp(png_jmpbuf(read->png))) {
-        return false;
-    }
-    png_set_read_fn(read->png, read, ReadFromMemory);
-    png_set_user_limits(read->png, kMaxImageSide, kMaxImageSide);
-    png_set_keep_unknown_chunks(read->png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_chunk_malloc_max(read->png, 8 << 20);
-    png_read_info(read->png, read->info);
-    return true;
-}
-
-// Every sample out as RGBA of the file's depth (8 or 16), native byte order.
-bool ReadRows(PngRead* read, png_bytepp rows) {
-    png_structp png = read->png;
-    if (setjmp(png_jmpbuf(png))) {
-        return false;
-    }
-    const int depth = png_get_bit_depth(png, read->info);
-    png_set_expand(png);
-    png_set_gray_to_rgb(png);
-    if (depth == 16) {
-        png_set_swap(png);
-    }
-    if ((png_get_color_type(png, read->info) & PNG_COLOR_MASK_ALPHA) == 0 &&
-        !png_get_valid(png, read->info, PNG_INFO_tRNS)) {
-        png_set_add_alpha(png, depth == 16 ? 0xFFFF : 0xFF, PNG_FILLER_AFTER);
-    }
-    png_set_interlace_handling(png);
-    png_read_update_info(png, read->info);
-    png_read_image(png, rows);
-    png_read_end(png, nullptr);
-    return true;
-}
-
-struct ReadRelease {
-    PngRead* read;
-    ~ReadRelease() { png_destroy_read_struct(&read->png, &read->info, nullptr); }
-};
 
 // A row of width RGBA samples of 8 or 16 bits at the start of row, widened in
 // place to floats v / (2^bits - 1), from the last pixel back.
@@ -113,59 +45,36 @@ bool IsPngData(const uint8_t* data, size_t size) {
 }
 
 bool DecodeDeepPng(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
-    PngRead read{};
-    read.data = data;
-    read.size = size;
-    read.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, OnReadError, OnWarning);
-    if (read.png != nullptr) {
-        read.info = png_create_info_struct(read.png);
-    }
-    ReadRelease release{&read};
-    if (read.info == nullptr) {
-        failure = {LoadFailure::kTooLarge, "image too large (no memory for the PNG decoder)"};
+    TMemoryView stream(data, size);
+    PngDecoder decoder(stream);
+    if (!decoder.ReadHeader(failure) ||
+        !decoder.ImageFits(BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
         return false;
     }
-    const auto damaged = [&] {
-        failure = {LoadFailure::kDamaged,
-                   std::string("damaged PNG data (") +
-                       (read.ended_early ? "the file ends early" : read.message) + ")"};
-        return false;
-    };
-    if (!ReadHeader(&read)) {
-        return damaged();
+    const PngHeader& header = decoder.Header();
+    PngRowLayout layout;
+    layout.keep_16_bits = true;
+    layout.grey_to_colour = true;
+    layout.opaque_alpha = true;
+    layout.bit_depth = header.bit_depth == 16 ? 16 : 8;
+    layout.channels = 4;
+    PixmapRef pixels =
+        TPixmap::Create(static_cast<int>(header.width), static_cast<int>(header.height),
+                        PIXEL_RGBA_FLOAT, kRowAlignment);
+    std::vector<uint8_t*> rows(header.height);
+    for (uint32_t y = 0; y < header.height; ++y) {
+        rows[y] = PixelPtr(*pixels, 0, static_cast<int>(y));
     }
-    const png_uint_32 width = png_get_image_width(read.png, read.info);
-    const png_uint_32 height = png_get_image_height(read.png, read.info);
-    const int depth = png_get_bit_depth(read.png, read.info);
-    const int colour_type = png_get_color_type(read.png, read.info);
-    if (!WithinImageLimits(width, height, BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
-        return false;
-    }
-    const long long row_bytes =
-        (static_cast<long long>(width) * png_get_channels(read.png, read.info) * depth + 7) / 8 + 1;
-    if (row_bytes * height / kMaxDeflateRatio > static_cast<long long>(size)) {
-        failure = {LoadFailure::kDamaged, "damaged PNG data (the file is too short for a " +
-                                              std::to_string(width) + " x " +
-                                              std::to_string(height) + " image)"};
+    if (!decoder.ReadRows(layout, rows.data(), nullptr, failure)) {
         return false;
     }
-    image.bits = depth == 16 ? 16 : 8;
-    image.alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 ||
-                  png_get_valid(read.png, read.info, PNG_INFO_tRNS) != 0;
+    for (uint8_t* row : rows) {
+        WidenRow(row, pixels->width, layout.bit_depth);
+    }
+    image.pixels = std::move(pixels);
+    image.bits = layout.bit_depth;
+    image.alpha = header.HasAlpha();
     image.linear = false;
-    image.pixels = TPixmap::Create(static_cast<int>(width), static_cast<int>(height),
-                                   PIXEL_RGBA_FLOAT, kRowAlignment);
-    std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) {
-        rows[y] = PixelPtr(*image.pixels, 0, static_cast<int>(y));
-    }
-    if (!ReadRows(&read, rows.data())) {
-        image.pixels.reset();
-        return damaged();
-    }
-    for (png_uint_32 y = 0; y < height; ++y) {
-        WidenRow(rows[y], static_cast<int>(width), image.bits);
-    }
     return true;
 }
 

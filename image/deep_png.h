@@ -1,7 +1,8 @@
-// PNG for the converter's deep pass: a decoder that keeps all 16 bits and the
+// PNG for the converter's deep pass: a decode that keeps all 16 bits and the
 // alpha channel (no strip, no alpha drop), and an encoder for 8- or 16-bit RGB
-// or RGBA. The window program's own PNG decoder (image/png_loader.h) stays the
-// 8-bit one; these are used only by cube2latlon-convert.
+// or RGBA. The decode is the chain's own PNG decode (image/png_decoder.h, with
+// its checks, limits and failure words) asking for other rows; these are used
+// only by cube2latlon-convert.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +18,10 @@ bool IsPngData(const uint8_t* data, size_t size);
 
 // Decodes the PNG in data into image: palettes, low bit depths and tRNS are
 // expanded, grey becomes red = green = blue = grey, grey with alpha keeps its
-// alpha. False with failure set when the data is damaged, cut short, or
-// larger than the limits of image/loader.h (checked on the float pixmap before
-// anything is allocated).
+// alpha. False with failure set (image untouched) when the data is not PNG, is
+// damaged or cut short, is larger than the limits of image/loader.h (checked
+// on the float pixmap before anything is allocated), or its image data goes on
+// far past the last row.
 bool DecodeDeepPng(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
 
 // Writes pixels (PIXEL_RGBA_FLOAT, values in [0, 1], anything outside held to

@@ -1,4 +1,4 @@
-// TPixmapLoaderPNG: the PNG decoder of the chain (libpng).
+// TPixmapLoaderPNG: the PNG decoder of the chain (PngDecoder, on libpng).
 // Gives format 1 for grey, 4 for RGB and palette images, 6 for anything with
 // alpha or a tRNS chunk; 16-bit samples keep their high byte.
 #pragma once

@@ -1,6 +1,6 @@
-// TCStream over a C library FILE, TMemoryStream over bytes in memory, the
-// stream helpers that raise on short transfers, and the url-to-file-name rule
-// used by every open.
+// TCStream over a C library FILE, TMemoryView and TMemoryStream over bytes in
+// memory, the stream helpers that raise on short transfers, and the
+// url-to-file-name rule used by every open.
 #include "image/stream.h"
 
 #include <sys/stat.h>
@@ -82,32 +82,37 @@ long TCStream::Size() {
     return static_cast<long>(info.st_size);
 }
 
-TMemoryStream::TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+TMemoryView::TMemoryView(const void* bytes, size_t size)
+    : bytes_(static_cast<const char*>(bytes)), size_(size) {}
 
-size_t TMemoryStream::Read(void* buffer, size_t size) {
-    const size_t count = std::min(size, bytes_.size() - position_);
+size_t TMemoryView::Read(void* buffer, size_t size) {
+    const size_t count = std::min(size, size_ - position_);
     if (count > 0) {
-        std::memcpy(buffer, bytes_.data() + position_, count);
+        std::memcpy(buffer, bytes_ + position_, count);
         position_ += count;
     }
     return count;
 }
 
-size_t TMemoryStream::Write(const void*, size_t) { return 0; }
+size_t TMemoryView::Write(const void*, size_t) { return 0; }
 
-long TMemoryStream::Position() { return static_cast<long>(position_); }
+long TMemoryView::Position() { return static_cast<long>(position_); }
 
-bool TMemoryStream::Seek(long position) {
-    if (position < 0 || static_cast<unsigned long>(position) > bytes_.size()) {
+bool TMemoryView::Seek(long position) {
+    if (position < 0 || static_cast<unsigned long>(position) > size_) {
         return false;
     }
     position_ = static_cast<size_t>(position);
     return true;
 }
 
-bool TMemoryStream::Flush() { return true; }
+bool TMemoryView::Flush() { return true; }
 
-long TMemoryStream::Size() { return static_cast<long>(bytes_.size()); }
+long TMemoryView::Size() { return static_cast<long>(size_); }
+
+TMemoryStream::TMemoryStream(std::string bytes)
+    : TMemoryStreamBytes{std::move(bytes)},
+      TMemoryView(TMemoryStreamBytes::bytes.data(), TMemoryStreamBytes::bytes.size()) {}
 
 std::string FileNameFromUrl(const std::string& url, PathRules rules) {
     std::string name = url;

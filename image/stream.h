@@ -56,12 +56,14 @@ class TCStream : public TStream {
     int read_error_ = 0;
 };
 
-// A read-only stream over bytes held in memory: data that arrived through a
-// pipe, read in full first so the decoder chain can seek back between attempts.
-// Writes accept nothing.
-class TMemoryStream : public TStream {
+// A read-only stream over bytes someone else holds in memory, which must
+// outlive it (a decoder reading a file already read in full). Writes accept
+// nothing.
+class TMemoryView : public TStream {
   public:
-    explicit TMemoryStream(std::string bytes);
+    TMemoryView(const void* bytes, size_t size);
+    TMemoryView(const TMemoryView&) = delete;
+    TMemoryView& operator=(const TMemoryView&) = delete;
     size_t Read(void* buffer, size_t size) override;
     size_t Write(const void* buffer, size_t size) override;
     long Position() override;
@@ -71,8 +73,22 @@ class TMemoryStream : public TStream {
     long Size() override;
 
   private:
-    std::string bytes_;
+    const char* bytes_;
+    size_t size_;
     size_t position_ = 0;
+};
+
+// The bytes a TMemoryStream holds; a base of its own so that they are in place
+// before the view over them is made.
+struct TMemoryStreamBytes {
+    std::string bytes;
+};
+
+// A TMemoryView over bytes of its own: data that arrived through a pipe, read
+// in full first so the decoder chain can seek back between attempts.
+class TMemoryStream : private TMemoryStreamBytes, public TMemoryView {
+  public:
+    explicit TMemoryStream(std::string bytes);
 };
 
 // The file name as the operating system sees it. Under the Windows rules every

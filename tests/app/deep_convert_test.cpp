@@ -34,6 +34,7 @@
 #include "projection/face_model.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/image_fixtures.h"
 #include "tests/support/scratch_files.h"
 
 namespace {
@@ -508,6 +509,12 @@ TEST(DeepConvert, CutAndHostileFilesAreRefused) {
         {"OpenEXR cut in its pixels", cut(exr, exr.size() - 50), "OpenEXR"},
         {"OpenEXR cut in its header", cut(exr, 40), "damaged OpenEXR data"},
         {"tiled OpenEXR cut", cut(tiled, tiled.size() / 2), "OpenEXR"},
+        // 16-bit rows of a cross, then 4 GiB more of zeros: the guard on the
+        // inflating past the last row refuses it.
+        {"PNG whose image data goes on for 4 GiB past its rows",
+         Join({kPngSignature, Ihdr(64, 48, 16, 6), IdatChunks(ZeroBomb(4096)),
+               MakeChunk("IEND", {})}),
+         "damaged PNG data (compressed image data goes on far past the last row)"},
     };
     for (const Hostile& file : files) {
         SCOPED_TRACE(file.what);

@@ -2,7 +2,8 @@
 // that inflates to gigabytes (in IDAT or in ancillary chunks), headers that
 // claim more than the data holds, malformed JPEG markers, and every truncation
 // of small PNG and JPEG files. Each bomb is decoded in a child process whose
-// peak memory is compared with what the bomb would need.
+// peak memory is compared with what the bomb would need; image-data bombs go
+// through both PNG decodes, the chain's 8-bit one and the converter's deep one.
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <sys/resource.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "image/deep_loader.h"
 #include "image/loader.h"
 #include "image/stream.h"
 #include "tests/fuzz/decode_check.h"
@@ -33,80 +35,10 @@ constexpr uint64_t kGiB = 1 << 30;
 // a bounded decode of these small images needs (sanitizer overhead included).
 constexpr long kBoundedGrowthMiB = 192;
 
-// A raw deflate piece that inflates to 1 MiB of zero bytes on its own: one
-// literal zero, then run-length matches; sync-flushed, so pieces can follow
-// one another in a stream.
-Bytes ZeroMebibytePiece() {
-    static const Bytes piece = [] {
-        z_stream z{};
-        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE);
-        Bytes zeros(kMiB, 0);
-        Bytes out(deflateBound(&z, zeros.size()) + 64);
-        z.next_in = zeros.data();
-        z.avail_in = static_cast<uInt>(zeros.size());
-        z.next_out = out.data();
-        z.avail_out = static_cast<uInt>(out.size());
-        deflate(&z, Z_SYNC_FLUSH);
-        out.resize(out.size() - z.avail_out);
-        deflateEnd(&z);
-        return out;
-    }();
-    return piece;
-}
-
-// A complete zlib stream (header, data, Adler-32) that inflates to
-// mebibytes MiB of zero bytes, a few hundred bytes per MiB.
-Bytes ZeroBomb(uint64_t mebibytes) {
-    const Bytes piece = ZeroMebibytePiece();
-    Bytes stream = {0x78, 0xDA};
-    stream.reserve(2 + piece.size() * mebibytes + 6);
-    for (uint64_t i = 0; i < mebibytes; ++i) {
-        stream.insert(stream.end(), piece.begin(), piece.end());
-    }
-    stream.push_back(0x03);  // final fixed-Huffman block holding only its end code
-    stream.push_back(0x00);
-    // Adler-32 of n zero bytes: a stays 1, b grows by 1 a byte.
-    const uint32_t adler = static_cast<uint32_t>(((mebibytes * kMiB) % 65521) << 16 | 1);
-    for (int shift = 24; shift >= 0; shift -= 8)
-        stream.push_back(static_cast<uint8_t>(adler >> shift));
-    return stream;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes Text(const std::string& text, bool terminated = true) {
     Bytes bytes(text.begin(), text.end());
     if (terminated) bytes.push_back(0);
     return bytes;
-}
-
-Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type,
-           uint8_t interlace = 0) {
-    Bytes data(13, 0);
-    PutBigEndian32(&data[0], width);
-    PutBigEndian32(&data[4], height);
-    data[8] = bit_depth;
-    data[9] = colour_type;
-    data[12] = interlace;
-    return MakeChunk("IHDR", data);
-}
-
-const Bytes kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-// The zlib stream split into IDAT chunks of at most 1 MiB (or chunk_bytes),
-// as encoders do.
-Bytes IdatChunks(const Bytes& stream, size_t chunk_bytes = kMiB) {
-    Bytes chunks;
-    for (size_t at = 0; at < stream.size(); at += chunk_bytes) {
-        const size_t end = std::min<size_t>(stream.size(), at + chunk_bytes);
-        const Bytes chunk = MakeChunk("IDAT", Bytes(stream.begin() + at, stream.begin() + end));
-        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
-    }
-    return chunks;
 }
 
 // A 64 x 64 8-bit grey PNG, every pixel 0x55, with extra chunks before IDAT.
@@ -121,15 +53,30 @@ Bytes SmallGreyPng(const Bytes& ancillary = {}) {
     compress2(stream.data(), &size, raw.data(), raw.size(), 9);
     stream.resize(size);
     return Join(
-        {kSignature, Ihdr(64, 64, 8, 0), ancillary, IdatChunks(stream), MakeChunk("IEND", {})});
+        {kPngSignature, Ihdr(64, 64, 8, 0), ancillary, IdatChunks(stream), MakeChunk("IEND", {})});
 }
 
 struct Outcome {
     bool loaded = false;
     LoadFailure::Kind kind = LoadFailure::kNone;
     std::string broken_promise;
+    std::string detail;   // the failure's reason
     long growth_mib = 0;  // the child's peak resident memory above the parent's
 };
+
+// The two decodes a source meets: the decoder chain's 8-bit pixmap (the window
+// program, the converter's 8-bit pass) and the deep image the converter loads
+// for 16 bits, alpha and the float outputs.
+enum class Decode { kEightBit, kDeep };
+
+PixmapRef DecodeFile(const std::string& path, Decode decode, LoadFailure& failure) {
+    if (decode == Decode::kEightBit) {
+        return LoadPixmapFromUrl(path, &failure);
+    }
+    TDeepImage image;
+    LoadDeepImageFromUrl(path, image, failure);
+    return image.pixels;
+}
 
 long ResidentMiB() {
     long pages_total = 0, pages_resident = 0;
@@ -140,8 +87,8 @@ long ResidentMiB() {
     return pages_resident * sysconf(_SC_PAGESIZE) / static_cast<long>(kMiB);
 }
 
-// Loads path in a child process and reports what it gave and its peak memory.
-Outcome LoadInChild(const std::string& path) {
+// Decodes path in a child process and reports what it gave and its peak memory.
+Outcome LoadInChild(const std::string& path, Decode decode = Decode::kEightBit) {
     int pipe_fds[2];
     EXPECT_EQ(pipe(pipe_fds), 0);
     const long parent_mib = ResidentMiB();
@@ -149,10 +96,10 @@ Outcome LoadInChild(const std::string& path) {
     if (pid == 0) {
         close(pipe_fds[0]);
         LoadFailure failure;
-        PixmapRef pixmap = LoadPixmapFromUrl(path, &failure);
+        PixmapRef pixmap = DecodeFile(path, decode, failure);
         std::string report = std::string(pixmap ? "1" : "0") +
                              static_cast<char>('0' + failure.kind) +
-                             BrokenDecodePromise(pixmap, failure, true);
+                             BrokenDecodePromise(pixmap, failure, true) + '\n' + failure.detail;
         if (write(pipe_fds[1], report.data(), report.size()) < 0) _exit(2);
         _exit(0);
     }
@@ -170,7 +117,9 @@ Outcome LoadInChild(const std::string& path) {
     if (report.size() >= 2) {
         outcome.loaded = report[0] == '1';
         outcome.kind = static_cast<LoadFailure::Kind>(report[1] - '0');
-        outcome.broken_promise = report.substr(2);
+        const size_t end = std::min(report.find('\n'), report.size());
+        outcome.broken_promise = report.substr(2, end - 2);
+        outcome.detail = report.substr(std::min(end + 1, report.size()));
     }
     outcome.growth_mib = usage.ru_maxrss / 1024 - parent_mib;
     return outcome;
@@ -194,8 +143,8 @@ TEST_F(BoundedDecode, ImageDataInflatingFarPastTheImageIsRefused) {
     // A valid 64 x 64 grey header whose IDAT stream holds 4 GiB of zeros
     // (4 MB of file) where the image needs 4160 bytes: refused as soon as the
     // data goes on past the last row, not after inflating all of it.
-    const Bytes png = Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4 * kGiB / kMiB)),
-                            MakeChunk("IEND", {})});
+    const Bytes png = Join({kPngSignature, Ihdr(64, 64, 8, 0),
+                            IdatChunks(ZeroBomb(4 * kGiB / kMiB)), MakeChunk("IEND", {})});
     const Outcome outcome = LoadInChild(Write(png));
     EXPECT_FALSE(outcome.loaded);
     EXPECT_EQ(outcome.kind, LoadFailure::kDamaged);
@@ -208,7 +157,7 @@ TEST_F(BoundedDecode, ImageDataInflatingFarPastTheImageIsRefused) {
               "row)");
 
     // The same image with its stream ending where the rows end loads.
-    const Bytes exact = Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks([] {
+    const Bytes exact = Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks([] {
                                   Bytes raw(64 * 65, 0);
                                   uLongf size = compressBound(raw.size());
                                   Bytes stream(size);
@@ -278,9 +227,11 @@ Bytes WithExtraImageData(size_t extra) {
     Bytes stream(size);
     compress2(stream.data(), &size, raw.data(), raw.size(), 9);
     stream.resize(size);
-    return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(stream), MakeChunk("IEND", {})});
+    return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(stream), MakeChunk("IEND", {})});
 }
 
+// Each file through the 8-bit decode and the deep one: the real ones load, the
+// bombs are refused by the guard on the inflating past the last row.
 TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
     struct Case {
         const char* what;
@@ -307,43 +258,52 @@ TEST_F(BoundedDecode, ImageDataGuardLoadsRealFilesAndRefusesBombs) {
          true},
         {"a stream holding 1 MiB of data more than the rows",
          [] { return WithExtraImageData(1 << 20); }, true},
-        // Bombs: 4 GiB of zeros where the image needs a few kilobytes.
+        // Bombs: 4 GiB of zeros where the image needs a few kilobytes. The deep
+        // decode asks for other rows (16 bits kept, every pixel RGBA), the
+        // same guard refuses them.
         {"16-bit RGBA rows, then 4 GiB more",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 16, 6), IdatChunks(ZeroBomb(4096)),
+             return Join({kPngSignature, Ihdr(64, 64, 16, 6), IdatChunks(ZeroBomb(4096)),
                           MakeChunk("IEND", {})});
          },
          false},
         {"interlaced rows, then 4 GiB more",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 8, 0, 1), IdatChunks(ZeroBomb(4096)),
+             return Join({kPngSignature, Ihdr(64, 64, 8, 0, 1), IdatChunks(ZeroBomb(4096)),
+                          MakeChunk("IEND", {})});
+         },
+         false},
+        {"16-bit RGBA interlaced rows, then 4 GiB more",
+         [] {
+             return Join({kPngSignature, Ihdr(64, 64, 16, 6, 1), IdatChunks(ZeroBomb(4096)),
                           MakeChunk("IEND", {})});
          },
          false},
         {"4 GiB more in IDAT chunks of 1000 bytes",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 1000),
+             return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 1000),
                           MakeChunk("IEND", {})});
          },
          false},
         {"4 GiB more in one IDAT chunk",
          [] {
-             return Join({kSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 64 * kMiB),
+             return Join({kPngSignature, Ihdr(64, 64, 8, 0), IdatChunks(ZeroBomb(4096), 64 * kMiB),
                           MakeChunk("IEND", {})});
          },
          false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Outcome outcome = LoadInChild(Write(c.make()));
-        EXPECT_EQ(outcome.loaded, c.loads);
-        EXPECT_EQ(outcome.broken_promise, "");
-        EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
-        if (!c.loads) {
-            LoadFailure failure;
-            EXPECT_EQ(LoadPixmapFromUrl(dir_ / "cubemap1.png", &failure), nullptr);
-            EXPECT_EQ(failure.detail,
-                      "damaged PNG data (compressed image data goes on far past the last row)");
+        const std::string path = Write(c.make());
+        for (const Decode decode : {Decode::kEightBit, Decode::kDeep}) {
+            SCOPED_TRACE(std::string(c.what) + (decode == Decode::kDeep ? ", deep" : ", 8-bit"));
+            const Outcome outcome = LoadInChild(path, decode);
+            EXPECT_EQ(outcome.loaded, c.loads) << outcome.detail;
+            EXPECT_EQ(outcome.broken_promise, "");
+            EXPECT_LT(outcome.growth_mib, kBoundedGrowthMiB);
+            if (!c.loads) {
+                EXPECT_EQ(outcome.detail,
+                          "damaged PNG data (compressed image data goes on far past the last row)");
+            }
         }
     }
 }
@@ -382,19 +342,19 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
         std::string reason;
     } const cases[] = {
         {"60000 x 60000 RGB, over the byte limit",
-         Join({kSignature, Ihdr(60000, 60000, 8, 2), IdatChunks(ZeroBomb(1)),
+         Join({kPngSignature, Ihdr(60000, 60000, 8, 2), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
          "image too large (60000 x 60000; the limit is 65536 pixels a side and " +
              std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)"},
         {"16384 x 16384 RGBA, 1 GiB, within the limit on any machine",
-         Join({kSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
+         Join({kPngSignature, Ihdr(16384, 16384, 8, 6), IdatChunks(ZeroBomb(1)),
                MakeChunk("IEND", {})}),
          "damaged PNG data (the file is too short for a 16384 x 16384 image)"},
         {"65536 x 16384 grey, both at the limits",
-         Join({kSignature, Ihdr(65536, 16384, 8, 0), IdatChunks(ZeroBomb(1))}),
+         Join({kPngSignature, Ihdr(65536, 16384, 8, 0), IdatChunks(ZeroBomb(1))}),
          "damaged PNG data (the file is too short for a 65536 x 16384 image)"},
         {"a chunk claiming 2 GiB of data that is not there",
-         Join({kSignature, Ihdr(64, 64, 8, 0),
+         Join({kPngSignature, Ihdr(64, 64, 8, 0),
                [] {
                    Bytes chunk = MakeChunk("zTXt", Text("Comment"));
                    PutBigEndian32(chunk.data(), 0x7FFFFFFF);
@@ -425,7 +385,7 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
     // Data compressed about as far as deflate goes is still decoded: 64 MiB of
     // zero rows from 66 KB of file.
     const Outcome whole = LoadInChild(
-        Write(Join({kSignature, Ihdr(4096, 4096, 8, 6),
+        Write(Join({kPngSignature, Ihdr(4096, 4096, 8, 6),
                     IdatChunks(ZeroBomb(4096LL * 16385 / kMiB + 1)), MakeChunk("IEND", {})})));
     EXPECT_TRUE(whole.loaded);
     EXPECT_EQ(whole.broken_promise, "");

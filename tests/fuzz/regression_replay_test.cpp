@@ -1,6 +1,7 @@
 // Replays every input the fuzz targets ever stopped on (tests/fuzz/regressions)
 // and the committed seeds through the whole loading path and through each
-// decoder alone: each must decode or be refused, keeping the decode promises.
+// decoder alone (the deep PNG decode among them): each must decode or be
+// refused, keeping the decode promises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "image/deep_png.h"
 #include "image/jpeg_loader.h"
 #include "image/png_loader.h"
 #include "image/stream.h"
@@ -55,6 +57,14 @@ std::string DecodeAlone(TPixmapLoader& decoder, const std::vector<uint8_t>& byte
     return BrokenDecodePromise(pixmap, failure, false);
 }
 
+// The converter's deep PNG decode over the bytes.
+std::string DecodeDeepAlone(const std::vector<uint8_t>& bytes) {
+    TDeepImage image;
+    LoadFailure failure;
+    DecodeDeepPng(bytes.data(), bytes.size(), image, failure);
+    return BrokenDecodePromise(image.pixels, failure, false);
+}
+
 void ReplayEach(const std::vector<fs::path>& files) {
     InstallPixmapLoaders();
     TPixmapLoaderPNG png_decoder;
@@ -67,6 +77,7 @@ void ReplayEach(const std::vector<fs::path>& files) {
         EXPECT_EQ(BrokenDecodePromise(pixmap, failure, true), "");
         EXPECT_EQ(DecodeAlone(png_decoder, bytes), "");
         EXPECT_EQ(DecodeAlone(jpeg_decoder, bytes), "");
+        EXPECT_EQ(DecodeDeepAlone(bytes), "");
     }
 }
 
@@ -86,6 +97,12 @@ TEST(FuzzRegressions, EverySeedLoadsExceptTheCmykOne) {
         LoadFailure failure;
         const bool loaded = LoadPixmapFromUrl(path.string(), &failure) != nullptr;
         EXPECT_EQ(loaded, path.filename() != "cmyk.jpg") << failure.detail;
+        if (path.extension() == ".png") {
+            const std::vector<uint8_t> bytes = ReadAll(path);
+            TDeepImage image;
+            EXPECT_TRUE(DecodeDeepPng(bytes.data(), bytes.size(), image, failure))
+                << failure.detail;
+        }
     }
 }
 

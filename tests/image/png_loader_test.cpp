@@ -1,13 +1,17 @@
 // The PNG decoder over every colour type and bit depth (with and without tRNS,
 // plain and interlaced), checked pixel by pixel against the samples encoded,
-// and its refusal of damaged, truncated and oversized files.
+// and its refusal of damaged, truncated and oversized files; the deep decode
+// (full depth, RGBA floats) over the same files, refusing with the same words.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "image/deep_png.h"
 #include "image/loader.h"
 #include "tests/support/image_fixtures.h"
 
@@ -162,6 +166,51 @@ uint32_t ExpectedPixel(const PngCase& c, int x, int y) {
     }
 }
 
+// A sample as the deep decode holds it: v / (2^n - 1) for 16 bits, otherwise
+// the 8-bit value libpng's expansion gives over 255.
+float DeepSample(int v, int depth) {
+    return depth == 16 ? static_cast<float>(v) / 65535.0f
+                       : static_cast<float>(ToEightBits(v, depth)) / 255.0f;
+}
+
+// The RGBA floats the deep decode must give for a pixel, from the samples alone.
+std::array<float, 4> ExpectedDeepPixel(const PngCase& c, int x, int y) {
+    const std::vector<int> s = PixelSamples(c, x, y);
+    const int d = c.bit_depth;
+    const bool keyed = c.with_trns && c.colour_type != PNG_COLOR_TYPE_PALETTE &&
+                       s == PixelSamples({c.name, c.colour_type, c.bit_depth, false, 0}, 0, 0);
+    const float opaque = keyed ? 0.0f : 1.0f;
+    switch (c.colour_type) {
+        case PNG_COLOR_TYPE_GRAY: {
+            const float g = DeepSample(s[0], d);
+            return {g, g, g, opaque};
+        }
+        case PNG_COLOR_TYPE_GRAY_ALPHA: {
+            const float g = DeepSample(s[0], d);
+            return {g, g, g, DeepSample(s[1], d)};
+        }
+        case PNG_COLOR_TYPE_RGB:
+            return {DeepSample(s[0], d), DeepSample(s[1], d), DeepSample(s[2], d), opaque};
+        case PNG_COLOR_TYPE_PALETTE: {
+            const png_color e = PaletteEntry(s[0]);
+            const int alpha = c.with_trns && s[0] < kPaletteAlphaEntries ? s[0] * 60 : 255;
+            return {e.red / 255.0f, e.green / 255.0f, e.blue / 255.0f, alpha / 255.0f};
+        }
+        default:
+            return {DeepSample(s[0], d), DeepSample(s[1], d), DeepSample(s[2], d),
+                    DeepSample(s[3], d)};
+    }
+}
+
+// The deep decode's failure for the bytes (which it must refuse).
+LoadFailure DeepFailure(const Bytes& png) {
+    TDeepImage image;
+    LoadFailure failure;
+    EXPECT_FALSE(DecodeDeepPng(png.data(), png.size(), image, failure));
+    EXPECT_EQ(image.pixels, nullptr);
+    return failure;
+}
+
 class PngLoading : public ::testing::Test {
   protected:
     void SetUp() override { InstallPixmapLoaders(); }
@@ -241,6 +290,39 @@ TEST_F(PngLoading, InterlacedTwinGivesTheSameBytes) {
             EXPECT_EQ(0,
                       std::memcmp(PixelPtr(*plain, 0, y), PixelPtr(*interlaced, 0, y), row_bytes))
                 << "row " << y;
+        }
+    }
+}
+
+TEST(DeepPngDecoding, EveryColourTypeAndDepthKeepsItsFullSamples) {
+    for (const PngCase& c : kPngCases) {
+        for (bool interlaced : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (interlaced ? ", interlaced" : ""));
+            const Bytes png = EncodePng(MakeImage(c, interlaced));
+            TDeepImage image;
+            LoadFailure failure;
+            ASSERT_TRUE(DecodeDeepPng(png.data(), png.size(), image, failure)) << failure.detail;
+            ASSERT_NE(image.pixels, nullptr);
+            EXPECT_EQ(image.pixels->format, PIXEL_RGBA_FLOAT);
+            EXPECT_EQ(image.pixels->width, kWidth);
+            EXPECT_EQ(image.pixels->height, kHeight);
+            EXPECT_EQ(image.bits, c.bit_depth == 16 ? 16 : 8);
+            EXPECT_EQ(image.alpha, c.with_trns || (c.colour_type & PNG_COLOR_MASK_ALPHA) != 0);
+            EXPECT_FALSE(image.linear);
+            int wrong = 0;
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) {
+                    const std::array<float, 4> expected = ExpectedDeepPixel(c, x, y);
+                    const float* actual = FloatPixel(*image.pixels, x, y);
+                    if (!std::equal(expected.begin(), expected.end(), actual) && wrong++ < 3) {
+                        ADD_FAILURE()
+                            << "pixel (" << x << ", " << y << "): " << actual[0] << " " << actual[1]
+                            << " " << actual[2] << " " << actual[3] << " instead of " << expected[0]
+                            << " " << expected[1] << " " << expected[2] << " " << expected[3];
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
         }
     }
 }
@@ -340,6 +422,9 @@ TEST_F(PngLoading, DamagedFilesGiveNullWithTheirReason) {
         LoadFailure failure;
         EXPECT_EQ(Load(png, &failure), nullptr);
         EXPECT_EQ(failure.kind, c.kind) << DescribeLoadFailure("cubemap1.png", failure);
+        const LoadFailure deep = DeepFailure(png);
+        EXPECT_EQ(deep.kind, failure.kind);
+        EXPECT_EQ(deep.detail, failure.detail);
     }
 }
 
@@ -392,6 +477,9 @@ TEST_F(PngLoading, HostileHeaderSizesAreRefusedBeforeAllocating) {
         EXPECT_EQ(failure.kind, LoadFailure::kTooLarge);
         EXPECT_NE(failure.detail.find(size + "; the limit is"), std::string::npos)
             << failure.detail;
+        const LoadFailure deep = DeepFailure(ClaimedSizePng(c.width, c.height));
+        EXPECT_EQ(deep.kind, LoadFailure::kTooLarge);
+        EXPECT_EQ(deep.detail, failure.detail);
     }
 }
 
@@ -400,6 +488,8 @@ TEST_F(PngLoading, ClaimedSizeWithinLimitsButNoDataIsDamaged) {
     LoadFailure failure;
     EXPECT_EQ(Load(ClaimedSizePng(4096, 4096), &failure), nullptr);
     EXPECT_EQ(failure.kind, LoadFailure::kDamaged);
+    EXPECT_EQ(failure.detail, "damaged PNG data (the file is too short for a 4096 x 4096 image)");
+    EXPECT_EQ(DeepFailure(ClaimedSizePng(4096, 4096)).detail, failure.detail);
 }
 
 TEST_F(PngLoading, LargeTextChunksAreSkippedAndTheImageLoads) {

@@ -159,3 +159,76 @@ std::string TestDataDir() {
     const std::string dir = C2L_TESTDATA_DIR;
     return std::filesystem::is_directory(dir) ? dir : std::string();
 }
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Bytes kPngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type,
+           uint8_t interlace) {
+    Bytes data(13, 0);
+    PutBigEndian32(&data[0], width);
+    PutBigEndian32(&data[4], height);
+    data[8] = bit_depth;
+    data[9] = colour_type;
+    data[12] = interlace;
+    return MakeChunk("IHDR", data);
+}
+
+Bytes IdatChunks(const Bytes& stream, size_t chunk_bytes) {
+    Bytes chunks;
+    for (size_t at = 0; at < stream.size(); at += chunk_bytes) {
+        const size_t end = std::min<size_t>(stream.size(), at + chunk_bytes);
+        const Bytes chunk = MakeChunk("IDAT", Bytes(stream.begin() + at, stream.begin() + end));
+        chunks.insert(chunks.end(), chunk.begin(), chunk.end());
+    }
+    return chunks;
+}
+
+namespace {
+
+constexpr uint64_t kMebibyte = 1 << 20;
+
+// A raw deflate piece that inflates to 1 MiB of zero bytes on its own: one
+// literal zero, then run-length matches; sync-flushed, so pieces can follow
+// one another in a stream.
+const Bytes& ZeroMebibytePiece() {
+    static const Bytes piece = [] {
+        z_stream z{};
+        deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_RLE);
+        Bytes zeros(kMebibyte, 0);
+        Bytes out(deflateBound(&z, zeros.size()) + 64);
+        z.next_in = zeros.data();
+        z.avail_in = static_cast<uInt>(zeros.size());
+        z.next_out = out.data();
+        z.avail_out = static_cast<uInt>(out.size());
+        deflate(&z, Z_SYNC_FLUSH);
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return out;
+    }();
+    return piece;
+}
+
+}  // namespace
+
+Bytes ZeroBomb(uint64_t mebibytes) {
+    const Bytes& piece = ZeroMebibytePiece();
+    Bytes stream = {0x78, 0xDA};
+    stream.reserve(2 + piece.size() * mebibytes + 6);
+    for (uint64_t i = 0; i < mebibytes; ++i) {
+        stream.insert(stream.end(), piece.begin(), piece.end());
+    }
+    stream.push_back(0x03);  // final fixed-Huffman block holding only its end code
+    stream.push_back(0x00);
+    // Adler-32 of n zero bytes: a stays 1, b grows by 1 a byte.
+    const uint32_t adler = static_cast<uint32_t>(((mebibytes * kMebibyte) % 65521) << 16 | 1);
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        stream.push_back(static_cast<uint8_t>(adler >> shift));
+    }
+    return stream;
+}

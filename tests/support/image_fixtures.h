@@ -1,11 +1,14 @@
 // Fixtures for the image tests: PNG and JPEG files encoded with the real libpng
 // and libjpeg (any colour type, bit depth, tRNS, interlacing or component
-// count), raw access to chunks, and where the public suites are.
+// count), raw access to chunks, PNG files built chunk by chunk (image data that
+// inflates to gigabytes among them), and where the public suites are.
 #pragma once
 
 #include <png.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +57,24 @@ Bytes MakeChunk(const std::string& type, const Bytes& data);
 
 // Rewrites the CRC of the chunk at chunk.offset to match its type and data.
 void FixCrc(Bytes& png, const Chunk& chunk);
+
+// The parts joined end to end.
+Bytes Join(std::initializer_list<Bytes> parts);
+
+// The eight bytes every PNG file starts with.
+extern const Bytes kPngSignature;
+
+// An IHDR chunk (deflate, adaptive filters; interlace 1 is Adam7).
+Bytes Ihdr(uint32_t width, uint32_t height, uint8_t bit_depth, uint8_t colour_type,
+           uint8_t interlace = 0);
+
+// The zlib stream split into IDAT chunks of at most 1 MiB (or chunk_bytes),
+// as encoders do.
+Bytes IdatChunks(const Bytes& stream, size_t chunk_bytes = 1 << 20);
+
+// A complete zlib stream (header, data, Adler-32) that inflates to
+// mebibytes MiB of zero bytes, a few hundred bytes per MiB.
+Bytes ZeroBomb(uint64_t mebibytes);
 
 // Where the public PNG and JPEG suites are, or empty when they are absent.
 std::string TestDataDir();
