@@ -1,26 +1,15 @@
-// The deep pass, one pixel at a time in strips of rows shared among the jobs:
-// the geometry is the per-pixel CrossSample and PanoramaColumn of the ordinary
-// pass, so both passes name the same texels.
+// The deep pass: the rows of the ordinary pass's loop, shared among the jobs in
+// strips, each texel moved whole. Both passes evaluate the same geometry, so they
+// name the same texels.
 #include "engine/deep_pass.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "engine/parallel_pass.h"
+#include "engine/pixel_pass.h"
 #include "image/deep_image.h"
-#include "projection/cross_sampler.h"
 
 void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs) {
-    const int width = panorama.width;
-    constexpr size_t kTexelBytes = 16;
-    RunInRowStrips(width / 2, jobs, [&](int row_begin, int row_end) {
-        for (int y = row_begin; y < row_end; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const CrossSampleResult sample = CrossSample(x, y, face_size, width);
-                std::memcpy(PixelPtr(panorama, PanoramaColumn(x, width), y),
-                            PixelPtr(source, sample.sx, sample.sy), kTexelBytes);
-            }
-        }
+    RunInRowStrips(panorama.width / 2, jobs, [&](int row_begin, int row_end) {
+        RunWholeTexelPassRows(source, face_size, panorama, row_begin, row_end);
     });
 }
 

@@ -1,11 +1,13 @@
 // The pixel pass. The geometry of a short run of pixels is evaluated together
 // (several pixels at a time where the processor allows it), one run ahead of the
 // copying so the source reads are already on their way; then, pixel by pixel,
-// the stop test runs, the named source pixel is read as packed ARGB and its red,
-// green and blue are stored at the sampler's column.
+// the stop test runs and the named source texel is copied to the sampler's
+// column. One loop serves both kinds of copy: an 8-bit texel read as packed ARGB
+// and stored as red, green and blue, and a deep texel moved whole.
 #include "engine/pixel_pass.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "projection/cross_sampler.h"
 #include "projection/cross_sampler_rows.h"
@@ -35,15 +37,46 @@ Chunk NextChunk(const Chunk& chunk, int width, int height) {
     return next;
 }
 
+// How a texel goes from the cross to the panorama: kSourceBytes and
+// kPanoramaBytes per pixel on either side, Read(from) gives a Texel and
+// Write(to, texel) stores it.
+
+// An 8-bit texel of the cross's format (known here, so the per-pixel switch of
+// ReadPixel disappears), read as packed ARGB and stored as RGB888.
+template <int Format>
+struct PackedColourCopy {
+    using Source = TPixelFormat<Format>;
+    using Panorama = TPixelFormat<PIXEL_RGB888>;
+    using Texel = uint32_t;
+    static constexpr int kSourceBytes = Source::kBytes;
+    static constexpr int kPanoramaBytes = Panorama::kBytes;
+    static Texel Read(const uint8_t* from) { return Source::Read(from); }
+    static void Write(uint8_t* to, Texel colour) { Panorama::Write(to, colour); }
+};
+
+// A deep texel (four floats) moved whole, its bits as they are.
+struct WholeTexelCopy {
+    static constexpr int kSourceBytes = TPixelFormat<PIXEL_RGBA_FLOAT>::kBytes;
+    static constexpr int kPanoramaBytes = kSourceBytes;
+    struct Texel {
+        uint8_t bytes[kSourceBytes];
+    };
+    static Texel Read(const uint8_t* from) {
+        Texel texel;
+        std::memcpy(texel.bytes, from, kSourceBytes);
+        return texel;
+    }
+    static void Write(uint8_t* to, const Texel& texel) {
+        std::memcpy(to, texel.bytes, kPanoramaBytes);
+    }
+};
+
 // The geometry runs one chunk ahead of the copying: while the pixels of one chunk
 // are copied, the source pixels of the next are already asked for, so on a large
 // cross (hundreds of MiB, far beyond the caches) the reads do not wait on memory.
-template <int Format>
+template <typename TexelCopy>
 bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested,
              int row_begin, int row_end) {
-    // The source format is known here, so the per-pixel switch of ReadPixel disappears.
-    using Source = TPixelFormat<Format>;
-    using Panorama = TPixelFormat<PIXEL_RGB888>;
     const int width = panorama.width;
     const int height = row_end;
     if (width <= 0 || row_begin >= row_end) {
@@ -53,14 +86,14 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
     Chunk chunk{row_begin, 0, width < kChunk ? width : kChunk};
     int current = 0;
     CrossSampleRowOffsets(chunk.y, chunk.x_begin, chunk.count, face_size, width, source.pitch,
-                          Source::kBytes, offsets[current]);
+                          TexelCopy::kSourceBytes, offsets[current]);
     for (;;) {
         const Chunk next = NextChunk(chunk, width, height);
         const int64_t* here = offsets[current];
         int64_t* ahead = offsets[current ^ 1];
         if (next.count > 0) {
             CrossSampleRowOffsets(next.y, next.x_begin, next.count, face_size, width, source.pitch,
-                                  Source::kBytes, ahead);
+                                  TexelCopy::kSourceBytes, ahead);
         }
         uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(chunk.y) * panorama.pitch;
         for (int i = 0; i < chunk.count; ++i) {
@@ -70,10 +103,11 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
             if (stop_requested != nullptr && stop_requested()) {
                 return false;
             }
-            const uint32_t colour = Source::Read(source.pixels + here[i]);
+            const typename TexelCopy::Texel texel = TexelCopy::Read(source.pixels + here[i]);
             // The column is folded afresh for every pixel, like the rest of its geometry.
             const int column = PanoramaColumn(chunk.x_begin + i, width);
-            Panorama::Write(row + static_cast<ptrdiff_t>(column) * Panorama::kBytes, colour);
+            TexelCopy::Write(row + static_cast<ptrdiff_t>(column) * TexelCopy::kPanoramaBytes,
+                             texel);
         }
         if (next.count == 0) {
             return true;
@@ -105,14 +139,14 @@ bool RunPassOverRows(const TPixmap& source, int face_size, TPixmap& panorama,
     if (panorama.format == PIXEL_RGB888) {
         switch (source.format) {
             case PIXEL_GREY8:
-                return RunPass<PIXEL_GREY8>(source, face_size, panorama, stop_requested, row_begin,
-                                            row_end);
+                return RunPass<PackedColourCopy<PIXEL_GREY8>>(source, face_size, panorama,
+                                                              stop_requested, row_begin, row_end);
             case PIXEL_RGB888:
-                return RunPass<PIXEL_RGB888>(source, face_size, panorama, stop_requested, row_begin,
-                                             row_end);
+                return RunPass<PackedColourCopy<PIXEL_RGB888>>(source, face_size, panorama,
+                                                               stop_requested, row_begin, row_end);
             case PIXEL_RGBA8888:
-                return RunPass<PIXEL_RGBA8888>(source, face_size, panorama, stop_requested,
-                                               row_begin, row_end);
+                return RunPass<PackedColourCopy<PIXEL_RGBA8888>>(
+                    source, face_size, panorama, stop_requested, row_begin, row_end);
             default:
                 break;
         }
@@ -130,6 +164,11 @@ bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama,
 void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
                       int row_end) {
     RunPassOverRows(source, face_size, panorama, nullptr, row_begin, row_end);
+}
+
+void RunWholeTexelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
+                           int row_end) {
+    RunPass<WholeTexelCopy>(source, face_size, panorama, nullptr, row_begin, row_end);
 }
 
 int FaceSizeOf(const TPixmap& source) { return source.width / 4; }

@@ -19,6 +19,12 @@ bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, StopT
 void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
                       int row_end);
 
+// The same pass over rows row_begin .. row_end - 1, with no stop test, from a
+// deep cross into a deep panorama (PIXEL_RGBA_FLOAT both): every texel is copied
+// whole, bit for bit the one CrossSample names. The deep pass runs it per strip.
+void RunWholeTexelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
+                           int row_end);
+
 // The face size of a cross: its width divided by 4 (a remainder is ignored).
 int FaceSizeOf(const TPixmap& source);
 

@@ -1,11 +1,16 @@
 // The pixel pass against the scalar sampler: every source format, face sizes
-// that exercise the edges, and the stop test asked before every single pixel.
+// that exercise the edges, and the stop test asked before every single pixel;
+// the deep pass against the same sampler, texel by texel, bit for bit.
 #include "engine/pixel_pass.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "engine/deep_pass.h"
+#include "projection/cross_sampler.h"
 #include "tests/support/cross_fixtures.h"
 
 namespace {
@@ -82,6 +87,64 @@ TEST(PixelPass, RequiresThreeFaceSizesOfRows) {
     for (const Case& c : cases) {
         PixmapRef source = TPixmap::Create(c.width, c.height, PIXEL_GREY8, 4);
         EXPECT_EQ(CrossIsTallEnough(*source), c.tall_enough) << c.width << " x " << c.height;
+    }
+}
+
+// A deep cross whose every texel holds its own position: red and green the
+// column and row, blue and alpha bit patterns no arithmetic on floats keeps (a
+// signalling NaN with the position as payload, and a negative denormal).
+PixmapRef MakeDeepPositionCross(int face_size, int extra_columns) {
+    PixmapRef cross =
+        TPixmap::Create(4 * face_size + extra_columns, 3 * face_size, PIXEL_RGBA_FLOAT, 4);
+    for (int y = 0; y < cross->height; ++y) {
+        for (int x = 0; x < cross->width; ++x) {
+            const uint32_t position = static_cast<uint32_t>(y) * cross->width + x;
+            const float rg[2] = {static_cast<float>(x), static_cast<float>(y)};
+            const uint32_t ba[2] = {0x7F800000u | (position & 0x3FFFFFu) | 1u,
+                                    0x80000000u | (position & 0x7FFFFFu) | 1u};
+            uint8_t* texel = PixelPtr(*cross, x, y);
+            std::memcpy(texel, rg, sizeof rg);
+            std::memcpy(texel + sizeof rg, ba, sizeof ba);
+        }
+    }
+    return cross;
+}
+
+// "" when every panorama texel is, byte for byte, the cross texel CrossSample
+// names for it; otherwise the first that is not.
+std::string FirstMiscopiedTexel(const TPixmap& cross, int face_size, const TPixmap& panorama) {
+    const int width = panorama.width;
+    for (int y = 0; y < width / 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const CrossSampleResult sample = CrossSample(x, y, face_size, width);
+            if (std::memcmp(PixelPtr(panorama, PanoramaColumn(x, width), y),
+                            PixelPtr(cross, sample.sx, sample.sy), 16) != 0) {
+                return "pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") does not hold cross texel (" + std::to_string(sample.sx) + ", " +
+                       std::to_string(sample.sy) + ")";
+            }
+        }
+    }
+    return "";
+}
+
+TEST(DeepPixelPass, CopiesTheTexelTheSamplerNamesBitForBit) {
+    struct Case {
+        int face_size;
+        int extra_columns;  // beyond 4 face sizes: a pitch the geometry must not assume
+        int width;          // of the panorama; rows of 64 pixels and a shorter tail
+    };
+    const Case cases[] = {{37, 3, 2}, {37, 0, 66}, {64, 1, 1000}, {512, 0, 2048}, {1, 0, 130}};
+    for (const Case& c : cases) {
+        const PixmapRef cross = MakeDeepPositionCross(c.face_size, c.extra_columns);
+        for (const int jobs : {1, 3}) {
+            SCOPED_TRACE("face size " + std::to_string(c.face_size) + ", width " +
+                         std::to_string(c.width) + ", jobs " + std::to_string(jobs));
+            PixmapRef panorama = TPixmap::Create(c.width, c.width / 2, PIXEL_RGBA_FLOAT, 4);
+            std::memset(panorama->pixels, 0, panorama->capacity);
+            RunDeepPixelPass(*cross, c.face_size, *panorama, jobs);
+            EXPECT_EQ(FirstMiscopiedTexel(*cross, c.face_size, *panorama), "");
+        }
     }
 }
 
