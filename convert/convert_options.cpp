@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "projection/cube_layouts.h"
-#include "projection/sampling_options.h"
+#include "sampling/sampling_options.h"
 
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"

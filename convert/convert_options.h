@@ -10,7 +10,7 @@
 #include "engine/conversion_limits.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
-#include "projection/sampling_options.h"
+#include "sampling/sampling_options.h"
 
 // The most threads --jobs asks for.
 constexpr int kMaxConvertJobs = 1024;

@@ -17,7 +17,7 @@
 #include "engine/status.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
-#include "projection/sampling_options.h"
+#include "sampling/sampling_options.h"
 
 struct ConversionJob {
     std::string input;       // a file, or a name holding {face} for six face files

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/filtered_sampling.h"
+#include "sampling/filtered_reads.h"
 #include "engine/parallel_pass.h"
 #include "image/deep_image.h"
 #include "image/pixel_format.h"

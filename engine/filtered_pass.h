@@ -7,7 +7,7 @@
 
 #include "engine/cube_faces.h"
 #include "image/pixmap.h"
-#include "projection/sampling_options.h"
+#include "sampling/sampling_options.h"
 
 // Fills panorama (format 4, width W >= 2, height W / 2) from faces (face size >= 1)
 // with jobs threads (at least 1).

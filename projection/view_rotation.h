@@ -6,7 +6,7 @@
 #pragma once
 
 #include "projection/face_model.h"
-#include "projection/sampling_options.h"
+#include "projection/view_turn.h"
 
 class ViewRotation {
   public:

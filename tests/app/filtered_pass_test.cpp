@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/face_pass.h"
-#include "engine/filtered_sampling.h"
+#include "sampling/filtered_reads.h"
 #include "projection/cross_sampler.h"
 #include "tests/support/cross_fixtures.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "projection/centred_geometry.h"
-#include "projection/cube_texels.h"
+#include "sampling/cube_texels.h"
 
 // The in-face texel standing for texel (u, v) of face, face size s >= 1; inside
 // the face it is (u, v) itself.

@@ -1,6 +1,6 @@
 // The filters' weights at chosen positions, worked out by hand, and the property
 // the cubic filters are chosen for: a linear ramp comes back exactly.
-#include "projection/sample_filter.h"
+#include "sampling/sample_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-#include "projection/sampling_options.h"
+#include "sampling/sampling_options.h"
 
 // The most taps along one axis (lanczos3).
 constexpr int kMaxFilterTaps = 6;

@@ -6,19 +6,13 @@
 #include <optional>
 #include <string_view>
 
+#include "projection/view_turn.h"
+
 enum class SampleFilter { kNearest, kBilinear, kBicubic, kLanczos3 };
 
 // "nearest", "bilinear", "bicubic", "lanczos3"; and the filter of a name.
 const char* SampleFilterName(SampleFilter filter);
 std::optional<SampleFilter> SampleFilterNamed(std::string_view name);
-
-// The turn of the view in degrees: yaw to the right, pitch up, roll clockwise
-// as seen from the centre (the view's up turning towards its right).
-struct ViewTurn {
-    double yaw = 0;
-    double pitch = 0;
-    double roll = 0;
-};
 
 // The most samples across (and down) one output pixel --supersample takes.
 constexpr int kMaxSupersample = 8;

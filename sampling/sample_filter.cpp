@@ -1,5 +1,5 @@
 // Filter names, and the run-time form of the kernels' weights.
-#include "projection/sample_filter.h"
+#include "sampling/sample_filter.h"
 
 namespace {
 

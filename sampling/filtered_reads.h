@@ -15,10 +15,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "projection/cube_texels.h"
 #include "projection/face_model.h"
-#include "projection/sample_filter.h"
-#include "projection/seam_lookup.h"
+#include "sampling/cube_texels.h"
+#include "sampling/sample_filter.h"
+#include "sampling/seam_lookup.h"
 
 // A filtered value: four channels in the texels' own scale.
 struct FilteredValue {

@@ -2,7 +2,7 @@
 // lands on another face's edge (or corner) texel whose centre looks where the
 // tap looks (within a texel), and stepping back off that texel returns to
 // where the tap started. Nothing here comes from a table of neighbours.
-#include "projection/seam_lookup.h"
+#include "sampling/seam_lookup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The seam lookup: a tap's centre as a direction, and the texel that direction falls in.
-#include "projection/seam_lookup.h"
+#include "sampling/seam_lookup.h"
 
 CubeTexel SeamTexel(CubeFace face, int u, int v, int s) {
     const FacePoint point =
