@@ -25,18 +25,13 @@
 
 namespace {
 
-enum class Plan { kCross, kFaces, kDeep, kCube, kDeepCube };
+enum class Plan { kExact, kGeneral, kNearestBack };
 
-Plan ChoosePlan(const ConversionJob& job, bool deep) {
+Plan ChoosePlan(const ConversionJob& job) {
     if (job.to_layout) {
-        return deep ? Plan::kDeepCube : Plan::kCube;
+        return IsPlainSampling(job.sampling) ? Plan::kNearestBack : Plan::kGeneral;
     }
-    if (deep) {
-        return Plan::kDeep;
-    }
-    return job.layout == CubeLayout::kHcross && job.geometry == PanoramaGeometry::kExact
-               ? Plan::kCross
-               : Plan::kFaces;
+    return job.geometry == PanoramaGeometry::kExact ? Plan::kExact : Plan::kGeneral;
 }
 
 int32_t MillisecondsSince(int32_t start) { return WrappingDifference(MillisecondClock(), start); }
@@ -53,14 +48,15 @@ OutputTarget FaceTarget(const OutputTarget& target, CubeFace face) {
 
 // Everything the steps share.
 struct Work {
-    Work(const ConversionJob& job_to_do, const JobEvents& job_events, Plan chosen)
-        : job(job_to_do), events(job_events), plan(chosen) {}
+    Work(const ConversionJob& job_to_do, const JobEvents& job_events, Plan chosen, bool floats)
+        : job(job_to_do), events(job_events), plan(chosen), deep(floats) {}
 
     const ConversionJob& job;
     const JobEvents& events;
     const Plan plan;
+    const bool deep;         // the source and the result are PIXEL_RGBA_FLOAT
     CubeFaces source_faces;  // a cube-map source
-    PixmapRef source;        // a panorama source, or the cross the cross and deep passes read
+    PixmapRef source;        // a panorama source, or the cross the deep filters read
     bool linear = false;     // the source's values are linear light
     PixmapRef panorama;      // the result, for a cube-map source
     CubeFaces cube;          // the result, for a panorama source
@@ -96,7 +92,7 @@ PixmapRef NewPanorama(const ConversionJob& job, int format,
 // Step 1: the source, loaded and checked; its warnings said.
 Status Load(Work& work, JobInput& input) {
     const ConversionJob& job = work.job;
-    const bool deep = work.plan == Plan::kDeep || work.plan == Plan::kDeepCube;
+    const bool deep = work.deep;
     std::vector<std::string> warnings;
     if (job.to_layout) {
         const Status status = input.LoadPanorama(deep, work.source, work.linear, warnings);
@@ -118,7 +114,8 @@ Status Load(Work& work, JobInput& input) {
     }
     // The cross pass may begin on the panorama's upper half while a cross file
     // is still decoding.
-    if (work.plan == Plan::kCross && job.jobs > 1 && job.input_bytes == nullptr) {
+    if (work.plan == Plan::kExact && !deep && job.layout == CubeLayout::kHcross && job.jobs > 1 &&
+        job.input_bytes == nullptr) {
         work.panorama = NewPanorama(job, PIXEL_RGB888, TPixmap::kFaultOnUse);
         work.early = std::make_unique<EarlyPass>(*work.panorama, job.jobs, &work.rows_done);
     }
@@ -128,41 +125,37 @@ Status Load(Work& work, JobInput& input) {
         return status;
     }
     Warn(work, warnings);
-    const int face_size = work.source_faces.face_size;
-    const bool centred = job.geometry == PanoramaGeometry::kCentred;
     // The exact geometry of a cross under 4 pixels wide reads its pixel (0, 0);
-    // the centred geometry and the face passes need texel centres.
-    if (face_size < 1 && (work.plan == Plan::kFaces || centred)) {
+    // the centred geometry needs texel centres.
+    if (work.source_faces.face_size < 1 && work.plan == Plan::kGeneral) {
         return {Status::kBadInput, job.input_name,
                 "face size 0 has no texel centres for --geometry centred"};
     }
-    if (work.plan == Plan::kCross || work.plan == Plan::kDeep) {
-        // Both passes read a horizontal cross.
+    if (work.plan == Plan::kGeneral && deep) {
+        // The deep filters read a horizontal cross.
         work.source = work.source_faces.layout == CubeLayout::kHcross
                           ? work.source_faces.images.front()
                           : ArrangeFaces(work.source_faces, CubeLayout::kHcross).images.front();
         work.source_faces = {};
     }
     if (work.panorama == nullptr) {
-        work.panorama =
-            NewPanorama(job, work.plan == Plan::kDeep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888);
+        work.panorama = NewPanorama(job, deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888);
     }
     return {};
 }
 
-// The cross pass and its save: on one job the save follows the pass; on more
-// the save runs beside it, each row encoded once made.
-Status CrossPassAndSave(Work& work, int32_t& pass_milliseconds) {
+// The 8-bit exact pass and its save: on one job the save follows the pass; on
+// more the save runs beside it, each row encoded once made.
+Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
     const ConversionJob& job = work.job;
-    const TPixmap& cross = *work.source;
+    const CubeFaces& faces = work.source_faces;
     TPixmap& panorama = *work.panorama;
-    const int face_size = FaceSizeOf(cross);
     SaveFailure failure;
     auto save = [&](PngRowFeed* feed) {
         return SavePng(panorama, job.output, job.format.compression, failure, feed);
     };
     bool saved = false;
-    if (work.early != nullptr && work.early->Adopt(work.source)) {
+    if (work.early != nullptr && work.early->Adopt(faces.images.front())) {
         PassStarted(work, panorama.height);
         saved = work.early->FinishWithSave([&](PngRowFeed& feed) { return save(&feed); },
                                            pass_milliseconds);
@@ -173,14 +166,14 @@ Status CrossPassAndSave(Work& work, int32_t& pass_milliseconds) {
         PassStarted(work, panorama.height);
         const int32_t start = MillisecondClock();
         if (job.jobs == 1) {
-            RunParallelPixelPass(cross, face_size, panorama, 1, &work.rows_done);
+            RunParallelExactPass(faces, panorama, 1, &work.rows_done);
             pass_milliseconds = MillisecondsSince(start);
             PassEnded(work);
             saved = save(nullptr);
         } else {
             int32_t end = start;
-            saved = RunParallelPixelPassWithSave(
-                cross, face_size, panorama, job.jobs, &work.rows_done,
+            saved = RunParallelExactPassWithSave(
+                faces, panorama, job.jobs, &work.rows_done,
                 [&](PngRowFeed& feed) { return save(&feed); }, end);
             pass_milliseconds = WrappingDifference(end, start);
             PassEnded(work);
@@ -192,40 +185,27 @@ Status CrossPassAndSave(Work& work, int32_t& pass_milliseconds) {
 // Step 3 for every other plan: the timed pass.
 void Pass(Work& work) {
     const ConversionJob& job = work.job;
-    const bool centred = job.geometry == PanoramaGeometry::kCentred;
     const bool premultiply = job.format.keep_alpha;
     switch (work.plan) {
-        case Plan::kCross:
-            break;  // with its save, in CrossPassAndSave
-        case Plan::kFaces:
-            if (centred) {
-                RunFilteredPanoramaPass(work.source_faces, job.sampling, *work.panorama, job.jobs);
-            } else {
-                RunSharedFacePixelPass(work.source_faces, job.geometry, *work.panorama, job.jobs);
-            }
+        case Plan::kExact:
+            // Deep: 8 bits go with their save, in ExactPassAndSave.
+            RunParallelExactPass(work.source_faces, *work.panorama, job.jobs);
             break;
-        case Plan::kDeep:
-            if (centred) {
+        case Plan::kGeneral:
+            if (job.to_layout && work.deep) {
+                RunFilteredDeepCubePass(*work.source, job.sampling, work.linear, premultiply,
+                                        work.cube, job.jobs);
+            } else if (job.to_layout) {
+                RunFilteredCubePass(*work.source, job.sampling, work.cube, job.jobs);
+            } else if (work.deep) {
                 RunFilteredDeepPass(*work.source, FaceSizeOf(*work.source), job.sampling,
                                     work.linear, premultiply, *work.panorama, job.jobs);
             } else {
-                RunDeepPixelPass(*work.source, FaceSizeOf(*work.source), *work.panorama, job.jobs);
+                RunFilteredPanoramaPass(work.source_faces, job.sampling, *work.panorama, job.jobs);
             }
             break;
-        case Plan::kCube:
-            if (IsPlainSampling(job.sampling)) {
-                RunCubePass(*work.source, work.cube);  // one arctangent per texel column
-            } else {
-                RunFilteredCubePass(*work.source, job.sampling, work.cube, job.jobs);
-            }
-            break;
-        case Plan::kDeepCube:
-            if (IsPlainSampling(job.sampling)) {
-                RunDeepCubePass(*work.source, work.cube, job.jobs);
-            } else {
-                RunFilteredDeepCubePass(*work.source, job.sampling, work.linear, premultiply,
-                                        work.cube, job.jobs);
-            }
+        case Plan::kNearestBack:
+            RunCubePass(*work.source, work.cube, job.jobs);
             break;
     }
 }
@@ -234,7 +214,7 @@ void Pass(Work& work) {
 // files), deep images first brought into the output's encoding.
 Status Save(Work& work) {
     const ConversionJob& job = work.job;
-    const bool deep = work.plan == Plan::kDeep || work.plan == Plan::kDeepCube;
+    const bool deep = work.deep;
     auto save_one = [&](TPixmap& image, const OutputTarget& target) {
         SaveFailure failure;
         bool saved = false;
@@ -268,13 +248,13 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     pass_milliseconds = 0;
     JobInput input(job);
     const bool deep = job.format.IsDeep() || input.StartsDeepOnly();
-    Work work(job, events, ChoosePlan(job, deep));
+    Work work(job, events, ChoosePlan(job), deep);
     const Status loaded = Load(work, input);
     if (!loaded.Ok()) {
         return loaded;
     }
-    if (work.plan == Plan::kCross) {
-        return CrossPassAndSave(work, pass_milliseconds);
+    if (work.plan == Plan::kExact && !deep) {
+        return ExactPassAndSave(work, pass_milliseconds);
     }
     const int32_t start = MillisecondClock();
     Pass(work);

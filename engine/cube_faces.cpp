@@ -55,3 +55,10 @@ CubeFaces ArrangeFaces(const CubeFaces& faces, CubeLayout layout) {
     }
     return arranged;
 }
+
+CubeFaces FacesOfCross(const TPixmap& cross, int face_size) {
+    // A reference that owns nothing: the images of a cube map are shared
+    // references, and this one only borrows the cross.
+    const PixmapRef borrowed(const_cast<TPixmap*>(&cross), [](TPixmap*) {});
+    return {CubeLayout::kHcross, face_size, {borrowed}};
+}

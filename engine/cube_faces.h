@@ -32,6 +32,10 @@ struct FaceAddress {
 };
 FaceAddress AddressOfFace(const CubeFaces& faces, CubeFace face);
 
+// The horizontal cross as a cube map of face size face_size, without a copy:
+// the cube map only reads it, and cross must outlive it.
+CubeFaces FacesOfCross(const TPixmap& cross, int face_size);
+
 // New images for layout with face size s >= 1 in format; the blocks of a cross
 // that hold no face are black.
 CubeFaces CreateCubeFaces(CubeLayout layout, int s, int format);

@@ -8,9 +8,7 @@
 #include "image/deep_image.h"
 
 void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs) {
-    RunInRowStrips(panorama.width / 2, jobs, [&](int row_begin, int row_end) {
-        RunWholeTexelPassRows(source, face_size, panorama, row_begin, row_end);
-    });
+    RunParallelExactPass(FacesOfCross(source, face_size), panorama, jobs);
 }
 
 void ConvertPanoramaEncoding(TPixmap& panorama, bool source_linear, bool output_linear) {

@@ -22,10 +22,7 @@ void RunSharedFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, T
                             int jobs);
 
 // Fills every face texel of faces from panorama (width W >= 2, height W / 2),
-// each texel taking the panorama pixel nearest to its centre's direction.
-void RunCubePass(const TPixmap& panorama, CubeFaces& faces);
-
-// The same for deep images (PIXEL_RGBA_FLOAT both): every texel takes the pixel
-// RunCubePass chooses, its four floats copied bit for bit. The texel rows are
-// shared among jobs threads.
-void RunDeepCubePass(const TPixmap& panorama, CubeFaces& faces, int jobs = 1);
+// each texel taking the panorama pixel nearest to its centre's direction, the
+// texel rows shared among jobs threads. 8-bit panoramas are read as packed
+// colour; deep ones (PIXEL_RGBA_FLOAT, into deep faces) copied bit for bit.
+void RunCubePass(const TPixmap& panorama, CubeFaces& faces, int jobs = 1);

@@ -15,12 +15,12 @@
 #include <cstring>
 #include <vector>
 
-#include "sampling/filtered_reads.h"
 #include "engine/parallel_pass.h"
 #include "image/deep_image.h"
 #include "image/pixel_format.h"
 #include "projection/cross_sampler.h"
 #include "projection/view_rotation.h"
+#include "sampling/filtered_reads.h"
 
 namespace {
 

@@ -175,11 +175,14 @@ void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,
 
 void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
                           std::atomic<int>* rows_done) {
+    RunParallelExactPass(FacesOfCross(source, face_size), panorama, jobs, rows_done);
+}
+
+void RunParallelExactPass(const CubeFaces& faces, TPixmap& panorama, int jobs,
+                          std::atomic<int>* rows_done) {
     RunInRowStrips(
         panorama.width / 2, jobs,
-        [&](int row_begin, int row_end) {
-            RunPixelPassRows(source, face_size, panorama, row_begin, row_end);
-        },
+        [&](int row_begin, int row_end) { RunExactPassRows(faces, panorama, row_begin, row_end); },
         rows_done);
 }
 
@@ -205,15 +208,13 @@ bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
     return saved;
 }
 
-bool RunParallelPixelPassWithSave(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
+bool RunParallelExactPassWithSave(const CubeFaces& faces, TPixmap& panorama, int jobs,
                                   std::atomic<int>* rows_done, const SaveAlongsidePass& save,
                                   int32_t& pass_end) {
     const int height = panorama.width / 2;
     StripPass pass(
         height,
-        [&](int row_begin, int row_end) {
-            RunPixelPassRows(source, face_size, panorama, row_begin, row_end);
-        },
+        [&](int row_begin, int row_end) { RunExactPassRows(faces, panorama, row_begin, row_end); },
         rows_done, height);
     const int threads = std::max(1, std::min(jobs, pass.Strips()));
     std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cube_faces.h"
 #include "image/pixmap.h"
 #include "image/png_writer.h"
 
@@ -83,6 +84,11 @@ void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,
 void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
                           std::atomic<int>* rows_done = nullptr);
 
+// The exact pass from a cube map in any layout (RunExactPass), with jobs
+// threads, rows_done as above.
+void RunParallelExactPass(const CubeFaces& faces, TPixmap& panorama, int jobs,
+                          std::atomic<int>* rows_done = nullptr);
+
 // A save that takes its rows from feed; true when the file was written.
 using SaveAlongsidePass = std::function<bool(PngRowFeed& feed)>;
 
@@ -94,6 +100,6 @@ bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
 
 // The pass and the save at once, jobs threads in all: save runs on the caller's
 // thread with the pass as its feed, and jobs - 1 helpers make strips.
-bool RunParallelPixelPassWithSave(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
+bool RunParallelExactPassWithSave(const CubeFaces& faces, TPixmap& panorama, int jobs,
                                   std::atomic<int>* rows_done, const SaveAlongsidePass& save,
                                   int32_t& pass_end);

@@ -8,9 +8,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
+#include "image/pixel_format.h"
 #include "projection/cross_sampler.h"
 #include "projection/cross_sampler_rows.h"
+#include "projection/face_model.h"
 
 namespace {
 
@@ -71,39 +74,101 @@ struct WholeTexelCopy {
     }
 };
 
+// Where the pass reads the texels the sampler names, a chunk at a time.
+
+// A horizontal cross in one image: texel (sx, sy) at pixels + sy * pitch + sx * bytes.
+struct CrossImage {
+    const uint8_t* pixels;
+    int64_t pitch;
+
+    struct Named {
+        int64_t offsets[kChunk];
+    };
+    void Name(Named& named, const Chunk& chunk, int s, int width, int bytes) const {
+        CrossSampleRowOffsets(chunk.y, chunk.x_begin, chunk.count, s, width, pitch, bytes,
+                              named.offsets);
+    }
+    const uint8_t* Texel(const Named& named, int i) const { return pixels + named.offsets[i]; }
+};
+
+// The faces of any other layout, read in place: the sampler gives the cross
+// pixel (sx, sy) as the offset sy * pitch + sx * bytes of an image with the
+// layout's pitch, so a face upright in its block is read at base + offset and
+// one turned half a turn at base - offset, base being the address that puts
+// the face's first cross pixel on its first texel. The addresses are formed as
+// integers: base alone may lie outside every image. One table look-up and a
+// multiply-add per pixel.
+struct FaceTable {
+    intptr_t base[kCubeFaceCount];  // by the sampler's face number
+    intptr_t sign[kCubeFaceCount];
+    int64_t pitch;
+
+    struct Named {
+        int64_t offsets[kChunk];
+        int32_t faces[kChunk];
+    };
+    void Name(Named& named, const Chunk& chunk, int s, int width, int bytes) const {
+        CrossSampleRowOffsetsAndFaces(chunk.y, chunk.x_begin, chunk.count, s, width, pitch, bytes,
+                                      named.offsets, named.faces);
+    }
+    const uint8_t* Texel(const Named& named, int i) const {
+        const int32_t face = named.faces[i];
+        return reinterpret_cast<const uint8_t*>(base[face] + sign[face] * named.offsets[i]);
+    }
+};
+
+// The table for faces, or false when their images differ in pitch.
+bool TableOf(const CubeFaces& cube, FaceTable& table) {
+    const TPixmap& front = ImageOf(cube, CubeFace::kFront);
+    table.pitch = front.pitch;
+    const int bytes = BytesPerPixel(front.format);
+    for (const CubeFace face : kCubeFaces) {
+        if (ImageOf(cube, face).pitch != front.pitch) {
+            return false;
+        }
+        const FaceAddress address = AddressOfFace(cube, face);
+        const FaceBlock block = CrossBlockOf(face);
+        const int64_t first = static_cast<int64_t>(block.row) * cube.face_size * table.pitch +
+                              static_cast<int64_t>(block.column) * cube.face_size * bytes;
+        const intptr_t sign = address.step_u < 0 ? -1 : 1;
+        const int f = SamplerFaceOf(face);
+        table.sign[f] = sign;
+        table.base[f] = reinterpret_cast<intptr_t>(address.origin) - sign * first;
+    }
+    return true;
+}
+
 // The geometry runs one chunk ahead of the copying: while the pixels of one chunk
 // are copied, the source pixels of the next are already asked for, so on a large
 // cross (hundreds of MiB, far beyond the caches) the reads do not wait on memory.
-template <typename TexelCopy>
-bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested,
+template <typename TexelCopy, typename Source>
+bool RunPass(const Source& source, int face_size, TPixmap& panorama, StopTest stop_requested,
              int row_begin, int row_end) {
     const int width = panorama.width;
     const int height = row_end;
     if (width <= 0 || row_begin >= row_end) {
         return true;
     }
-    int64_t offsets[2][kChunk];  // byte offsets of the named source pixels, this chunk and next
+    typename Source::Named named[2];  // the named source texels, this chunk and next
     Chunk chunk{row_begin, 0, width < kChunk ? width : kChunk};
     int current = 0;
-    CrossSampleRowOffsets(chunk.y, chunk.x_begin, chunk.count, face_size, width, source.pitch,
-                          TexelCopy::kSourceBytes, offsets[current]);
+    source.Name(named[current], chunk, face_size, width, TexelCopy::kSourceBytes);
     for (;;) {
         const Chunk next = NextChunk(chunk, width, height);
-        const int64_t* here = offsets[current];
-        int64_t* ahead = offsets[current ^ 1];
+        const typename Source::Named& here = named[current];
+        typename Source::Named& ahead = named[current ^ 1];
         if (next.count > 0) {
-            CrossSampleRowOffsets(next.y, next.x_begin, next.count, face_size, width, source.pitch,
-                                  TexelCopy::kSourceBytes, ahead);
+            source.Name(ahead, next, face_size, width, TexelCopy::kSourceBytes);
         }
         uint8_t* row = panorama.pixels + static_cast<ptrdiff_t>(chunk.y) * panorama.pitch;
         for (int i = 0; i < chunk.count; ++i) {
             if (i < next.count) {
-                __builtin_prefetch(source.pixels + ahead[i], 0, 3);
+                __builtin_prefetch(source.Texel(ahead, i), 0, 3);
             }
             if (stop_requested != nullptr && stop_requested()) {
                 return false;
             }
-            const typename TexelCopy::Texel texel = TexelCopy::Read(source.pixels + here[i]);
+            const typename TexelCopy::Texel texel = TexelCopy::Read(source.Texel(here, i));
             // The column is folded afresh for every pixel, like the rest of its geometry.
             const int column = PanoramaColumn(chunk.x_begin + i, width);
             TexelCopy::Write(row + static_cast<ptrdiff_t>(column) * TexelCopy::kPanoramaBytes,
@@ -117,58 +182,95 @@ bool RunPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest s
     }
 }
 
-// Any other source format goes through the general accessors.
-bool RunGeneralPass(const TPixmap& source, int face_size, TPixmap& panorama,
-                    StopTest stop_requested, int row_begin, int row_end) {
+// Any other source format, or faces whose images differ in pitch, pixel by
+// pixel through the general accessors.
+bool RunGeneralPass(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested,
+                    int row_begin, int row_end) {
+    const int s = faces.face_size;
     const int width = panorama.width;
+    const bool cross = faces.layout == CubeLayout::kHcross;
     for (int y = row_begin; y < row_end; ++y) {
         for (int x = 0; x < width; ++x) {
             if (stop_requested != nullptr && stop_requested()) {
                 return false;
             }
-            const CrossSampleResult sample = CrossSample(x, y, face_size, width);
-            WritePixel(panorama, PanoramaColumn(x, width), y,
-                       ReadPixel(source, sample.sx, sample.sy));
+            const CrossSampleResult sample = CrossSample(x, y, s, width);
+            uint32_t argb = 0;
+            if (cross) {
+                argb = ReadPixel(*faces.images.front(), sample.sx, sample.sy);
+            } else {
+                const CubeFace face = CubeFaceOfSampler(sample.face);
+                const FaceBlock block = CrossBlockOf(face);
+                argb = ReadFaceTexel(faces, face, sample.sx - block.column * s,
+                                     sample.sy - block.row * s);
+            }
+            WritePixel(panorama, PanoramaColumn(x, width), y, argb);
         }
     }
     return true;
 }
 
-bool RunPassOverRows(const TPixmap& source, int face_size, TPixmap& panorama,
-                     StopTest stop_requested, int row_begin, int row_end) {
+// The pass from source (a CrossImage or a FaceTable) with the copy its
+// formats call for; false when there is none.
+template <typename Source>
+std::optional<bool> RunWithCopyFor(int source_format, const Source& source, int face_size,
+                                   TPixmap& panorama, StopTest stop_requested, int row_begin,
+                                   int row_end) {
+    const auto run = [&]<typename TexelCopy>() {
+        return RunPass<TexelCopy>(source, face_size, panorama, stop_requested, row_begin, row_end);
+    };
+    if (panorama.format == PIXEL_RGBA_FLOAT && source_format == PIXEL_RGBA_FLOAT) {
+        return run.template operator()<WholeTexelCopy>();
+    }
     if (panorama.format == PIXEL_RGB888) {
-        switch (source.format) {
+        switch (source_format) {
             case PIXEL_GREY8:
-                return RunPass<PackedColourCopy<PIXEL_GREY8>>(source, face_size, panorama,
-                                                              stop_requested, row_begin, row_end);
+                return run.template operator()<PackedColourCopy<PIXEL_GREY8>>();
             case PIXEL_RGB888:
-                return RunPass<PackedColourCopy<PIXEL_RGB888>>(source, face_size, panorama,
-                                                               stop_requested, row_begin, row_end);
+                return run.template operator()<PackedColourCopy<PIXEL_RGB888>>();
             case PIXEL_RGBA8888:
-                return RunPass<PackedColourCopy<PIXEL_RGBA8888>>(
-                    source, face_size, panorama, stop_requested, row_begin, row_end);
+                return run.template operator()<PackedColourCopy<PIXEL_RGBA8888>>();
             default:
                 break;
         }
     }
-    return RunGeneralPass(source, face_size, panorama, stop_requested, row_begin, row_end);
+    return std::nullopt;
+}
+
+bool RunPassOverRows(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested,
+                     int row_begin, int row_end) {
+    const TPixmap& first = *faces.images.front();
+    std::optional<bool> finished;
+    if (faces.layout == CubeLayout::kHcross) {
+        finished = RunWithCopyFor(first.format, CrossImage{first.pixels, first.pitch},
+                                  faces.face_size, panorama, stop_requested, row_begin, row_end);
+    } else if (FaceTable table; TableOf(faces, table)) {
+        finished = RunWithCopyFor(first.format, table, faces.face_size, panorama, stop_requested,
+                                  row_begin, row_end);
+    }
+    return finished ? *finished
+                    : RunGeneralPass(faces, panorama, stop_requested, row_begin, row_end);
 }
 
 }  // namespace
 
 bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama,
                   StopTest stop_requested) {
-    return RunPassOverRows(source, face_size, panorama, stop_requested, 0, panorama.width / 2);
+    return RunPassOverRows(FacesOfCross(source, face_size), panorama, stop_requested, 0,
+                           panorama.width / 2);
 }
 
 void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
                       int row_end) {
-    RunPassOverRows(source, face_size, panorama, nullptr, row_begin, row_end);
+    RunPassOverRows(FacesOfCross(source, face_size), panorama, nullptr, row_begin, row_end);
 }
 
-void RunWholeTexelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
-                           int row_end) {
-    RunPass<WholeTexelCopy>(source, face_size, panorama, nullptr, row_begin, row_end);
+bool RunExactPass(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested) {
+    return RunPassOverRows(faces, panorama, stop_requested, 0, panorama.width / 2);
+}
+
+void RunExactPassRows(const CubeFaces& faces, TPixmap& panorama, int row_begin, int row_end) {
+    RunPassOverRows(faces, panorama, nullptr, row_begin, row_end);
 }
 
 int FaceSizeOf(const TPixmap& source) { return source.width / 4; }

@@ -3,6 +3,7 @@
 // Shared by the windowed program and the command-line converter.
 #pragma once
 
+#include "engine/cube_faces.h"
 #include "image/pixmap.h"
 
 // Asked before every pixel; true stops the pass at once.
@@ -19,11 +20,13 @@ bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, StopT
 void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
                       int row_end);
 
-// The same pass over rows row_begin .. row_end - 1, with no stop test, from a
-// deep cross into a deep panorama (PIXEL_RGBA_FLOAT both): every texel is copied
-// whole, bit for bit the one CrossSample names. The deep pass runs it per strip.
-void RunWholeTexelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
-                           int row_end);
+// The same pass from a cube map in any layout, its faces read in place: 8-bit
+// faces (formats 1, 4, 6) into a format-4 panorama, or deep faces into a deep
+// panorama (PIXEL_RGBA_FLOAT both, every texel copied whole, bit for bit). Any
+// layout gives the bytes the cross gives for the same face texels.
+bool RunExactPass(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested);
+// Rows row_begin .. row_end - 1 of it, with no stop test (for row strips).
+void RunExactPassRows(const CubeFaces& faces, TPixmap& panorama, int row_begin, int row_end);
 
 // The face size of a cross: its width divided by 4 (a remainder is ignored).
 int FaceSizeOf(const TPixmap& source);

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/face_pass.h"
-#include "sampling/filtered_reads.h"
 #include "projection/cross_sampler.h"
+#include "sampling/filtered_reads.h"
 #include "tests/support/cross_fixtures.h"
 
 namespace {
@@ -178,8 +178,15 @@ TEST(FilteredPass, NearestGivesTheCentredBytesBothWays) {
     for (const Case& c : cases) {
         SCOPED_TRACE("face size " + std::to_string(c.s));
         const CubeFaces faces = ArrangeFaces(CrossFaces(MakeTestCross(c.s, c.format)), c.layout);
+        // The centred geometry pixel by pixel: the texel each pixel's centre falls in.
         PixmapRef expected = Panorama(c.width);
-        ASSERT_TRUE(RunFacePixelPass(faces, PanoramaGeometry::kCentred, *expected, nullptr));
+        for (int y = 0; y < c.width / 2; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const CubeTexel texel = CentredCubeTexel(x, y, c.s, c.width);
+                WritePixel(*expected, PanoramaColumn(x, c.width), y,
+                           ReadFaceTexel(faces, texel.face, texel.u, texel.v));
+            }
+        }
         EXPECT_EQ(FirstDifference(*PanoramaOf(faces, {}, c.width), *expected), -1);
 
         CubeFaces expected_back = CreateCubeFaces(CubeLayout::kHcross, c.s, PIXEL_RGB888);
