@@ -56,7 +56,7 @@ struct Work {
     const Plan plan;
     const bool deep;         // the source and the result are PIXEL_RGBA_FLOAT
     CubeFaces source_faces;  // a cube-map source
-    PixmapRef source;        // a panorama source, or the cross the deep filters read
+    PixmapRef source;        // a panorama source
     bool linear = false;     // the source's values are linear light
     PixmapRef panorama;      // the result, for a cube-map source
     CubeFaces cube;          // the result, for a panorama source
@@ -131,13 +131,6 @@ Status Load(Work& work, JobInput& input) {
         return {Status::kBadInput, job.input_name,
                 "face size 0 has no texel centres for --geometry centred"};
     }
-    if (work.plan == Plan::kGeneral && deep) {
-        // The deep filters read a horizontal cross.
-        work.source = work.source_faces.layout == CubeLayout::kHcross
-                          ? work.source_faces.images.front()
-                          : ArrangeFaces(work.source_faces, CubeLayout::kHcross).images.front();
-        work.source_faces = {};
-    }
     if (work.panorama == nullptr) {
         work.panorama = NewPanorama(job, deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888);
     }
@@ -198,8 +191,8 @@ void Pass(Work& work) {
             } else if (job.to_layout) {
                 RunFilteredCubePass(*work.source, job.sampling, work.cube, job.jobs);
             } else if (work.deep) {
-                RunFilteredDeepPass(*work.source, FaceSizeOf(*work.source), job.sampling,
-                                    work.linear, premultiply, *work.panorama, job.jobs);
+                RunFilteredDeepPass(work.source_faces, job.sampling, work.linear, premultiply,
+                                    *work.panorama, job.jobs);
             } else {
                 RunFilteredPanoramaPass(work.source_faces, job.sampling, *work.panorama, job.jobs);
             }

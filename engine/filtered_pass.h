@@ -14,13 +14,13 @@
 void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
                              TPixmap& panorama, int jobs);
 
-// Fills a deep panorama (PIXEL_RGBA_FLOAT, width W >= 2, height W / 2) from a
-// deep horizontal cross (PIXEL_RGBA_FLOAT, face size >= 1), in the cross's
-// encoding: linear says its colour is linear light (else sRGB-encoded, decoded
+// Fills a deep panorama (PIXEL_RGBA_FLOAT, width W >= 2, height W / 2) from
+// deep faces in any layout (PIXEL_RGBA_FLOAT, face size >= 1), in the faces'
+// encoding: linear says their colour is linear light (else sRGB-encoded, decoded
 // only to average samples); premultiply filters colour times alpha (for output
 // that keeps alpha, so a transparent texel leaves no dark fringe).
-void RunFilteredDeepPass(const TPixmap& cross, int face_size, const SamplingOptions& sampling,
-                         bool linear, bool premultiply, TPixmap& panorama, int jobs);
+void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& sampling, bool linear,
+                         bool premultiply, TPixmap& panorama, int jobs);
 
 // Fills every texel of faces (format 4) from panorama (width W >= 2, height W / 2).
 void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,

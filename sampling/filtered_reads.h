@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "projection/equirect_projection.h"
 #include "projection/face_model.h"
 #include "sampling/cube_texels.h"
 #include "sampling/sample_filter.h"
@@ -227,12 +228,9 @@ class PaddedPanorama {
 // longitude and polar angle, as the way back of the centred geometry does.
 template <class Kernel, class Texel>
 inline FilteredValue SamplePanorama(const PaddedPanorama<Texel>& panorama, const ViewDirection& d) {
-    constexpr double kPi = 3.14159265358979323846;
-    double turn = -std::atan2(d.z, d.x) / (2 * kPi);
-    if (turn < 0) {
-        turn += 1;
-    }
-    const double down = std::atan2(std::hypot(d.x, d.z), d.y) / kPi;
+    const PanoramaPoint point = PanoramaPointOf(d);
+    const double turn = point.turn;
+    const double down = point.down;
     const int width = panorama.Width();
     const int height = panorama.Height();
     if constexpr (std::is_same_v<Kernel, NearestKernel>) {

@@ -348,7 +348,7 @@ TEST(FilteredPass, FiltersWidenToAPixelCoarserThanTheTexels) {
         PixmapRef panorama;
         if (c.deep) {
             panorama = TPixmap::Create(width, width / 2, PIXEL_RGBA_FLOAT, 16);
-            RunFilteredDeepPass(*cross, s, sampling, true, true, *panorama, 2);
+            RunFilteredDeepPass(FacesOfCross(*cross, s), sampling, true, true, *panorama, 2);
         } else {
             panorama = PanoramaOf(faces, sampling, width);
         }
@@ -410,7 +410,8 @@ TEST(FilteredPass, KeptAlphaLeavesNoDarkFringe) {
     }
     const int width = 64;
     PixmapRef panorama = TPixmap::Create(width, width / 2, PIXEL_RGBA_FLOAT, 16);
-    RunFilteredDeepPass(*cross, s, {SampleFilter::kBilinear, 1, {}}, true, true, *panorama, 2);
+    RunFilteredDeepPass(FacesOfCross(*cross, s), {SampleFilter::kBilinear, 1, {}}, true, true,
+                        *panorama, 2);
     int partly_clear = 0;
     for (int y = 0; y < width / 2; ++y) {
         for (int x = 0; x < width; ++x) {

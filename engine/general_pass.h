@@ -1,0 +1,208 @@
+// The general pass: one loop for every pair of projections and every way of
+// sampling. The output side deals out its rows and gives, for each pixel, the
+// directions of its n x n samples (and their change to the next sample, the
+// footprint a widening filter needs) and the memory its value goes to; the
+// view is turned between the two sides; the input side reads the filtered
+// value along a direction through its grown borders; an average of the
+// pixel's samples writes the value. Rows are dealt out in strips to the jobs.
+//   outputs: PanoramaOutput (equirectangular), CubeOutput (a cube map in any layout)
+//   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama)
+// A new projection is a new output and input here, with no new loop.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/cube_faces.h"
+#include "engine/parallel_pass.h"
+#include "projection/cross_sampler.h"
+#include "projection/equirect_projection.h"
+#include "projection/face_model.h"
+#include "projection/view_rotation.h"
+#include "sampling/filtered_reads.h"
+#include "sampling/sampling_options.h"
+
+// An equirectangular panorama of bytes_per_pixel bytes a pixel: its samples'
+// directions from the angle tables, each pixel written at its PanoramaColumn.
+// A yaw alone is a shift of the sample columns, added before the trigonometry,
+// so a yaw of whole columns reads exactly the columns of the unturned view.
+class PanoramaOutput {
+  public:
+    PanoramaOutput(TPixmap& panorama, int bytes_per_pixel, const SamplingOptions& sampling)
+        : panorama_(panorama),
+          bytes_(bytes_per_pixel),
+          n_(sampling.supersample),
+          turned_(!IsYawOnly(sampling.turn)),
+          directions_(panorama.width, n_,
+                      turned_ ? 0 : YawShiftInSamples(sampling.turn.yaw, panorama.width)),
+          // The angle between neighbouring samples along a row (at the equator)
+          // and down a column.
+          step_(2 * 3.14159265358979323846 / (static_cast<double>(panorama.width) * n_)) {}
+
+    int Rows() const { return panorama_.width / 2; }
+    bool Turned() const { return turned_; }
+
+    // visit(pixel memory, samples) for every pixel of row y; samples gives
+    // Direction(j, i) and Steps(j, i, across, down) of sample (i, j).
+    template <class Visit>
+    void ForEachPixel(int y, Visit visit) const {
+        const int width = panorama_.width;
+        uint8_t* row = panorama_.pixels + static_cast<ptrdiff_t>(y) * panorama_.pitch;
+        for (int x = 0; x < width; ++x) {
+            const Samples samples{*this, static_cast<size_t>(x) * n_, static_cast<size_t>(y) * n_};
+            visit(row + static_cast<ptrdiff_t>(PanoramaColumn(x, width)) * bytes_, samples);
+        }
+    }
+
+  private:
+    struct Samples {
+        const PanoramaOutput& output;
+        size_t column;  // of the pixel's first sample
+        size_t row;
+        ViewDirection Direction(int j, int i) const {
+            return output.directions_.Direction(column + i, row + j);
+        }
+        void Steps(int j, int i, ViewDirection& across, ViewDirection& down) const {
+            output.directions_.Steps(column + i, row + j, output.step_, across, down);
+        }
+    };
+
+    TPixmap& panorama_;
+    int bytes_;
+    int n_;
+    bool turned_;
+    EquirectDirections directions_;
+    double step_;
+};
+
+// A cube map in any layout: row r is texel row r % s of face r / s, each
+// texel's samples looking through their points on the face.
+class CubeOutput {
+  public:
+    CubeOutput(CubeFaces& faces, const SamplingOptions& sampling)
+        : faces_(faces), n_(sampling.supersample), turned_(IsTurned(sampling.turn)) {}
+
+    int Rows() const { return kCubeFaceCount * faces_.face_size; }
+    bool Turned() const { return turned_; }
+
+    template <class Visit>
+    void ForEachPixel(int r, Visit visit) const {
+        const int s = faces_.face_size;
+        const CubeFace face = kCubeFaces[r / s];
+        const int v = r % s;
+        const FaceAddress address = AddressOfFace(faces_, face);
+        uint8_t* texel = address.origin + v * address.step_v;
+        for (int u = 0; u < s; ++u, texel += address.step_u) {
+            visit(texel, Samples{face, u, v, s, n_});
+        }
+    }
+
+  private:
+    struct Samples {
+        CubeFace face;
+        int u, v, s, n;
+        // The face position of sample i across (or j down) the texel.
+        double Along(int index, int sample) const {
+            return n == 1 ? TexelCentre(index, s) : 1 - 2 * (index + (sample + 0.5) / n) / s;
+        }
+        ViewDirection Direction(int j, int i) const {
+            return DirectionOnFace(face, Along(u, i), Along(v, j));
+        }
+        // The change to the next sample along u and along v.
+        void Steps(int j, int i, ViewDirection& across, ViewDirection& down) const {
+            const ViewDirection d = Direction(j, i);
+            const double step = 2.0 / (static_cast<double>(s) * n);
+            const ViewDirection du = DirectionOnFace(face, Along(u, i) - step, Along(v, j));
+            const ViewDirection dv = DirectionOnFace(face, Along(u, i), Along(v, j) - step);
+            across = {du.x - d.x, du.y - d.y, du.z - d.z};
+            down = {dv.x - d.x, dv.y - d.y, dv.z - d.z};
+        }
+    };
+
+    CubeFaces& faces_;
+    int n_;
+    bool turned_;
+};
+
+// A cube map grown by its neighbours' texels, read with the filter widened to
+// the pixel's span on the face where max_scale allows it.
+template <class Texel>
+struct CubeInput {
+    const PaddedCube<Texel>& cube;
+    double max_scale;  // 1: never widened
+
+    bool Widens() const { return max_scale > 1; }
+    template <class Kernel>
+    FilteredValue Sample(const ViewDirection& d) const {
+        return SampleCube<Kernel>(cube, d);
+    }
+    template <class Kernel>
+    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection& across,
+                             const ViewDirection& down) const {
+        return SampleCubeOver<Kernel>(cube, d, across, down, max_scale);
+    }
+};
+
+// A panorama grown by its wrap and its reflection across the poles.
+template <class Texel>
+struct PanoramaInput {
+    const PaddedPanorama<Texel>& panorama;
+
+    bool Widens() const { return false; }
+    template <class Kernel>
+    FilteredValue Sample(const ViewDirection& d) const {
+        return SamplePanorama<Kernel>(panorama, d);
+    }
+    template <class Kernel>
+    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
+                             const ViewDirection&) const {
+        return SamplePanorama<Kernel>(panorama, d);
+    }
+};
+
+// Fills every pixel of output from input, each strip averaging through its
+// own copy of average_of_pixel (Add a sample's value, Write the pixel).
+template <class Output, class Input, class Average>
+void RunGeneralPass(const Output& output, const Input& input, const SamplingOptions& sampling,
+                    const Average& average_of_pixel, int jobs) {
+    const int n = sampling.supersample;
+    const bool turned = output.Turned();
+    const ViewRotation rotation(sampling.turn);
+    VisitFilterKernel(sampling.filter, [&]<class Kernel>() {
+        const auto rows = [&]<bool kWiden>(int row_begin, int row_end) {
+            Average average = average_of_pixel;
+            for (int r = row_begin; r < row_end; ++r) {
+                output.ForEachPixel(r, [&](uint8_t* pixel, const auto& samples) {
+                    for (int j = 0; j < n; ++j) {
+                        for (int i = 0; i < n; ++i) {
+                            ViewDirection d = samples.Direction(j, i);
+                            if (turned) {
+                                d = rotation.Apply(d);
+                            }
+                            if constexpr (kWiden) {
+                                ViewDirection across;
+                                ViewDirection down;
+                                samples.Steps(j, i, across, down);
+                                if (turned) {
+                                    across = rotation.Apply(across);
+                                    down = rotation.Apply(down);
+                                }
+                                average.Add(input.template SampleOver<Kernel>(d, across, down));
+                            } else {
+                                average.Add(input.template Sample<Kernel>(d));
+                            }
+                        }
+                    }
+                    average.Write(pixel);
+                });
+            }
+        };
+        RunInRowStrips(output.Rows(), jobs, [&](int row_begin, int row_end) {
+            if (input.Widens()) {
+                rows.template operator()<true>(row_begin, row_end);
+            } else {
+                rows.template operator()<false>(row_begin, row_end);
+            }
+        });
+    });
+}
