@@ -192,9 +192,13 @@ void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& samp
 void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& sampling, bool linear,
                          bool premultiply, TPixmap& panorama, int jobs) {
     const int s = faces.face_size;
+    std::vector<FaceAddress> addresses;
+    for (const CubeFace face : kCubeFaces) {
+        addresses.push_back(AddressOfFace(faces, face));
+    }
     const PaddedCube<TexelFloats> cube(
         s, CubeBorderFor(sampling, s, panorama.width), [&](CubeFace face, int u, int v) {
-            const FaceAddress address = AddressOfFace(faces, face);
+            const FaceAddress& address = addresses[static_cast<size_t>(face)];
             return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v,
                                 premultiply);
         });
