@@ -193,5 +193,6 @@ if ((run_tests)); then
     fi
     ctest --test-dir "$root" --output-on-failure --no-tests=error -j"$jobs" --timeout 900
     # The window program under Wine, driven from outside by a Linux test program.
-    C2L_WINDOWS_PROGRAM="$root/app/cube2latlon.exe" "$linux_build/tests/wine_window_tests"
+    C2L_WINDOWS_PROGRAM="$root/app/cube2latlon.exe" C2L_WINDOWS_CONVERTER="$root/convert/cube2latlon-convert.exe" \
+    "$linux_build/tests/wine_window_tests"
 fi

@@ -237,9 +237,13 @@ TEST_F(WineWindow, SaveFaultKeepsTheOldFile) {
 // the console's Ctrl+C event) in the middle of a save: the console handler
 // removes the half-written temporary and the old OUTPUT stays.
 TEST_F(WineWindow, CtrlCDuringTheConverterSaveLeavesTheOldOutput) {
+    // The converter's exe: C2L_WINDOWS_CONVERTER, else beside the window program's.
     const std::string exe = std::getenv("C2L_WINDOWS_PROGRAM");
+    const char* named = std::getenv("C2L_WINDOWS_CONVERTER");
     const std::string convert = InstallProgramCopy(
-        folder_, (exe.substr(0, exe.rfind('/') + 1) + "cube2latlon-convert.exe").c_str());
+        folder_, (named != nullptr ? std::string(named)
+                                   : exe.substr(0, exe.rfind('/') + 1) + "cube2latlon-convert.exe")
+                     .c_str());
     WritePng(*MakeTestCross(64), elsewhere_ / "cross.png");
     WriteFile(elsewhere_ / "out.png", "an earlier panorama");
     const std::vector<std::string> names_before = NamesIn(elsewhere_.Path());
