@@ -1,7 +1,5 @@
-// Reading all of standard input into memory (sized up front when it is a
-// regular file) and encoding the panorama onto a duplicate of standard output,
-// so closing the stream reports the last write without touching descriptor 1.
-// The system calls are in standard_input_*.cpp and standard_output_copy_*.cpp.
+// Reading all of standard input into memory, sized up front when it is a
+// regular file. The system calls are in standard_input_*.cpp.
 #include "convert/standard_streams.h"
 
 #include <cerrno>
@@ -57,32 +55,4 @@ bool ReadStandardInput(std::string& bytes, LoadFailure& failure) {
         failure = {LoadFailure::kTooLarge, "image too large (out of memory)"};
         return false;
     }
-}
-
-PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure) {
-    std::string bytes;
-    if (!ReadStandardInput(bytes, failure)) {
-        return nullptr;
-    }
-    TMemoryStream stream(std::move(bytes));
-    return LoadPixmapFromStream(stream, &failure);
-}
-
-bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure,
-                                     PngRowFeed* feed) {
-    failure = {};
-    std::FILE* file = OpenStandardOutputCopy();
-    if (file == nullptr) {
-        failure = {SaveFailure::kCannotOpen, errno};
-        return false;
-    }
-    TCStream stream(file);
-    if (SavePixmapAsPngToStream(pixmap, stream, compression, &failure, feed) == 0) {
-        return false;
-    }
-    if (!stream.Flush() || !stream.Close()) {
-        failure = {SaveFailure::kWriteFailed, errno};
-        return false;
-    }
-    return true;
 }

@@ -1,6 +1,6 @@
-// Standard input as the converter's INPUT and standard output as its OUTPUT.
-// A pipe cannot seek, so the input is read in full and decoded from memory; the
-// panorama is encoded straight onto standard output.
+// Standard input as the converter's INPUT: a pipe cannot seek, so the input is
+// read in full, once, and the engine decodes it from memory. (Standard output
+// as OUTPUT is a duplicate of it the engine writes to: standard_output_copy.h.)
 #pragma once
 
 #include <cstddef>
@@ -20,12 +20,3 @@ inline size_t MaxStandardInputBytes() { return static_cast<size_t>(2 * MaxImageB
 // cannot be read or is too long (or memory runs out).
 bool ReadStandardInput(std::string& bytes, LoadFailure& failure);
 
-// Reads standard input to its end and decodes it through the decoder chain.
-// Null with failure filled in when it cannot be read, is too long or is not an
-// image the chain accepts.
-PixmapRef LoadPixmapFromStandardInput(LoadFailure& failure);
-
-// Writes pixmap as PNG onto standard output and flushes it. False when it could
-// not be written, with failure saying why. feed as for SavePixmapAsPng.
-bool SavePixmapAsPngToStandardOutput(const TPixmap& pixmap, int compression, SaveFailure& failure,
-                                     PngRowFeed* feed = nullptr);
