@@ -490,7 +490,7 @@ std::string HelpText() {
            "\n"
            "Converts a cube map (PNG, JPEG, Radiance HDR or OpenEXR, recognised by content)\n"
            "into an equirectangular panorama, by default an 8-bit RGB PNG, or with --to a\n"
-           "2:1 panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
+           "panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
            "new file is complete; a device or named pipe (/dev/null, a FIFO) is written to\n"
            "directly.\n"
            "\n"
@@ -522,8 +522,10 @@ std::string HelpText() {
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"
            "                     W / 2 (default 2048, the panorama cube2latlon writes)\n"
-           "  --to LAYOUT        read a 2:1 PANORAMA and write the cube map OUTPUT in LAYOUT\n"
+           "  --to LAYOUT        read a PANORAMA and write the cube map OUTPUT in LAYOUT\n"
            "                     (centred geometry; nearest texel unless --filter says);\n"
+           "                     any size is 360 x 180 degrees, a warning when it is more\n"
+           "                     than 1% off 2:1;\n"
            "                     --depth, --alpha and --format work the same way back\n"
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +

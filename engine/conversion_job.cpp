@@ -106,6 +106,10 @@ Status Load(Work& work, JobInput& input) {
         if (!refusal.empty()) {
             return StatusOfLine(Status::kBadInput, job.input_name, refusal);
         }
+        const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
+        if (!shape.empty()) {
+            Warn(work, {shape});
+        }
         // The blocks of a cross that hold no face stay black (and, deep,
         // transparent when alpha is kept).
         work.cube =

@@ -25,10 +25,10 @@ using PanoramaPixelFormat = TPixelFormat<PIXEL_RGB888>;
 // texel column) and shared by every strip.
 using FaceRows = std::vector<CentredFaceRows>;
 
-FaceRows FaceRowsFor(int s, int width) {
+FaceRows FaceRowsFor(int s, int width, int height) {
     FaceRows rows;
     for (const CubeFace face : kCubeFaces) {
-        rows.emplace_back(face, s, width);
+        rows.emplace_back(face, s, width, height);
     }
     return rows;
 }
@@ -104,7 +104,7 @@ void RunSharedFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, T
 }
 
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces, int jobs) {
-    const FaceRows face_rows = FaceRowsFor(faces.face_size, panorama.width);
+    const FaceRows face_rows = FaceRowsFor(faces.face_size, panorama.width, panorama.height);
     RunInRowStrips(kCubeFaceCount * faces.face_size, jobs, [&](int row_begin, int row_end) {
         // Every format the table knows: nothing to fall back to.
         VisitPixelFormat(

@@ -212,7 +212,7 @@ void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& samplin
                          int jobs) {
     const int width = panorama.width;
     const PaddedPanorama<TexelBytes> source(
-        width, FilterReach(sampling.filter), [&](int sample, int row) {
+        width, panorama.height, FilterReach(sampling.filter), [&](int sample, int row) {
             return BytesOf(ReadPixel(panorama, PanoramaColumn(sample, width), row));
         });
     RunGeneralPass(CubeOutput(faces, sampling), PanoramaInput<TexelBytes>{source}, sampling,
@@ -223,7 +223,7 @@ void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& sam
                              bool premultiply, CubeFaces& faces, int jobs) {
     const int width = panorama.width;
     const PaddedPanorama<TexelFloats> source(
-        width, FilterReach(sampling.filter), [&](int sample, int row) {
+        width, panorama.height, FilterReach(sampling.filter), [&](int sample, int row) {
             return FloatTexelOf(PixelPtr(panorama, PanoramaColumn(sample, width), row),
                                 premultiply);
         });

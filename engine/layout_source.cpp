@@ -1,6 +1,8 @@
 // Loading and checking a cube map for the face-model passes.
 #include "engine/layout_source.h"
 
+#include <cmath>
+
 #include "engine/conversion_limits.h"
 #include "engine/pixel_pass.h"
 #include "engine/run_messages.h"
@@ -122,9 +124,6 @@ std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const
                             int& face_size) {
     const std::string size =
         std::to_string(panorama.width) + " x " + std::to_string(panorama.height);
-    if (panorama.width != 2 * panorama.height) {
-        return name + ": a " + size + " image is not a 2:1 panorama (width twice the height)";
-    }
     face_size = face_size_option != 0 ? face_size_option : panorama.width / 4;
     if (face_size < 1 || face_size > kMaxConvertFaceSize) {
         return name + ": a " + size + " panorama gives face size " + std::to_string(face_size) +
@@ -132,4 +131,16 @@ std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const
                "; choose one with --face-size";
     }
     return "";
+}
+
+std::string PanoramaShapeWarning(const TPixmap& panorama, const std::string& name) {
+    // More than 1% off 2:1.
+    const double aspect = static_cast<double>(panorama.width) / panorama.height;
+    if (std::fabs(aspect / 2 - 1) <= 0.01) {
+        return "";
+    }
+    return name + ": a " + std::to_string(panorama.width) + " x " +
+           std::to_string(panorama.height) +
+           " image is not 2:1; it is read as a whole panorama (360 degrees across, 180 down), "
+           "so its pixels are not square";
 }

@@ -30,7 +30,12 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
                           std::optional<CubeLayout> layout, ImageLoader load);
 
 // The face size --to writes for panorama (face_size_option, or the width / 4
-// when that is 0), or a refusal: the image is not 2:1, or the face size lies
-// outside 1 to kMaxConvertFaceSize.
+// when that is 0), or a refusal: the face size lies outside 1 to
+// kMaxConvertFaceSize. A panorama of any size is read (360 degrees across its
+// width, 180 down its height).
 std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
                             int& face_size);
+
+// A line for a panorama more than 1% off 2:1 (it is read all the same, its
+// pixels not square), or "".
+std::string PanoramaShapeWarning(const TPixmap& panorama, const std::string& name);

@@ -43,15 +43,20 @@ CubeTexel CentredCubeTexel(int x, int y, int s, int width) {
     return {point.face, TexelIndex(point.au, s), TexelIndex(point.av, s)};
 }
 
-PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width) {
+PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width, int height) {
     const ViewDirection d = DirectionOnFace(face, TexelCentre(u, s), TexelCentre(v, s));
-    return {ColumnOf(d, width), RowOf(std::hypot(d.x, d.z), d.y, width / 2)};
+    return {ColumnOf(d, width), RowOf(std::hypot(d.x, d.z), d.y, height)};
 }
 
-CentredFaceRows::CentredFaceRows(CubeFace face, int s, int width)
+PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width) {
+    return CentredPanoramaPixel(face, u, v, s, width, width / 2);
+}
+
+CentredFaceRows::CentredFaceRows(CubeFace face, int s, int width, int height)
     : face_(face),
       s_(s),
       width_(width),
+      height_(height),
       around_horizon_(face != CubeFace::kUp && face != CubeFace::kDown) {
     if (!around_horizon_) {
         return;
@@ -67,13 +72,12 @@ CentredFaceRows::CentredFaceRows(CubeFace face, int s, int width)
 void CentredFaceRows::Row(int v, PanoramaPixel* pixels) const {
     if (!around_horizon_) {
         for (int u = 0; u < s_; ++u) {
-            pixels[u] = CentredPanoramaPixel(face_, u, v, s_, width_);
+            pixels[u] = CentredPanoramaPixel(face_, u, v, s_, width_, height_);
         }
         return;
     }
     const double y = DirectionOnFace(face_, 0, TexelCentre(v, s_)).y;
-    const int height = width_ / 2;
     for (int u = 0; u < s_; ++u) {
-        pixels[u] = {columns_[u], RowOf(rings_[u], y, height)};
+        pixels[u] = {columns_[u], RowOf(rings_[u], y, height_)};
     }
 }

@@ -34,6 +34,8 @@ struct PanoramaPixel {
     int row;
 };
 PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width);
+// The same in a panorama of any height: its rows share the polar angle evenly.
+PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width, int height);
 
 // CentredPanoramaPixel for a whole face, row by row, with what depends on the
 // column alone worked out once: on the four faces around the horizon the
@@ -41,7 +43,7 @@ PanoramaPixel CentredPanoramaPixel(CubeFace face, int u, int v, int s, int width
 // there costs one arctangent. Every pixel is the one CentredPanoramaPixel gives.
 class CentredFaceRows {
   public:
-    CentredFaceRows(CubeFace face, int s, int width);
+    CentredFaceRows(CubeFace face, int s, int width, int height);
     // The s pixels of texel row v of the face, u = 0 .. s - 1.
     void Row(int v, PanoramaPixel* pixels) const;
 
@@ -49,6 +51,7 @@ class CentredFaceRows {
     CubeFace face_;
     int s_;
     int width_;
+    int height_;
     bool around_horizon_;
     std::vector<int> columns_;   // by u, around the horizon
     std::vector<double> rings_;  // by u: hypot(x, z) of the direction

@@ -178,7 +178,7 @@ inline FilteredValue SampleCubeOver(const PaddedCube<Texel>& cube, const ViewDir
     }
 }
 
-// A panorama (width W, height W / 2) by sample (the column before
+// A panorama (width W, any height) by sample (the column before
 // PanoramaColumn, so longitude falls as the sample grows), grown by border on
 // every side.
 template <class Texel>
@@ -186,8 +186,8 @@ class PaddedPanorama {
   public:
     // read(sample, row) gives the panorama's texel of that sample and row.
     template <class Read>
-    PaddedPanorama(int width, int border, Read read)
-        : width_(width), height_(width / 2), border_(border), side_(width + 2 * border) {
+    PaddedPanorama(int width, int height, int border, Read read)
+        : width_(width), height_(height), border_(border), side_(width + 2 * border) {
         texels_.resize(static_cast<size_t>(side_) * (height_ + 2 * border));
         for (int row = -border; row < height_ + border; ++row) {
             for (int sample = -border; sample < width_ + border; ++sample) {

@@ -166,7 +166,6 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
     blank(600, 99, PIXEL_RGB888, "strip.png");
     blank(500, 500, PIXEL_RGB888, "square.png");
     blank(200, 100, PIXEL_RGB888, "pano.png");
-    blank(201, 100, PIXEL_RGB888, "not-pano.png");
     blank(2, 1, PIXEL_RGB888, "tiny-pano.png");
     for (const char* face : {"right", "left", "up", "down", "front", "back"}) {
         blank(16, 16, PIXEL_RGB888, std::string("sizes-") + face + ".png");
@@ -216,9 +215,6 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
         {{"--layout", "faces", "missing-{face}.png", "out.png"},
          1,
          "missing-back.png: cannot open (No such file or directory)"},
-        {{"--to", "c6x1", "not-pano.png", "out.png"},
-         1,
-         "not-pano.png: a 201 x 100 image is not a 2:1 panorama (width twice the height)"},
         {{"--to", "c6x1", "tiny-pano.png", "out.png"},
          1,
          "tiny-pano.png: a 2 x 1 panorama gives face size 0, outside 1 to 4096; choose one "
@@ -266,6 +262,35 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
             EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
         }
         EXPECT_FALSE(PathExists(folder_ / "out.png"));
+    }
+}
+
+// The way back reads a panorama of any size, 360 degrees across and 180 down,
+// and says so when it is more than 1% off 2:1.
+TEST_F(ConvertLayoutCli, APanoramaOfAnySizeGoesBackWithAWarningWhenFarFrom2To1) {
+    struct Case {
+        int width, height;
+        bool warned;
+    };
+    const Case cases[] = {{202, 101, false}, {200, 101, false}, {201, 100, false},
+                          {300, 100, true},  {64, 64, true},    {7, 3, true}};
+    for (const Case& c : cases) {
+        const std::string name =
+            "pano-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+        WritePng(*TPixmap::Create(c.width, c.height, PIXEL_RGB888, kRowAlignment), folder_ / name);
+        for (const char* filter : {"nearest", "bilinear"}) {
+            SCOPED_TRACE(name + ", " + filter);
+            const ChildResult result =
+                Convert({"--to", "c6x1", name, "out.png", "--face-size", "8", "--filter", filter},
+                        folder_.Path());
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err.find("is not 2:1") != std::string::npos, c.warned) << result.err;
+            LoadFailure failure;
+            const PixmapRef cube = LoadImage(folder_ / "out.png", failure);
+            ASSERT_NE(cube, nullptr);
+            EXPECT_EQ(cube->width, 48);
+            EXPECT_EQ(cube->height, 8);
+        }
     }
 }
 

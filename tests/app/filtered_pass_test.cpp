@@ -152,7 +152,8 @@ TEST(FilteredSampling, HandWorkedValuesAcrossEdgesAndCorners) {
 TEST(FilteredSampling, PanoramaBorderWrapsAndCrossesThePoles) {
     const int width = 8;
     const int height = width / 2;
-    const PaddedPanorama<int> panorama(width, 3, [&](int x, int row) { return row * 100 + x; });
+    const PaddedPanorama<int> panorama(width, width / 2, 3,
+                                       [&](int x, int row) { return row * 100 + x; });
     struct Case {
         int sample, row, expected;
     };

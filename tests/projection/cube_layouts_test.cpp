@@ -170,7 +170,7 @@ TEST(CentredGeometry, FaceRowsGiveThePixelOfEachTexel) {
     for (const int s : {1, 5, 16}) {
         for (const int width : {2, 64, 250}) {
             for (const CubeFace face : kCubeFaces) {
-                const CentredFaceRows rows(face, s, width);
+                const CentredFaceRows rows(face, s, width, width / 2);
                 std::vector<PanoramaPixel> pixels(s);
                 for (int v = 0; v < s; ++v) {
                     rows.Row(v, pixels.data());
