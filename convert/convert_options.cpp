@@ -157,7 +157,7 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
 bool ParseGeometry(const std::string& text, ConvertOptions& options) {
     if (text == "exact") {
         options.geometry = PanoramaGeometry::kExact;
-    } else if (text == "centred") {
+    } else if (text == "centred" || text == "centered" || text == "center") {
         options.geometry = PanoramaGeometry::kCentred;
     } else {
         options.error = "--geometry needs exact or centred, not \"" + text + "\"";
@@ -499,13 +499,14 @@ std::string HelpText() {
            "                     standard output, unless that is a terminal\n"
            "  --layout NAME      how INPUT holds the faces (below); default hcross\n"
            "  --geometry G       exact (default: the panorama cube2latlon writes) or\n"
-           "                     centred (pixel and texel centres, nearest; the exact\n"
-           "                     inverse of --to)\n"
+           "                     centred (also centered, center: pixel and texel\n"
+           "                     centres, nearest; the exact inverse of --to)\n"
            "  --filter F         nearest (default), bilinear, bicubic (Catmull-Rom) or\n"
-           "                     lanczos3; taps beyond a face edge read the neighbouring\n"
-           "                     face, and with --to taps wrap round the panorama and\n"
-           "                     across its poles. Any but nearest implies --geometry\n"
-           "                     centred\n"
+           "                     lanczos3, or ffmpeg's words for them (near, linear,\n"
+           "                     cubic, lanczos); taps beyond a face edge read the\n"
+           "                     neighbouring face, and with --to taps wrap round the\n"
+           "                     panorama and across its poles. Any but nearest implies\n"
+           "                     --geometry centred\n"
            "  --supersample N    N x N samples per output pixel, 1 (default) to " +
            std::to_string(kMaxSupersample) +
            ", averaged\n"

@@ -16,6 +16,21 @@ std::optional<SampleFilter> SampleFilterNamed(std::string_view name) {
             return filter;
         }
     }
+    // The words of ffmpeg's v360 interp option for the same filters.
+    struct Alias {
+        std::string_view name;
+        SampleFilter filter;
+    };
+    constexpr Alias kAliases[] = {
+        {"near", SampleFilter::kNearest},  {"nn", SampleFilter::kNearest},
+        {"line", SampleFilter::kBilinear}, {"linear", SampleFilter::kBilinear},
+        {"cube", SampleFilter::kBicubic},  {"cubic", SampleFilter::kBicubic},
+        {"lanc", SampleFilter::kLanczos3}, {"lanczos", SampleFilter::kLanczos3}};
+    for (const Alias& alias : kAliases) {
+        if (name == alias.name) {
+            return alias.filter;
+        }
+    }
     return std::nullopt;
 }
 

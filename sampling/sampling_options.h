@@ -10,7 +10,8 @@
 
 enum class SampleFilter { kNearest, kBilinear, kBicubic, kLanczos3 };
 
-// "nearest", "bilinear", "bicubic", "lanczos3"; and the filter of a name.
+// "nearest", "bilinear", "bicubic", "lanczos3"; and the filter of a name, these
+// or ffmpeg's words for them (near/nn, line/linear, cube/cubic, lanc/lanczos).
 const char* SampleFilterName(SampleFilter filter);
 std::optional<SampleFilter> SampleFilterNamed(std::string_view name);
 

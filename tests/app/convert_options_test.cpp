@@ -130,6 +130,19 @@ TEST(ConvertOptions, SamplingOptions) {
             << option;
     }
     EXPECT_EQ(Parse({"in.png", "out.png", "--filter=nearest"}).geometry, PanoramaGeometry::kExact);
+    // ffmpeg's words for the same filters and geometry.
+    const std::pair<const char*, SampleFilter> aliases[] = {
+        {"near", SampleFilter::kNearest},     {"linear", SampleFilter::kBilinear},
+        {"line", SampleFilter::kBilinear},    {"cubic", SampleFilter::kBicubic},
+        {"lanczos", SampleFilter::kLanczos3}, {"lanc", SampleFilter::kLanczos3}};
+    for (const auto& [word, filter] : aliases) {
+        EXPECT_EQ(Parse({"in.png", "out.png", "--filter", word}).sampling.filter, filter) << word;
+    }
+    for (const char* word : {"center", "centered"}) {
+        EXPECT_EQ(Parse({"in.png", "out.png", "--geometry", word}).geometry,
+                  PanoramaGeometry::kCentred)
+            << word;
+    }
     EXPECT_EQ(Parse({"in.png", "out.png", "--filter=bilinear", "--geometry=centred"}).action,
               ConvertOptions::kConvert);
     EXPECT_EQ(Parse({"a", "b.exr", "--filter=bicubic", "--alpha=keep"}).action,
