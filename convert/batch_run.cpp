@@ -9,10 +9,10 @@
 #include <system_error>
 #include <thread>
 
-#include "convert/convert_checks.h"
-#include "engine/parallel_pass.h"
-#include "convert/progress_line.h"
 #include "base/exit_status.h"
+#include "convert/convert_checks.h"
+#include "convert/progress_line.h"
+#include "engine/parallel_pass.h"
 
 std::string BatchExtension(ConvertOptions::Format format) {
     switch (format) {

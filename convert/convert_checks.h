@@ -1,6 +1,7 @@
 // The refusals cube2latlon-convert makes before it reads or writes anything:
-// an OUTPUT that is INPUT itself, and PNG bytes bound for a terminal. Each is one
-// line without the program's name, or "" when the names are fine.
+// an OUTPUT that is INPUT itself, PNG bytes bound for a terminal, and a folder
+// that cannot take OUTPUT. Each is one line without the program's name, or ""
+// when the names are fine.
 #pragma once
 
 #include <string>
@@ -13,3 +14,13 @@ std::string SameFileRefusal(const std::string& input, const std::string& output)
 
 // OUTPUT is "-" and standard output is a terminal, which PNG bytes would garble.
 std::string TerminalOutputRefusal(const std::string& output);
+
+// The folder a file is written into: what OUTPUT names before its last slash,
+// or "." for a bare name.
+std::string FolderOf(const std::string& output);
+
+// Why nothing can be written into folder, one line naming it, or "": it does
+// not exist, is not a folder, or (where the system says so up front) cannot
+// be written to. Looked at before INPUT is opened, so a long job does not end
+// in a save that was never going to work.
+std::string FolderRefusal(const std::string& folder);

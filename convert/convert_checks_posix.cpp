@@ -1,10 +1,12 @@
 // The same-file and terminal checks of the converter, on what the system says
 // about the names (stat) and the standard streams (fstat, isatty).
-#include "convert/convert_checks.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include "convert/convert_checks.h"
 #include "convert/convert_options.h"
 #include "image/stream.h"
 
@@ -43,4 +45,29 @@ std::string TerminalOutputRefusal(const std::string& output) {
     }
     return "standard output is a terminal, which PNG bytes would garble; name an OUTPUT "
            "file or redirect standard output (> panorama.png)";
+}
+
+std::string FolderOf(const std::string& output) {
+    const size_t slash = output.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : output.substr(0, slash);
+}
+
+std::string FolderRefusal(const std::string& folder) {
+    struct stat info;
+    if (stat(FileNameFromUrl(folder).c_str(), &info) != 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR
+                   ? "the folder " + folder + " does not exist"
+                   : "the folder " + folder + " cannot be looked at (" + std::strerror(error) + ")";
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        return folder + " is not a folder";
+    }
+    if (access(FileNameFromUrl(folder).c_str(), W_OK | X_OK) != 0) {
+        return "the folder " + folder + " cannot be written to (" + std::strerror(errno) + ")";
+    }
+    return "";
 }

@@ -73,3 +73,25 @@ std::string TerminalOutputRefusal(const std::string& output) {
     return "standard output is a terminal, which PNG bytes would garble; name an OUTPUT "
            "file or redirect standard output (> panorama.png)";
 }
+
+std::string FolderOf(const std::string& output) {
+    // Either slash separates folders on Windows; "C:name" lies in C:'s folder.
+    const size_t slash = output.find_last_of("/\\");
+    if (slash == std::string::npos) {
+        return output.size() >= 2 && output[1] == ':' ? output.substr(0, 2) : ".";
+    }
+    return slash == 0 ? output.substr(0, 1) : output.substr(0, slash);
+}
+
+std::string FolderRefusal(const std::string& folder) {
+    // Whether a folder may be written to is its access list's to say, at the
+    // save; here only that it is a folder.
+    const DWORD attributes = GetFileAttributesA(FileNameFromUrl(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return "the folder " + folder + " does not exist";
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return folder + " is not a folder";
+    }
+    return "";
+}

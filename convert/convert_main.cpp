@@ -64,6 +64,18 @@ std::string NameRefusal(const ConvertOptions& options) {
     return TerminalOutputRefusal(options.output);
 }
 
+// A batch's folder, or OUTPUT's, that cannot take what is written; "" when it can.
+std::string OutputFolderRefusal(const ConvertOptions& options) {
+    if (!options.out_dir.empty()) {
+        return FolderRefusal(options.out_dir);
+    }
+    if (IsStandardStream(options.output)) {
+        return "";
+    }
+    const std::string refusal = FolderRefusal(FolderOf(options.output));
+    return refusal.empty() ? "" : options.output + ": " + refusal;
+}
+
 OutputKind KindOf(ConvertOptions::Format format) {
     switch (format) {
         case ConvertOptions::kHdr:
@@ -172,6 +184,11 @@ int main(int argc, char** argv) {
     if (!refusal.empty()) {
         SayError(refusal);
         return kStatusUsage;
+    }
+    const std::string folder_refusal = OutputFolderRefusal(options);
+    if (!folder_refusal.empty()) {
+        SayError(folder_refusal);
+        return kStatusCannotWrite;
     }
     InstallPixmapLoaders();
     if (batch) {

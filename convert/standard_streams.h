@@ -19,4 +19,3 @@ inline size_t MaxStandardInputBytes() { return static_cast<size_t>(2 * MaxImageB
 // Reads standard input to its end into bytes. False with failure set when it
 // cannot be read or is too long (or memory runs out).
 bool ReadStandardInput(std::string& bytes, LoadFailure& failure);
-

@@ -204,4 +204,35 @@ TEST_F(ConversionPaths, EachInputFileIsOpenedOnce) {
     }
 }
 
+// A folder that cannot take OUTPUT (or a batch's files) is refused before
+// INPUT is opened, so no decode or pass is spent on a save that cannot happen.
+TEST_F(ConversionPaths, AnUnusableOutputFolderIsRefusedBeforeInputIsOpened) {
+    if (access(kStrace, X_OK) != 0) {
+        C2L_MISSING_PART("strace");
+    }
+    WriteFile(folder_ / "a-file", "not a folder");
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"cross.png", "missing/out.png"}, "missing/out.png: the folder missing does not exist"},
+        {{"cross.png", "a-file/out.png"}, "a-file/out.png: a-file is not a folder"},
+        {{"--to", "hcross", "cross.png", "missing/{face}.png"},
+         "the folder missing does not exist"},
+        {{"--out-dir", "missing", "cross.png", "second.png"}, "the folder missing does not exist"},
+        {{"--out-dir", "a-file", "cross.png"}, "a-file is not a folder"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {
+            kStrace, "-f", "-e", "trace=open,openat", "-o", folder_ / "opens.log"};
+        const std::vector<std::string> convert = ConvertCommand(c.args);
+        argv.insert(argv.end(), convert.begin(), convert.end());
+        const ChildResult result = RunChild(argv, folder_.Path());
+        EXPECT_EQ(result.status, 2) << c.line << ": " << result.err;
+        EXPECT_EQ(result.err, "cube2latlon-convert: " + c.line + "\n");
+        EXPECT_EQ(OpensOf(ReadText(folder_ / "opens.log"), "cross.png"), 0) << c.line;
+    }
+}
+
 }  // namespace

@@ -300,8 +300,8 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         {"output in a missing folder",
          {"cross.png", "no-such-folder/out.png"},
          2,
-         "cube2latlon-convert: could not write no-such-folder/out.png (No such file or "
-         "directory)"},
+         "cube2latlon-convert: no-such-folder/out.png: the folder no-such-folder does not "
+         "exist"},
         {"folder as output",
          {"cross.png", "a-folder"},
          2,
