@@ -218,8 +218,8 @@ TEST_F(ConversionPaths, AnUnusableOutputFolderIsRefusedBeforeInputIsOpened) {
     const Case cases[] = {
         {{"cross.png", "missing/out.png"}, "missing/out.png: the folder missing does not exist"},
         {{"cross.png", "a-file/out.png"}, "a-file/out.png: a-file is not a folder"},
-        {{"--to", "hcross", "cross.png", "missing/{face}.png"},
-         "the folder missing does not exist"},
+        {{"--to", "faces", "cross.png", "missing/{face}.png"},
+         "missing/{face}.png: the folder missing does not exist"},
         {{"--out-dir", "missing", "cross.png", "second.png"}, "the folder missing does not exist"},
         {{"--out-dir", "a-file", "cross.png"}, "a-file is not a folder"},
     };
