@@ -9,6 +9,7 @@
 #include <new>
 
 #include "base/error.h"
+#include "image/container_memory.h"
 #include "image/jpeg_loader.h"
 #include "image/png_loader.h"
 #include "image/resident_memory.h"
@@ -73,12 +74,24 @@ void InstallPixmapLoaders() {
     static TPixmapLoaderJPG jpeg_loader;
 }
 
-long long ImageBytesLimitFor(long long physical_bytes) {
-    return std::clamp(physical_bytes / 2, kMinImageBytesLimit, kMaxImageBytesCeiling);
+long long ImageBytesLimitFor(long long physical_bytes, long long container_bytes) {
+    const long long machine =
+        std::clamp(physical_bytes / 2, kMinImageBytesLimit, kMaxImageBytesCeiling);
+    // What a container grants is a hard wall: beyond it the process is killed.
+    return container_bytes > 0 ? std::min(machine, container_bytes / 2) : machine;
 }
 
+namespace {
+
+long long ContainerBytes() {
+    static const long long bytes = ContainerMemoryBytes();
+    return bytes;
+}
+
+}  // namespace
+
 long long MaxImageBytes() {
-    static const long long limit = [] { return ImageBytesLimitFor(PhysicalMemoryBytes()); }();
+    static const long long limit = ImageBytesLimitFor(PhysicalMemoryBytes(), ContainerBytes());
     return limit;
 }
 
@@ -91,7 +104,12 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
     failure = {LoadFailure::kTooLarge,
                "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
                    "; the limit is " + std::to_string(kMaxImageSide) + " pixels a side and " +
-                   std::to_string(MaxImageBytes() >> 20) + " MiB of pixels)"};
+                   std::to_string(MaxImageBytes() >> 20) + " MiB of pixels" +
+                   (MaxImageBytes() < ImageBytesLimitFor(PhysicalMemoryBytes(), 0)
+                        ? ", half the " + std::to_string(ContainerBytes() >> 20) +
+                              " MiB this container grants"
+                        : "") +
+                   ")"};
     return false;
 }
 

@@ -51,9 +51,11 @@ constexpr long long kMinImageBytesLimit = 1LL << 30;
 // The decoded bytes accepted on a machine of physical_bytes of memory (0 when
 // not known): half of it, so the decoder's own working memory, the panorama and
 // the rest of the system keep the other half, held between the two bounds above.
-long long ImageBytesLimitFor(long long physical_bytes);
+// In a container granting container_bytes (0: none), at most half of that.
+long long ImageBytesLimitFor(long long physical_bytes, long long container_bytes = 0);
 
-// ImageBytesLimitFor this machine's physical memory, worked out once.
+// ImageBytesLimitFor this machine's physical memory and this process's
+// container (image/container_memory.h), worked out once.
 long long MaxImageBytes();
 
 // For the decoders, before they allocate: true when a width x height image of

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,6 +235,34 @@ TEST_F(ConversionPaths, AnUnusableOutputFolderIsRefusedBeforeInputIsOpened) {
         EXPECT_EQ(result.err, "cube2latlon-convert: " + c.line + "\n");
         EXPECT_EQ(OpensOf(ReadText(folder_ / "opens.log"), "cross.png"), 0) << c.line;
     }
+}
+
+// In a container (made up here through C2L_CGROUP_ROOT) a source larger than
+// half of what it grants is refused with one line instead of being decoded
+// until the system kills the process.
+TEST_F(ConversionPaths, ASourceBeyondTheContainersMemoryIsRefusedWithOneLine) {
+    ScratchDir root;
+    std::filesystem::create_directories(root / "proc/self");
+    std::filesystem::create_directories(root / "sys/fs/cgroup/box");
+    WriteFile(root / "proc/self/cgroup", "0::/box\n");
+    WriteFile(root / "sys/fs/cgroup/box/memory.max", "67108864\n");  // 64 MiB
+    // 4096 x 3072 RGB: 36 MiB of pixels, beyond the 32 MiB half of 64 MiB.
+    WritePng(*TPixmap::Create(4096, 3072, PIXEL_RGB888, kRowAlignment), folder_ / "big.png", 9);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--depth", "16"}}) {
+        ChildProcess child(ConvertCommand(With({"big.png", "out.png"}, options)), folder_.Path(),
+                           {{"DISPLAY", ""}, {"C2L_CGROUP_ROOT", root.Path()}});
+        const std::optional<ChildResult> result = child.Wait(120000);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->status, 1) << result->err;
+        EXPECT_NE(result->err.find("big.png: image too large"), std::string::npos) << result->err;
+        EXPECT_NE(result->err.find("this container grants"), std::string::npos) << result->err;
+        EXPECT_EQ(std::count(result->err.begin(), result->err.end(), '\n'), 1) << result->err;
+    }
+    // Without the container the same source converts.
+    EXPECT_EQ(
+        RunChild(ConvertCommand({"big.png", "out.png", "--width", "64"}), folder_.Path()).status,
+        0);
 }
 
 }  // namespace
