@@ -1,10 +1,11 @@
 // ConversionJob: one conversion, told without any command line: where the
 // source is (a file, six face files, bytes already read, or images already
-// decoded), where the result goes (files, or the caller's hands), the cube-map layout on either side, the geometry and sampling, the
-// size and the kind of file written. RunConversionJob carries it out in one
-// step list for every direction and depth: open each file once, load, refuse
-// or warn, create the result, the timed pass, save. The pass is chosen once
-// from the job and the source's kind (engine/conversion_plan.h).
+// decoded), where the result goes (files, or the caller's hands), the
+// cube-map layout on either side, the geometry and sampling, the size and the
+// kind of file written. RunConversionJob carries it out in one step list for
+// every direction and depth: open each file once, load, refuse or warn,
+// create the result, the timed pass, save. The pass is chosen once from the
+// job and the source's kind (engine/conversion_plan.h).
 #pragma once
 
 #include <atomic>
@@ -51,7 +52,7 @@ struct ConversionJob {
     // input_name then only name it in messages, {face} in input standing for
     // each of six faces).
     const PreloadedSource* preloaded = nullptr;
-    OutputTarget output;  // a file name holding {face} stands for six face files
+    OutputTarget output;     // a file name holding {face} stands for six face files
     ResultSink result_sink;  // when set, takes the result and nothing is saved
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of a cube-map input; none: auto
     std::optional<CubeLayout> to_layout;  // set: a panorama input into a cube map in this layout

@@ -80,8 +80,8 @@ class StripPass final : public PngRowFeed {
 
     const RowStripWork make_rows_;
     std::atomic<int>* const rows_done_;
-    StripWatch* const watch_;             // the scope's when the pass was made, or null
-    std::atomic<int> rows_finished_{0};   // counted for watch_ only
+    StripWatch* const watch_;            // the scope's when the pass was made, or null
+    std::atomic<int> rows_finished_{0};  // counted for watch_ only
     const int height_;
     const int strips_;
     std::atomic<int> next_strip_{0};

@@ -31,8 +31,10 @@ Status FormatOfPath(const std::string& path, FileFormat& format);
 //   16-bit PNG        u16, sRGB; 3 channels, 4 with alpha (grey as RGB)
 //   Radiance, OpenEXR f32, linear; 3 channels, 4 when the file has alpha
 // kBadInput naming the file when it cannot be read or decoded; image is then
-// left as it was.
-Status ReadImage(const std::string& path, Image& image);
+// left as it was. notice, when given, gets what a person should know about a
+// file read all the same (its data ends early and the rest is filled in), or
+// is emptied.
+Status ReadImage(const std::string& path, Image& image, std::string* notice = nullptr);
 
 struct WriteOptions {
     FileFormat format = FileFormat::kByExtension;
