@@ -154,6 +154,13 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
     };
     const CubeSource source = LoadCubeSource(job_.input, job_.input_name, job_.layout, load);
     if (!source.refusal.empty()) {
+        // A refusal of one of six faces names that face's file.
+        for (const CubeFace face : kCubeFaces) {
+            const std::string name = DisplayName(FaceFileName(job_.input, face));
+            if (NamesSixFaces(job_) && source.refusal.rfind(name + ": ", 0) == 0) {
+                return StatusOfLine(Status::kBadInput, name, source.refusal);
+            }
+        }
         return StatusOfLine(Status::kBadInput, job_.input_name, source.refusal);
     }
     if (mixed) {
