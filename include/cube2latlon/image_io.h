@@ -49,7 +49,8 @@ struct WriteOptions {
 // by the whole new file (a failed write leaves it as it was). Colour is
 // brought into the file's encoding (sRGB for PNG, linear for Radiance and
 // OpenEXR); a PNG holds values to [0, 1] and rounds them to its depth;
-// Radiance drops alpha. A grey image becomes RGB except in an 8-bit PNG.
+// Radiance drops alpha. Grey becomes RGB (red = green = blue), except that an
+// 8-bit PNG keeps grey without alpha as grey.
 // kBadOptions for an unknown extension or a depth other than 8 or 16,
 // kCannotWrite when the file cannot be written, kBadInput for an empty image.
 Status WriteImage(const std::string& path, const Image& image, const WriteOptions& options = {});
