@@ -340,8 +340,8 @@ Status Save(Work& work) {
     if (job.result_sink) {
         std::vector<PixmapRef> images =
             job.to_layout ? work.cube.images : std::vector<PixmapRef>{work.panorama};
-        for (const PixmapRef& image : images) {
-            if (deep) {
+        if (deep) {
+            for (const PixmapRef& image : images) {
                 ConvertPanoramaEncoding(*image, work.linear, job.format.IsLinear());
             }
         }
