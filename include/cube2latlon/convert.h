@@ -39,7 +39,8 @@ struct ConvertOptions {
     double yaw = 0;
     double pitch = 0;
     double roll = 0;
-    Geometry geometry = Geometry::kAuto;  // into a panorama; a cube map is made centred
+    // Of a panorama made; a cube map is always made centred (kExact is refused).
+    Geometry geometry = Geometry::kAuto;
     int width = 2048;   // of a panorama made: even, 2 to 16384; its height is width / 2
     int face_size = 0;  // of a cube map made: 1 to 4096; 0: the panorama's width / 4
     int jobs = 0;       // threads for the pass, 1 to 1024; 0: every core the process may use
@@ -63,8 +64,8 @@ struct Progress {
 // one at a time; none of them may take long. A callback that raises ends the
 // conversion with kInternal.
 struct Callbacks {
-    // Between the pass's row strips, rows_done never going back; the last call
-    // has rows_done == rows_total.
+    // Before the pass and between its row strips, rows_done never going back;
+    // when the conversion succeeds the last call has rows_done == rows_total.
     std::function<void(const Progress& progress)> progress;
     // Asked before the pass, between its row strips and before the save: true
     // stops the conversion, which then writes nothing (a file being written
