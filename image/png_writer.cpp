@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "image/output_file.h"
+#include "image/png_codec.h"
 #include "image/png_filter_choice.h"
 #include "image/stream.h"
 
@@ -62,10 +63,10 @@ struct RowSource {
     const TPixmap* pixmap;
     png_uint_32 width;
     png_uint_32 height;
-    int bits;       // per sample: 8 or 16
+    int bits;  // per sample: 8 or 16
     int colour_type;
-    int channels;   // 1, 3 or 4, as colour_type says
-    bool in_place;  // the pixmap's rows are the file's (8 bits only)
+    int channels;        // 1, 3 or 4, as colour_type says
+    bool in_place;       // the pixmap's rows are the file's (8 bits only)
     bool swap_red_blue;  // in place: the pixmap holds blue first
     bool from_floats;    // PIXEL_RGBA_FLOAT
     unsigned bytes_per_pixel;
@@ -141,8 +142,8 @@ void WriteRows(png_structp png, const RowSource* source) {
         }
         const png_bytep row = RowOf(source, y);
         if (y > 0) {
-            const PngRowFilter filter = ChoosePngRowFilter(row, above, source->row_bytes,
-                                                           source->bytes_per_pixel, allowed);
+            const PngRowFilter filter =
+                ChoosePngRowFilter(row, above, source->row_bytes, source->bytes_per_pixel, allowed);
             png_set_filter(png, PNG_FILTER_TYPE_BASE, LibpngFilterFlag(filter));
         }
         png_write_row(png, row);
@@ -211,12 +212,12 @@ RowSource PlanRows(const TPixmap& pixmap, const PngEncoding& encoding) {
         source.channels = 4;
     }
     const int format = pixmap.format;
-    source.in_place = source.bits == 8 &&
-                      ((format == PIXEL_GREY8 && source.channels == 1) ||
-                       ((format == PIXEL_RGB888 || format == PIXEL_BGR888) && source.channels == 3) ||
-                       ((format == PIXEL_RGBA8888 || format == PIXEL_BGRA8888) && source.channels == 4));
-    source.swap_red_blue =
-        source.in_place && (format == PIXEL_BGR888 || format == PIXEL_BGRA8888);
+    source.in_place =
+        source.bits == 8 &&
+        ((format == PIXEL_GREY8 && source.channels == 1) ||
+         ((format == PIXEL_RGB888 || format == PIXEL_BGR888) && source.channels == 3) ||
+         ((format == PIXEL_RGBA8888 || format == PIXEL_BGRA8888) && source.channels == 4));
+    source.swap_red_blue = source.in_place && (format == PIXEL_BGR888 || format == PIXEL_BGRA8888);
     source.bytes_per_pixel = static_cast<unsigned>(source.channels * source.bits / 8);
     source.row_bytes = static_cast<size_t>(source.width) * source.bytes_per_pixel;
     return source;
@@ -285,4 +286,14 @@ int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compress
     SaveFailure ignored;
     const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed};
     return EncodePng(pixmap, encoding, stream, failure != nullptr ? *failure : ignored) ? 1 : 0;
+}
+
+bool EncodePngImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
+                    SaveFailure& failure) {
+    PngChannels channels = PngChannels::kAsPixmap;
+    if (pixels.format == PIXEL_RGBA_FLOAT) {
+        channels = request.alpha ? PngChannels::kRgba : PngChannels::kRgb;
+    }
+    return EncodePng(pixels, {request.bits, channels, request.compression, request.feed}, stream,
+                     failure);
 }

@@ -38,7 +38,7 @@ enum class PngChannels {
 struct PngEncoding {
     int bits = 8;  // per channel in the file: 8 or 16
     PngChannels channels = PngChannels::kAsPixmap;
-    int compression = 0;        // the deflate level, clamped to 0..9
+    int compression = 0;         // the deflate level, clamped to 0..9
     PngRowFeed* feed = nullptr;  // when given, says when each row is ready
 };
 
