@@ -271,8 +271,8 @@ TEST(PngEncoder, FilesFromFloatsAreLibpngsAdaptiveFilesByteForByte) {
                         for (int y = 0; y < height; ++y) {
                             for (int x = 0; x < width; ++x) {
                                 for (int c = 0; c < channels; ++c) {
-                                    const float f = reinterpret_cast<const float*>(
-                                        PixelPtr(*pixels, x, y))[c];
+                                    const float f =
+                                        reinterpret_cast<const float*>(PixelPtr(*pixels, x, y))[c];
                                     const auto value = static_cast<uint16_t>(Rounded(f, bits));
                                     const size_t i = static_cast<size_t>(x) * channels + c;
                                     if (bits == 16) {
@@ -290,8 +290,8 @@ TEST(PngEncoder, FilesFromFloatsAreLibpngsAdaptiveFilesByteForByte) {
                         SaveFailure failure;
                         ASSERT_TRUE(EncodeDeepPng(*pixels, bits, alpha, level, stream, failure));
                         EXPECT_TRUE(stream.bytes == expected)
-                            << bits << " bits, alpha " << alpha << ", " << width << " x "
-                            << height << ", content " << content << ", level " << level;
+                            << bits << " bits, alpha " << alpha << ", " << width << " x " << height
+                            << ", content " << content << ", level " << level;
                     }
                 }
             }
@@ -350,9 +350,9 @@ TEST(PngEncoder, EveryRowIsAwaitedBeforeItIsRead) {
         CountingFeed feed;
         CollectingStream stream;
         SaveFailure failure;
-        ASSERT_TRUE(EncodePng(*pixels, {format == PIXEL_RGBA_FLOAT ? 16 : 8,
-                                        PngChannels::kAsPixmap, 6, &feed},
-                              stream, failure));
+        ASSERT_TRUE(EncodePng(
+            *pixels, {format == PIXEL_RGBA_FLOAT ? 16 : 8, PngChannels::kAsPixmap, 6, &feed},
+            stream, failure));
         EXPECT_EQ(feed.asked, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "format " << format;
     }
 }
