@@ -42,7 +42,11 @@ struct TImageCodec {
     // registry builds (InstallPixmapLoaders) before asking for it. Null for a
     // format only the deep chain reads.
     TPixmapLoader& (*chain_loader)() = nullptr;
-    int chain_order = 0;  // the chain tries lower numbers first
+    // Where the chain tries it, lower numbers first; -1 (with no chain_loader):
+    // not in the chain. The chain's order is worked out while compiling, from
+    // this number alone (a function's address is not a constant every build
+    // may compare).
+    int chain_order = -1;
     // The deep decoder, of the whole file in data; null: the 8-bit decode widened.
     bool (*decode_deep)(const uint8_t* data, size_t size, TDeepImage& image,
                         LoadFailure& failure) = nullptr;

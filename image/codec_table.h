@@ -44,7 +44,7 @@ consteval TChainOrder ChainOrderOfTable() {
     const TImageCodec* rows[std::size(kCodecTable)] = {};
     size_t count = 0;
     for (const TImageCodec* codec : kCodecTable) {
-        if (codec->chain_loader == nullptr) {
+        if (codec->chain_order < 0) {
             continue;
         }
         size_t at = count++;

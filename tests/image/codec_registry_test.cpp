@@ -120,6 +120,7 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
         EXPECT_GT(codec->sniff_bytes, 0u);
         EXPECT_LE(codec->sniff_bytes, kCodecSniffBytes);
         EXPECT_TRUE(CodecServes(*codec, CodecUse::kRead));
+        EXPECT_EQ(codec->chain_loader != nullptr, codec->chain_order >= 0);
     }
     EXPECT_EQ(NameOf(FindCodecByName("EXR")), "exr");
     EXPECT_EQ(FindCodecByName("jpg"), nullptr);  // a name, not an extension
@@ -139,7 +140,7 @@ TEST(CodecRegistry, TheChainIsTheTablesEightBitDecodersInChainOrder) {
     InstallPixmapLoaders();
     std::vector<const TImageCodec*> expected;
     for (const TImageCodec* codec : Codecs()) {
-        if (codec->chain_loader != nullptr) expected.push_back(codec);
+        if (codec->chain_order >= 0) expected.push_back(codec);
     }
     std::stable_sort(expected.begin(), expected.end(),
                      [](auto* a, auto* b) { return a->chain_order < b->chain_order; });
