@@ -207,7 +207,8 @@ const Bytes& ZeroMebibytePiece() {
         z.next_out = out.data();
         z.avail_out = static_cast<uInt>(out.size());
         deflate(&z, Z_SYNC_FLUSH);
-        out.resize(out.size() - z.avail_out);
+        // The bytes made, as zlib counts them (never more than out holds).
+        out.resize(std::min(out.size(), static_cast<size_t>(z.total_out)));
         deflateEnd(&z);
         return out;
     }();
