@@ -17,6 +17,7 @@
 #include "engine/status.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
+#include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
 struct ConversionJob {
@@ -28,6 +29,12 @@ struct ConversionJob {
     OutputTarget output;  // a file name holding {face} stands for six face files
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of a cube-map input; none: auto
     std::optional<CubeLayout> to_layout;  // set: a panorama input into a cube map in this layout
+    // Set: the result is a view in this projection, height x width, from a
+    // panorama (from_panorama) or a cube map in layout; always the general pass.
+    std::optional<ViewProjection> to_view;
+    bool from_panorama = false;
+    int height = 0;  // of the view made; 0: width
+    FieldOfViewRequest fov;
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
     SamplingOptions sampling;
     int width = 2048;   // of the panorama made; the height is width / 2
