@@ -125,6 +125,8 @@ int ExitStatusOf(const Status& status) {
         case Status::kCannotWrite:
             return kStatusCannotWrite;
         case Status::kInternal:
+        case Status::kCancelled:   // the converter asks for no cancel
+        case Status::kBadOptions:  // nor leaves its options to the engine
             break;
     }
     return kStatusInternal;

@@ -1,17 +1,24 @@
 // The conversion's step list, the same for every direction and depth: open
 // and load the source (refusals and warnings), create the result, the timed
-// pass, save. What differs is the pass and the writer, chosen once as a plan:
-//   cross      8-bit horizontal cross, exact geometry: the vector row sampler,
-//              the save beside the pass, begun while the cross still decodes
-//   faces      8-bit cube map in any layout or geometry, filtered or not
-//   deep       floats (16-bit, alpha, Radiance, OpenEXR) from any layout
-//   cube       a panorama into a cube map, 8-bit
-//   deep cube  the same on floats
-//   view       a panorama or a cube map into a flat, fisheye, cylindrical or
-//              mercator view, at either depth
+// pass, save. What differs is the pass, chosen once as a plan, and the writer
+// (8-bit PNG, or deep):
+//   exact     a cube map in any layout into a panorama with the exact
+//             geometry: the vector row sampler, faces read in place; 8-bit
+//             with the save beside the pass, begun while a cross still decodes
+//   general   any other pair of projections and any sampling: the centred
+//             geometry, filters, supersampling, turns, both ways, and the
+//             views (flat, fisheye, cylindrical, mercator) from either source
+//   nearest   a panorama into a cube map, nearest and unturned: the pixel
+//   back      nearest each texel's centre, one arctangent per texel column
+// A job with a source in memory skips the opening and decoding; one with a
+// result sink hands the result over where the save would write it. A job
+// whose caller hears of progress or may cancel puts a watch over the pass's
+// row strips (engine/parallel_pass.h); one whose caller does neither runs as
+// it did before there were either.
 #include "engine/conversion_job.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/clock.h"
@@ -45,6 +52,83 @@ Status CannotSave(const std::string& name, const SaveFailure& failure) {
     return StatusOfLine(Status::kCannotWrite, name, DescribeSaveFailure(name, failure));
 }
 
+// Raised through the save beside the pass once the job is cancelled, so the
+// encoder gives up its file; caught by RunConversionJob.
+struct JobCancelled {};
+
+Status CancelledStatus(const ConversionJob& job) {
+    return {Status::kCancelled, job.input_name, "cancelled"};
+}
+
+// The caller's progress and cancel, between the strips and the steps: told
+// and asked one call at a time, the rows told never going back.
+class JobWatch final : public StripWatch {
+  public:
+    explicit JobWatch(const JobEvents& events) : events_(events) {}
+
+    bool StopBeforeStrip(int rows_finished, int rows_total) override {
+        return Ask(rows_finished, rows_total);
+    }
+
+    // Tells of rows_done of rows_total and asks whether to go on; true once
+    // the caller has cancelled.
+    bool Ask(int rows_done, int rows_total) {
+        const std::lock_guard<std::mutex> held(turn_);
+        Tell(rows_done, rows_total);
+        if (!cancelled_ && events_.cancel_requested && events_.cancel_requested()) {
+            cancelled_ = true;
+        }
+        return cancelled_;
+    }
+
+    // Tells without asking: the last row, once the save is done too.
+    void Finished(int rows_total) {
+        const std::lock_guard<std::mutex> held(turn_);
+        Tell(rows_total, rows_total);
+    }
+
+    bool Cancelled() {
+        const std::lock_guard<std::mutex> held(turn_);
+        return cancelled_;
+    }
+
+  private:
+    void Tell(int rows_done, int rows_total) {
+        if (rows_total != rows_total_) {
+            rows_total_ = rows_total;
+            rows_told_ = -1;
+        }
+        if (events_.rows_made && rows_done > rows_told_ && !cancelled_) {
+            rows_told_ = rows_done;
+            events_.rows_made(rows_done, rows_total);
+        }
+    }
+
+    const JobEvents& events_;
+    std::mutex turn_;
+    bool cancelled_ = false;  // under turn_
+    int rows_total_ = -1;     // under turn_
+    int rows_told_ = -1;      // under turn_
+};
+
+// The pass's rows for the save beside it, given up once the job is cancelled:
+// the encoder asks for its rows outside libpng's frames, so JobCancelled
+// unwinds it as any failure would, its file dropped.
+class CancellableFeed final : public PngRowFeed {
+  public:
+    CancellableFeed(PngRowFeed& rows, JobWatch& watch) : rows_(rows), watch_(watch) {}
+    void AwaitRows(int rows) override {
+        rows_.AwaitRows(rows);
+        if (watch_.Cancelled()) {
+            throw JobCancelled{};
+        }
+    }
+
+  private:
+    PngRowFeed& rows_;
+    JobWatch& watch_;
+};
+
 // The target of one face file when target names six.
 OutputTarget FaceTarget(const OutputTarget& target, CubeFace face) {
     const std::string file = FaceFileName(target.file, face);
@@ -53,13 +137,15 @@ OutputTarget FaceTarget(const OutputTarget& target, CubeFace face) {
 
 // Everything the steps share.
 struct Work {
-    Work(const ConversionJob& job_to_do, const JobEvents& job_events, Plan chosen, bool floats)
-        : job(job_to_do), events(job_events), plan(chosen), deep(floats) {}
+    Work(const ConversionJob& job_to_do, const JobEvents& job_events, Plan chosen, bool floats,
+         JobWatch* job_watch)
+        : job(job_to_do), events(job_events), plan(chosen), deep(floats), watch(job_watch) {}
 
     const ConversionJob& job;
     const JobEvents& events;
     const Plan plan;
     const bool deep;         // the source and the result are PIXEL_RGBA_FLOAT
+    JobWatch* const watch;   // when the caller hears of progress or may cancel
     CubeFaces source_faces;  // a cube-map source
     PixmapRef source;        // a panorama source
     bool linear = false;     // the source's values are linear light
@@ -88,6 +174,20 @@ void PassEnded(const Work& work) {
     if (work.events.pass_ended) {
         work.events.pass_ended();
     }
+}
+
+// The rows the pass makes: the panorama's or the view's, or the texel rows of
+// the six faces.
+int RowsTotal(const Work& work) {
+    if (work.job.to_view) {
+        return work.panorama->height;
+    }
+    return work.job.to_layout ? kCubeFaceCount * work.cube.face_size : work.job.width / 2;
+}
+
+// Whether the caller has cancelled, asked with rows_done of the pass made.
+bool CancelledAt(const Work& work, int rows_done) {
+    return work.watch != nullptr && work.watch->Ask(rows_done, RowsTotal(work));
 }
 
 PixmapRef NewPanorama(const ConversionJob& job, int format,
@@ -156,7 +256,7 @@ Status Load(Work& work, JobInput& input) {
     // The cross pass may begin on the panorama's upper half while a cross file
     // is still decoding.
     if (work.plan == Plan::kExact && !deep && job.layout == CubeLayout::kHcross && job.jobs > 1 &&
-        job.input_bytes == nullptr) {
+        job.input_bytes == nullptr && job.preloaded == nullptr && !job.result_sink) {
         work.panorama = NewPanorama(job, PIXEL_RGB888, TPixmap::kFaultOnUse);
         work.early = std::make_unique<EarlyPass>(*work.panorama, job.jobs, &work.rows_done);
     }
@@ -178,14 +278,21 @@ Status Load(Work& work, JobInput& input) {
     return {};
 }
 
-// The 8-bit exact pass and its save: on one job the save follows the pass; on
-// more the save runs beside it, each row encoded once made.
+Status Save(Work& work);
+
+// The 8-bit exact pass and its save: on one job (or with a result sink) the
+// save follows the pass; on more the save runs beside it, each row encoded
+// once made.
 Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
     const ConversionJob& job = work.job;
     const CubeFaces& faces = work.source_faces;
     TPixmap& panorama = *work.panorama;
     SaveFailure failure;
     auto save = [&](PngRowFeed* feed) {
+        if (work.watch != nullptr) {
+            CancellableFeed rows(*feed, *work.watch);
+            return SavePng(panorama, job.output, job.format.compression, failure, &rows);
+        }
         return SavePng(panorama, job.output, job.format.compression, failure, feed);
     };
     bool saved = false;
@@ -199,19 +306,18 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
         work.rows_done = 0;
         PassStarted(work, panorama.height);
         const int32_t start = MillisecondClock();
-        if (job.jobs == 1) {
-            RunParallelExactPass(faces, panorama, 1, &work.rows_done);
+        if (job.jobs == 1 || job.result_sink) {
+            RunParallelExactPass(faces, panorama, job.jobs, &work.rows_done);
             pass_milliseconds = MillisecondsSince(start);
             PassEnded(work);
-            saved = save(nullptr);
-        } else {
-            int32_t end = start;
-            saved = RunParallelExactPassWithSave(
-                faces, panorama, job.jobs, &work.rows_done,
-                [&](PngRowFeed& feed) { return save(&feed); }, end);
-            pass_milliseconds = WrappingDifference(end, start);
-            PassEnded(work);
+            return CancelledAt(work, panorama.height) ? CancelledStatus(job) : Save(work);
         }
+        int32_t end = start;
+        saved = RunParallelExactPassWithSave(
+            faces, panorama, job.jobs, &work.rows_done,
+            [&](PngRowFeed& feed) { return save(&feed); }, end);
+        pass_milliseconds = WrappingDifference(end, start);
+        PassEnded(work);
     }
     return saved ? Status{} : CannotSave(job.output.name, failure);
 }
@@ -251,10 +357,22 @@ void Pass(Work& work) {
 }
 
 // Step 4: the save, of the panorama or of the cube map (one image, or six face
-// files), deep images first brought into the output's encoding.
+// files), deep images first brought into the output's encoding; or the result
+// handed to the sink.
 Status Save(Work& work) {
     const ConversionJob& job = work.job;
     const bool deep = work.deep;
+    if (job.result_sink) {
+        std::vector<PixmapRef> images =
+            job.to_layout ? work.cube.images : std::vector<PixmapRef>{work.panorama};
+        if (deep) {
+            for (const PixmapRef& image : images) {
+                ConvertPanoramaEncoding(*image, work.linear, job.format.IsLinear());
+            }
+        }
+        job.result_sink(images);
+        return {};
+    }
     auto save_one = [&](TPixmap& image, const OutputTarget& target) {
         SaveFailure failure;
         bool saved = false;
@@ -286,20 +404,41 @@ Status Save(Work& work) {
 Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
                         int32_t& pass_milliseconds) {
     pass_milliseconds = 0;
+    std::unique_ptr<JobWatch> watch;
+    if (events.rows_made || events.cancel_requested) {
+        watch = std::make_unique<JobWatch>(events);
+    }
+    // Every strip pass made for this job on this thread is watched (none when
+    // the watch is null).
+    const StripWatchScope watched(watch.get());
     JobInput input(job);
     const bool deep = job.format.IsDeep() || input.StartsDeepOnly();
-    Work work(job, events, ChoosePlan(job), deep);
+    Work work(job, events, ChoosePlan(job), deep, watch.get());
     const Status loaded = Load(work, input);
     if (!loaded.Ok()) {
         return loaded;
     }
+    if (CancelledAt(work, 0)) {
+        return CancelledStatus(job);
+    }
     if (work.plan == Plan::kExact && !deep) {
-        return ExactPassAndSave(work, pass_milliseconds);
+        try {
+            const Status status = ExactPassAndSave(work, pass_milliseconds);
+            if (status.Ok() && watch != nullptr) {
+                watch->Finished(RowsTotal(work));
+            }
+            return status;
+        } catch (const JobCancelled&) {
+            return CancelledStatus(job);
+        }
     }
     const int32_t start = MillisecondClock();
     Pass(work);
     pass_milliseconds = MillisecondsSince(start);
     work.source_faces = {};
     work.source.reset();  // its memory is free for the encoder
+    if (CancelledAt(work, RowsTotal(work))) {
+        return CancelledStatus(job);
+    }
     return Save(work);
 }

@@ -1,10 +1,11 @@
 // ConversionJob: one conversion, told without any command line: where the
-// source is (a file, six face files, or bytes already read), where the result
-// goes, the cube-map layout on either side, the geometry and sampling, the
-// size and the kind of file written. RunConversionJob carries it out in one
-// step list for every direction and depth: open each file once, load, refuse
-// or warn, create the result, the timed pass, save. The pass is chosen once
-// from the job and the source's kind (engine/conversion_plan.h).
+// source is (a file, six face files, bytes already read, or images already
+// decoded), where the result goes (files, or the caller's hands), the
+// cube-map layout on either side, the geometry and sampling, the size and the
+// kind of file written. RunConversionJob carries it out in one step list for
+// every direction and depth: open each file once, load, refuse or warn,
+// create the result, the timed pass, save. The pass is chosen once from the
+// job and the source's kind (engine/conversion_plan.h).
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/output_target.h"
 #include "engine/status.h"
@@ -20,13 +22,39 @@
 #include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
+// A source already in memory: the images a load would give, one (a cube map
+// in one image, or a panorama) or six in kCubeFaces order (six faces). deep:
+// PIXEL_RGBA_FLOAT pixmaps holding what image/deep_image.h says a deep load
+// holds, and the job runs a deep pass; otherwise 8-bit pixmaps as the
+// ordinary decoder chain gives them, and the job's format decides (a deep
+// pass widens them as the deep chain would).
+struct PreloadedSource {
+    struct Image {
+        PixmapRef pixels;
+        bool linear = false;  // deep values are linear light
+    };
+    std::vector<Image> images;
+    bool deep = false;
+};
+
+// Takes a job's result instead of its save: the panorama, the cube map's one
+// image, or its six face images in kCubeFaces order. Deep results
+// (PIXEL_RGBA_FLOAT) are in the output format's encoding, as the save would
+// get them; 8-bit ones are PIXEL_RGB888.
+using ResultSink = std::function<void(std::vector<PixmapRef>& images)>;
+
 struct ConversionJob {
     std::string input;       // a file, or a name holding {face} for six face files
     std::string input_name;  // what messages call a single input
     // The whole input already read (from a pipe, say), taken by the job; when
     // null the files named by input are read.
     std::string* input_bytes = nullptr;
-    OutputTarget output;  // a file name holding {face} stands for six face files
+    // When not null, the source itself, read in place of any file (input and
+    // input_name then only name it in messages, {face} in input standing for
+    // each of six faces).
+    const PreloadedSource* preloaded = nullptr;
+    OutputTarget output;     // a file name holding {face} stands for six face files
+    ResultSink result_sink;  // when set, takes the result and nothing is saved
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of a cube-map input; none: auto
     std::optional<CubeLayout> to_layout;  // set: a panorama input into a cube map in this layout
     // Set: the result is a view in this projection, height x width, from a
@@ -53,6 +81,18 @@ struct JobEvents {
     std::function<void(const std::string& file, int rows_total, const std::atomic<int>* rows_done)>
         pass_started;
     std::function<void()> pass_ended;
+    // Both of these are called one at a time, from whichever of the job's
+    // threads is at work (so they must not raise), and only when set: a job
+    // without them runs as before.
+    // Told of the rows the pass has made of its rows_total (the panorama's
+    // rows; for a cube map the texel rows of its six faces): before the pass,
+    // between its row strips, never going back, and once all are made.
+    std::function<void(int rows_done, int rows_total)> rows_made;
+    // Asked before the pass, between its row strips and before the save: true
+    // cancels the job. No strip is made after it, nothing is saved (a file
+    // written beside the pass is dropped, the old one left as it was), and the
+    // job returns a status of kind kCancelled.
+    std::function<bool()> cancel_requested;
 };
 
 // Carries out job. pass_milliseconds gets the pass's time: from its start to

@@ -37,7 +37,7 @@ class EarlyPass final : public TDecodeWatcher {
     // ordinary pass.
     bool Adopt(const PixmapRef& source);
 
-    // The rest of the pass with save beside it, as RunParallelPixelPassWithSave
+    // The rest of the pass with save beside it, as RunParallelExactPassWithSave
     // does; pass_time gets the milliseconds from the first strip the pass could
     // make to its last row.
     bool FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time);

@@ -1,6 +1,7 @@
 // Opening and decoding a job's files. A file is opened with OpenSourceFile
 // (regular files only, refused before a byte is read otherwise); bytes already
-// read are decoded from memory and let go of once decoded.
+// read are decoded from memory and let go of once decoded; a source already in
+// memory is taken as it is, each image by the name its file would have.
 #include "engine/job_input.h"
 
 #include <utility>
@@ -34,7 +35,7 @@ void JobInput::OpenFirst() {
         return;
     }
     first_opened_ = true;
-    if (job_.input_bytes == nullptr) {
+    if (job_.input_bytes == nullptr && job_.preloaded == nullptr) {
         first_stream_ = OpenSourceFile(first_name_, first_failure_);
     }
 }
@@ -51,7 +52,22 @@ std::unique_ptr<TStream> JobInput::Open(const std::string& name, LoadFailure& fa
     return OpenSourceFile(name, failure);
 }
 
+const PreloadedSource::Image& JobInput::Preloaded(const std::string& name) const {
+    const std::vector<PreloadedSource::Image>& images = job_.preloaded->images;
+    if (images.size() == kCubeFaceCount) {
+        for (size_t i = 0; i < images.size(); ++i) {
+            if (name == FaceFileName(job_.input, kCubeFaces[i])) {
+                return images[i];
+            }
+        }
+    }
+    return images.front();
+}
+
 bool JobInput::StartsDeepOnly() {
+    if (job_.preloaded != nullptr) {
+        return job_.preloaded->deep;
+    }
     if (job_.input_bytes != nullptr) {
         const std::string& bytes = *job_.input_bytes;
         return IsDeepOnlyData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -68,6 +84,9 @@ bool JobInput::StartsDeepOnly() {
 
 PixmapRef JobInput::LoadNarrow(const std::string& name, LoadFailure& failure,
                                TDecodeWatcher* watcher) {
+    if (job_.preloaded != nullptr) {
+        return Preloaded(name).pixels;
+    }
     if (job_.input_bytes != nullptr && name == job_.input) {
         TMemoryStream stream(std::move(*job_.input_bytes));
         std::string().swap(*job_.input_bytes);
@@ -78,6 +97,24 @@ PixmapRef JobInput::LoadNarrow(const std::string& name, LoadFailure& failure,
 }
 
 bool JobInput::LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure) {
+    if (job_.preloaded != nullptr) {
+        const PreloadedSource::Image& preloaded = Preloaded(name);
+        image.pixels = preloaded.pixels;
+        image.linear = preloaded.linear;
+        if (image.pixels->format != PIXEL_RGBA_FLOAT) {
+            // 8-bit pixels for a deep pass: widened as the deep chain widens
+            // what the ordinary chain decodes, v / 255.
+            const TPixmap& narrow = *preloaded.pixels;
+            image.pixels =
+                TPixmap::Create(narrow.width, narrow.height, PIXEL_RGBA_FLOAT, kRowAlignment);
+            for (int y = 0; y < narrow.height; ++y) {
+                for (int x = 0; x < narrow.width; ++x) {
+                    WritePixel(*image.pixels, x, y, ReadPixel(narrow, x, y));
+                }
+            }
+        }
+        return true;
+    }
     if (job_.input_bytes != nullptr && name == job_.input) {
         const bool loaded = LoadDeepImage(*job_.input_bytes, image, failure);
         std::string().swap(*job_.input_bytes);  // the file's bytes are done with
@@ -117,6 +154,13 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
     };
     const CubeSource source = LoadCubeSource(job_.input, job_.input_name, job_.layout, load);
     if (!source.refusal.empty()) {
+        // A refusal of one of six faces names that face's file.
+        for (const CubeFace face : kCubeFaces) {
+            const std::string name = DisplayName(FaceFileName(job_.input, face));
+            if (NamesSixFaces(job_) && source.refusal.rfind(name + ": ", 0) == 0) {
+                return StatusOfLine(Status::kBadInput, name, source.refusal);
+            }
+        }
         return StatusOfLine(Status::kBadInput, job_.input_name, source.refusal);
     }
     if (mixed) {

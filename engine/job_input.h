@@ -1,7 +1,8 @@
 // The source of one conversion, each of its files opened once: the first file
 // is opened before anything is decoded, so its first bytes tell its kind, and
 // is then decoded from that same stream; the other face files are opened as
-// they are loaded. Bytes already read (a pipe's) are decoded from memory.
+// they are loaded. Bytes already read (a pipe's) are decoded from memory; a
+// source already decoded (the library's in-memory conversion) is taken as it is.
 // Loads a cube map in any layout, or a panorama, at 8 bits or deep (floats),
 // with the notices of data that was not whole as warning lines.
 #pragma once
@@ -44,6 +45,8 @@ class JobInput {
     PixmapRef LoadNarrow(const std::string& name, LoadFailure& failure, TDecodeWatcher* watcher);
     bool LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure);
     std::string DisplayName(const std::string& name) const;
+    // The preloaded image a file of this name would hold.
+    const PreloadedSource::Image& Preloaded(const std::string& name) const;
 
     const ConversionJob& job_;
     std::string first_name_;

@@ -17,11 +17,21 @@ namespace {
 // to be touched rarely, few enough that the threads finish together.
 constexpr int kStripRows = 8;
 
+// The watch of the innermost StripWatchScope on this thread.
+thread_local StripWatch* current_watch = nullptr;
+
 }  // namespace
+
+StripWatchScope::StripWatchScope(StripWatch* watch) : previous_(current_watch) {
+    current_watch = watch;
+}
+
+StripWatchScope::~StripWatchScope() { current_watch = previous_; }
 
 StripPass::StripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done, int open_rows)
     : make_rows_(std::move(make_rows)),
       rows_done_(rows_done),
+      watch_(current_watch),
       height_(height),
       strips_((height + kStripRows - 1) / kStripRows),
       finished_(static_cast<size_t>(strips_), 0) {
@@ -58,6 +68,11 @@ StripPass::Take StripPass::TakeStrip(int& strip) {
         if (next >= open_strips_.load(std::memory_order_acquire)) {
             return kGateClosed;
         }
+        if (watch_ != nullptr &&
+            watch_->StopBeforeStrip(rows_finished_.load(std::memory_order_relaxed), height_)) {
+            Stop();
+            return kNoneLeft;
+        }
         if (next_strip_.compare_exchange_weak(next, next + 1, std::memory_order_relaxed)) {
             strip = next;
             return kTaken;
@@ -79,6 +94,9 @@ void StripPass::MakeStrip(int strip) {
     make_rows_(row_begin, row_end);
     if (rows_done_ != nullptr) {
         rows_done_->fetch_add(row_end - row_begin, std::memory_order_relaxed);
+    }
+    if (watch_ != nullptr) {
+        rows_finished_.fetch_add(row_end - row_begin, std::memory_order_relaxed);
     }
     Finished(strip);
 }

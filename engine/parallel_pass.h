@@ -26,6 +26,32 @@ int UsableCores();
 // same work on other rows.
 using RowStripWork = std::function<void(int row_begin, int row_end)>;
 
+// One who wants a word between the strips of the passes run for them (to tell
+// of progress, or to cancel): asked before each strip is taken, from
+// whichever thread takes it (several may ask at once), with the rows the pass
+// has finished of its rows_total. True stops the pass as Stop does.
+class StripWatch {
+  public:
+    virtual bool StopBeforeStrip(int rows_finished, int rows_total) = 0;
+
+  protected:
+    ~StripWatch() = default;
+};
+
+// While it lives, every StripPass made on this thread asks watch (a pass keeps
+// the watch it was made with, on every thread that makes its strips). Scopes
+// nest. Without one a pass asks nobody, at the cost of one test per strip.
+class StripWatchScope {
+  public:
+    explicit StripWatchScope(StripWatch* watch);
+    ~StripWatchScope();
+    StripWatchScope(const StripWatchScope&) = delete;
+    StripWatchScope& operator=(const StripWatchScope&) = delete;
+
+  private:
+    StripWatch* previous_;
+};
+
 // One pass over rows 0 .. height - 1 dealt out strip by strip, in order, to
 // whichever threads ask. A gate may hold back the strips below a row until
 // what they read is there. As a PngRowFeed it hands an encoder the rows made
@@ -55,6 +81,8 @@ class StripPass final : public PngRowFeed {
 
     const RowStripWork make_rows_;
     std::atomic<int>* const rows_done_;
+    StripWatch* const watch_;            // the scope's when the pass was made, or null
+    std::atomic<int> rows_finished_{0};  // counted for watch_ only
     const int height_;
     const int strips_;
     std::atomic<int> next_strip_{0};

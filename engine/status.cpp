@@ -9,6 +9,28 @@ Status StatusOfLine(Status::Kind kind, const std::string& file, const std::strin
     return {kind, "", line};
 }
 
-std::string DescribeStatus(const Status& status) {
+namespace cube2latlon {
+
+std::string Describe(const Status& status) {
     return status.file.empty() ? status.detail : status.file + ": " + status.detail;
 }
+
+const char* KindName(Status::Kind kind) {
+    switch (kind) {
+        case Status::kOk:
+            return "ok";
+        case Status::kBadInput:
+            return "bad input";
+        case Status::kCannotWrite:
+            return "cannot write";
+        case Status::kInternal:
+            return "internal";
+        case Status::kCancelled:
+            return "cancelled";
+        case Status::kBadOptions:
+            break;
+    }
+    return "bad options";
+}
+
+}  // namespace cube2latlon

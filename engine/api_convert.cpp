@@ -1,0 +1,417 @@
+// Convert and ConvertFile: the public options checked (in the converter's
+// words, without its dashes) and turned into one ConversionJob, which
+// RunConversionJob carries out. ConvertFile's job reads and writes files, as
+// the converter's does; Convert's job takes its source already decoded (the
+// pixmaps the decoders would have made of the same samples) and hands its
+// result back instead of saving it, so both run the same steps and passes.
+// The caller's callbacks become the job's events, each call guarded.
+#include <cmath>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cube2latlon/convert.h"
+#include "cube2latlon/cube2latlon.h"
+#include "engine/api_adapters.h"
+#include "engine/conversion_job.h"
+#include "engine/conversion_limits.h"
+#include "engine/layout_source.h"
+#include "engine/parallel_pass.h"
+#include "image/loader.h"
+
+#ifndef C2L_VERSION
+#error "C2L_VERSION must name the project version"
+#endif
+
+namespace cube2latlon {
+
+// The public enums name the engine's values in the engine's order.
+static_assert(static_cast<int>(CubeFace::kRight) == static_cast<int>(::CubeFace::kRight) &&
+              static_cast<int>(CubeFace::kBack) == static_cast<int>(::CubeFace::kBack) &&
+              kCubeFaceCount == ::kCubeFaceCount);
+static_assert(static_cast<int>(Filter::kNearest) == static_cast<int>(SampleFilter::kNearest) &&
+              static_cast<int>(Filter::kLanczos3) == static_cast<int>(SampleFilter::kLanczos3));
+static_assert(static_cast<int>(CubeMapLayout::kHcross) - 1 ==
+                  static_cast<int>(::CubeLayout::kHcross) &&
+              static_cast<int>(CubeMapLayout::kFaces) - 1 ==
+                  static_cast<int>(::CubeLayout::kFaces));
+
+namespace {
+
+// The most threads a conversion takes, as the converter's --jobs.
+constexpr int kMaxJobs = 1024;
+
+enum class Direction { kIntoPanorama, kIntoCubeMap };
+
+std::string KindText(const Projection& projection) {
+    return projection.IsCubeMap() ? "a cube map" : "an equirectangular panorama";
+}
+
+Status DirectionOf(const Projection& from, const Projection& to, Direction& direction) {
+    if (from.IsCubeMap() == to.IsCubeMap()) {
+        return BadOptions("",
+                          "a conversion turns a cube map into an equirectangular panorama or "
+                          "a panorama into a cube map, not " +
+                              KindText(from) + " into " + KindText(to));
+    }
+    if (to.IsCubeMap() && to.layout == CubeMapLayout::kAuto) {
+        return BadOptions("", "a cube map made needs a layout; auto is for a source");
+    }
+    direction = to.IsCubeMap() ? Direction::kIntoCubeMap : Direction::kIntoPanorama;
+    return {};
+}
+
+std::string NumberText(double value) {
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (!text.empty() && text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+SamplingOptions SamplingOf(const ConvertOptions& options) {
+    SamplingOptions sampling;
+    sampling.filter = EngineFilter(options.filter);
+    sampling.supersample = options.supersample;
+    sampling.turn = {options.yaw, options.pitch, options.roll};
+    return sampling;
+}
+
+// What the options ask that cannot be done, or nothing.
+Status OptionsMistake(const ConvertOptions& options, Direction direction) {
+    if (options.supersample < 1 || options.supersample > kMaxSupersample) {
+        return BadOptions("", "supersample needs a number from 1 to " +
+                                  std::to_string(kMaxSupersample) + ", not " +
+                                  std::to_string(options.supersample));
+    }
+    const struct {
+        const char* name;
+        double degrees;
+    } turns[] = {{"yaw", options.yaw}, {"pitch", options.pitch}, {"roll", options.roll}};
+    for (const auto& turn : turns) {
+        if (!(turn.degrees >= -360 && turn.degrees <= 360)) {
+            return BadOptions("", std::string(turn.name) + " needs degrees from -360 to 360, not " +
+                                      NumberText(turn.degrees));
+        }
+    }
+    if (options.jobs < 0 || options.jobs > kMaxJobs) {
+        return BadOptions("", "jobs needs 0 (every core) or a number from 1 to " +
+                                  std::to_string(kMaxJobs) + ", not " +
+                                  std::to_string(options.jobs));
+    }
+    if (direction == Direction::kIntoCubeMap) {
+        if (options.face_size < 0 || options.face_size > kMaxConvertFaceSize) {
+            return BadOptions("",
+                              "face size needs 0 (the panorama's width / 4) or a number from "
+                              "1 to " +
+                                  std::to_string(kMaxConvertFaceSize) + ", not " +
+                                  std::to_string(options.face_size));
+        }
+        if (options.geometry == Geometry::kExact) {
+            return BadOptions("",
+                              "a cube map is made with the centred geometry; the exact "
+                              "geometry is for a panorama");
+        }
+        return {};
+    }
+    if (options.width < 2 || options.width > kMaxConvertWidth || options.width % 2 != 0) {
+        return BadOptions("", "width needs an even number from 2 to " +
+                                  std::to_string(kMaxConvertWidth) + ", not " +
+                                  std::to_string(options.width));
+    }
+    if (options.geometry == Geometry::kExact && !IsPlainSampling(SamplingOf(options))) {
+        return BadOptions("",
+                          "filters, supersampling and turns sample at pixel and texel centres "
+                          "and need the centred geometry; the exact geometry reads one "
+                          "texel per pixel with cube2latlon's scales");
+    }
+    return {};
+}
+
+// The job both calls share: direction, layouts, geometry, sampling, sizes.
+ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const Projection& to,
+                    Direction direction) {
+    ConversionJob job;
+    if (direction == Direction::kIntoPanorama) {
+        job.layout = EngineLayout(from.layout);
+    } else {
+        job.to_layout = EngineLayout(to.layout);
+    }
+    job.sampling = SamplingOf(options);
+    const bool centred = options.geometry == Geometry::kCentred ||
+                         (options.geometry == Geometry::kAuto && !IsPlainSampling(job.sampling));
+    job.geometry = centred ? PanoramaGeometry::kCentred : PanoramaGeometry::kExact;
+    job.width = options.width;
+    job.face_size = options.face_size;
+    job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    return job;
+}
+
+// The caller's callbacks as the job's events. Every call is guarded: one that
+// raises cancels the conversion, which then ends in kInternal saying so.
+class EventBridge {
+  public:
+    explicit EventBridge(const Callbacks& callbacks) : callbacks_(callbacks) {
+        if (callbacks.warning) {
+            events.warn = [this](const std::string& line) {
+                Call([&] { callbacks_.warning(line); });
+            };
+        }
+        if (callbacks.progress) {
+            events.rows_made = [this](int rows_done, int rows_total) {
+                Call([&] { callbacks_.progress(Progress{rows_done, rows_total}); });
+            };
+        }
+        if (callbacks.progress || callbacks.cancel) {
+            // Asked as well when only progress is told, so a raise can stop it.
+            events.cancel_requested = [this] {
+                bool cancel = false;
+                if (callbacks_.cancel) {
+                    Call([&] { cancel = callbacks_.cancel(); });
+                }
+                return cancel || Raised();
+            };
+        }
+    }
+
+    // The job's status, or the raise that ended it.
+    Status Outcome(const Status& status) {
+        const std::lock_guard<std::mutex> held(turn_);
+        return raised_ ? Status{Status::kInternal, "", "a callback raised: " + raise_} : status;
+    }
+
+    JobEvents events;
+
+  private:
+    template <typename Body>
+    void Call(Body body) {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            Note(error.what());
+        } catch (...) {
+            Note("an exception of no standard type");
+        }
+    }
+
+    void Note(const char* what) {
+        const std::lock_guard<std::mutex> held(turn_);
+        if (!raised_) {
+            raised_ = true;
+            raise_ = what;
+        }
+    }
+
+    bool Raised() {
+        const std::lock_guard<std::mutex> held(turn_);
+        return raised_;
+    }
+
+    const Callbacks& callbacks_;
+    std::mutex turn_;
+    bool raised_ = false;  // under turn_
+    std::string raise_;    // under turn_
+};
+
+Status Run(const ConversionJob& job, const Callbacks& callbacks) {
+    InstallPixmapLoaders();
+    EventBridge bridge(callbacks);
+    int32_t pass_milliseconds = 0;
+    const Status status = RunConversionJob(job, bridge.events, pass_milliseconds);
+    return bridge.Outcome(status);
+}
+
+bool NamesSixFaces(const std::string& path) {
+    return path.find(kFacePlaceholder) != std::string::npos;
+}
+
+// The output format that gives results of samples in memory: the PNG of that
+// depth, or floats (OpenEXR's, which keep alpha).
+OutputFormat FormatOfSamples(SampleType samples, bool keep_alpha) {
+    switch (samples) {
+        case SampleType::kU8:
+            return {OutputKind::kPng, 8, keep_alpha, 0};
+        case SampleType::kU16:
+            return {OutputKind::kPng, 16, keep_alpha, 0};
+        case SampleType::kF32:
+            break;
+    }
+    return {OutputKind::kExr, 8, keep_alpha, 0};
+}
+
+}  // namespace
+
+std::optional<::CubeLayout> EngineLayout(CubeMapLayout layout) {
+    if (layout == CubeMapLayout::kAuto) {
+        return std::nullopt;
+    }
+    return static_cast<::CubeLayout>(static_cast<int>(layout) - 1);
+}
+
+::SampleFilter EngineFilter(Filter filter) { return static_cast<::SampleFilter>(filter); }
+
+const char* CubeFaceName(CubeFace face) { return ::CubeFaceName(static_cast<::CubeFace>(face)); }
+
+const char* CubeMapLayoutName(CubeMapLayout layout) {
+    const std::optional<::CubeLayout> engine = EngineLayout(layout);
+    return engine ? ::CubeLayoutName(*engine) : "auto";
+}
+
+std::optional<CubeMapLayout> CubeMapLayoutNamed(std::string_view name) {
+    if (name == "auto") {
+        return CubeMapLayout::kAuto;
+    }
+    const std::optional<::CubeLayout> engine = ::CubeLayoutNamed(name);
+    if (!engine) {
+        return std::nullopt;
+    }
+    return static_cast<CubeMapLayout>(static_cast<int>(*engine) + 1);
+}
+
+const char* FilterName(Filter filter) { return SampleFilterName(EngineFilter(filter)); }
+
+const char* Version() { return C2L_VERSION; }
+
+Status Convert(std::span<const Image> input, const Projection& from, const Projection& to,
+               const ConvertOptions& options, Output& output, const Callbacks& callbacks) {
+    return Guarded([&]() -> Status {
+        Direction direction = Direction::kIntoPanorama;
+        Status mistake = DirectionOf(from, to, direction);
+        if (mistake.Ok()) {
+            mistake = OptionsMistake(options, direction);
+        }
+        if (!mistake.Ok()) {
+            return mistake;
+        }
+        const bool six = direction == Direction::kIntoPanorama &&
+                         (from.layout == CubeMapLayout::kFaces ||
+                          (from.layout == CubeMapLayout::kAuto && input.size() == 6));
+        const size_t images = six ? kCubeFaceCount : 1;
+        if (input.size() != images) {
+            return BadOptions("", std::string(six ? "a cube map in the faces layout is six images"
+                                                  : "a panorama, or a cube map in one image, is "
+                                                    "one image") +
+                                      ", not " + std::to_string(input.size()));
+        }
+        ConversionJob job = JobOf(options, from, to, direction);
+        if (six) {
+            job.layout = ::CubeLayout::kFaces;
+        }
+        job.input = six ? std::string(kFacePlaceholder) + " face" : "input image";
+        job.input_name = six ? "input faces" : "input image";
+        job.format = FormatOfSamples(options.samples, options.keep_alpha);
+        // The pass is deep when the result is, or the source holds what only
+        // the deep chain reads (floats, linear light).
+        bool deep = job.format.IsDeep();
+        for (size_t i = 0; i < input.size(); ++i) {
+            if (input[i].Empty()) {
+                return {Status::kBadInput,
+                        six ? FaceFileName(job.input, ::kCubeFaces[i]) : job.input,
+                        "an empty image"};
+            }
+            deep = deep || input[i].Samples() == SampleType::kF32 ||
+                   input[i].ColourEncoding() == Encoding::kLinear;
+        }
+        PreloadedSource source;
+        source.deep = deep;
+        for (const Image& image : input) {
+            source.images.push_back({deep ? DeepPixmapOf(image) : NarrowPixmapOf(image),
+                                     image.ColourEncoding() == Encoding::kLinear});
+        }
+        job.preloaded = &source;
+        std::vector<PixmapRef> results;
+        job.result_sink = [&results](std::vector<PixmapRef>& images) { results = images; };
+        const Status status = Run(job, callbacks);
+        if (!status.Ok()) {
+            return status;
+        }
+        // The result as the file would hold it once decoded.
+        const int channels = options.keep_alpha ? 4 : 3;
+        const Encoding encoding =
+            options.samples == SampleType::kF32 ? Encoding::kLinear : Encoding::kSrgb;
+        auto image_of = [&](const PixmapRef& pixels) {
+            return pixels->format == PIXEL_RGBA_FLOAT
+                       ? ImageOfDeep(pixels, channels, options.samples, encoding)
+                       : ImageOfNarrow(pixels);
+        };
+        Output made;
+        if (to.layout == CubeMapLayout::kFaces && direction == Direction::kIntoCubeMap) {
+            for (int face = 0; face < kCubeFaceCount; ++face) {
+                made.faces[face] = image_of(results[face]);
+                if (made.faces[face].Empty()) {
+                    return OutOfMemory();
+                }
+            }
+        } else {
+            made.image = image_of(results.front());
+            if (made.image.Empty()) {
+                return OutOfMemory();
+            }
+        }
+        output = std::move(made);
+        return {};
+    });
+}
+
+Status Convert(const Image& input, const Projection& from, const Projection& to,
+               const ConvertOptions& options, Output& output, const Callbacks& callbacks) {
+    return Convert(std::span<const Image>(&input, 1), from, to, options, output, callbacks);
+}
+
+Status ConvertFile(const std::string& input_path, const std::string& output_path,
+                   const ConvertFileOptions& options, const Callbacks& callbacks) {
+    return Guarded([&]() -> Status {
+        const ConvertOptions& convert = options.convert;
+        Direction direction = Direction::kIntoPanorama;
+        Status mistake = DirectionOf(options.from, options.to, direction);
+        if (mistake.Ok()) {
+            mistake = OptionsMistake(convert, direction);
+        }
+        FileFormat format = options.write.format;
+        if (mistake.Ok() && format == FileFormat::kByExtension) {
+            mistake = FormatOfPath(output_path, format);
+        }
+        if (!mistake.Ok()) {
+            return mistake;
+        }
+        if (options.write.compression < 0 || options.write.compression > 9) {
+            return BadOptions(output_path, "compression needs a level from 0 to 9, not " +
+                                               std::to_string(options.write.compression));
+        }
+        if (format == FileFormat::kPng && convert.samples == SampleType::kF32) {
+            return BadOptions(output_path,
+                              "f32 samples are written as Radiance HDR or OpenEXR; "
+                              "a PNG holds u8 or u16");
+        }
+        if (format == FileFormat::kHdr && convert.keep_alpha) {
+            return BadOptions(output_path,
+                              "keeping alpha needs PNG or OpenEXR output; Radiance "
+                              "HDR has no alpha");
+        }
+        const bool faces_in =
+            direction == Direction::kIntoPanorama && options.from.layout == CubeMapLayout::kFaces;
+        const bool faces_out =
+            direction == Direction::kIntoCubeMap && options.to.layout == CubeMapLayout::kFaces;
+        for (const auto& [faces, path] :
+             {std::pair{faces_in, input_path}, std::pair{faces_out, output_path}}) {
+            if (faces && !NamesSixFaces(path)) {
+                return BadOptions(path,
+                                  "six faces need a name holding {face}, e.g. sky-{face}.png");
+            }
+        }
+        ConversionJob job = JobOf(convert, options.from, options.to, direction);
+        job.input = input_path;
+        job.input_name = input_path;
+        job.output = {output_path, output_path, nullptr};
+        const int depth =
+            convert.samples == SampleType::kU16 && format == FileFormat::kPng ? 16 : 8;
+        job.format = {format == FileFormat::kHdr   ? OutputKind::kHdr
+                      : format == FileFormat::kExr ? OutputKind::kExr
+                                                   : OutputKind::kPng,
+                      depth, convert.keep_alpha, options.write.compression};
+        return Run(job, callbacks);
+    });
+}
+
+}  // namespace cube2latlon

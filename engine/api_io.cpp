@@ -1,0 +1,207 @@
+// ReadImage and WriteImage on the engine's decoders and writers: a file is
+// opened once (regular files only), its first bytes say which chain decodes
+// it (the deep one for 16-bit PNG, Radiance and OpenEXR, which keeps every
+// bit; the ordinary one otherwise, which keeps grey as grey), and a write goes
+// through the writers the conversions use, by the file's kind.
+#include <cstring>
+#include <memory>
+
+#include "cube2latlon/image_io.h"
+#include "engine/api_adapters.h"
+#include "engine/deep_pass.h"
+#include "engine/output_target.h"
+#include "engine/status.h"
+#include "image/deep_loader.h"
+#include "image/deep_png.h"
+#include "image/loader.h"
+#include "image/source_file.h"
+
+namespace cube2latlon {
+
+namespace {
+
+// The kinds of file written, each with its extension and name: the one table
+// FormatOfPath and its refusal read.
+struct FormatEntry {
+    FileFormat format;
+    const char* extension;
+    const char* name;
+};
+constexpr FormatEntry kFormats[] = {
+    {FileFormat::kPng, "png", "PNG"},
+    {FileFormat::kHdr, "hdr", "Radiance HDR"},
+    {FileFormat::kExr, "exr", "OpenEXR"},
+};
+
+// "PNG (.png), Radiance HDR (.hdr) and OpenEXR (.exr)".
+std::string KnownFormats() {
+    std::string text;
+    const size_t count = std::size(kFormats);
+    for (size_t i = 0; i < count; ++i) {
+        text += i == 0 ? "" : (i + 1 == count ? " and " : ", ");
+        text += std::string(kFormats[i].name) + " (." + kFormats[i].extension + ")";
+    }
+    return text;
+}
+
+// Whether the first bytes of a file are a PNG of 16 bits a channel: the
+// signature, then the IHDR chunk, whose bit depth is byte 24 of the file.
+bool IsSixteenBitPng(const uint8_t* head, size_t size) {
+    return size >= 25 && IsPngData(head, size) && std::memcmp(head + 12, "IHDR", 4) == 0 &&
+           head[24] == 16;
+}
+
+Status CannotRead(const std::string& path, const LoadFailure& failure) {
+    LoadFailure reason = failure;
+    if (reason.kind == LoadFailure::kUnrecognised) {
+        reason.detail = "not a PNG, JPEG, Radiance HDR or OpenEXR image";
+    }
+    return StatusOfLine(Status::kBadInput, path, DescribeLoadFailure(path, reason));
+}
+
+Status CannotWrite(const std::string& path, const SaveFailure& failure) {
+    return StatusOfLine(Status::kCannotWrite, path, DescribeSaveFailure(path, failure));
+}
+
+// A deep decode as an image: floats where the file held linear light, 16 bits
+// where it held them, 8 otherwise; 3 channels, 4 with alpha.
+Image ImageOfDecoded(const TDeepImage& decoded) {
+    const int channels = decoded.alpha ? 4 : 3;
+    if (decoded.linear) {
+        return ImageOfDeep(decoded.pixels, channels, SampleType::kF32, Encoding::kLinear);
+    }
+    return ImageOfDeep(decoded.pixels, channels,
+                       decoded.bits == 16 ? SampleType::kU16 : SampleType::kU8, Encoding::kSrgb);
+}
+
+OutputKind KindOf(FileFormat format) {
+    switch (format) {
+        case FileFormat::kHdr:
+            return OutputKind::kHdr;
+        case FileFormat::kExr:
+            return OutputKind::kExr;
+        default:
+            break;
+    }
+    return OutputKind::kPng;
+}
+
+}  // namespace
+
+const char* FileFormatName(FileFormat format) {
+    for (const FormatEntry& entry : kFormats) {
+        if (entry.format == format) {
+            return entry.extension;
+        }
+    }
+    return "by extension";
+}
+
+Status FormatOfPath(const std::string& path, FileFormat& format) {
+    return Guarded([&]() -> Status {
+        const size_t dot = path.rfind('.');
+        const size_t slash = path.find_last_of("/\\");
+        if (dot == std::string::npos || (slash != std::string::npos && slash > dot)) {
+            return BadOptions(
+                path,
+                "no extension to tell the kind of file; the kinds written are " + KnownFormats());
+        }
+        std::string extension = path.substr(dot + 1);
+        for (char& c : extension) {
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        }
+        for (const FormatEntry& entry : kFormats) {
+            if (extension == entry.extension) {
+                format = entry.format;
+                return {};
+            }
+        }
+        return BadOptions(path, "unknown kind of file \"." + path.substr(dot + 1) +
+                                    "\"; the kinds written are " + KnownFormats());
+    });
+}
+
+Status ReadImage(const std::string& path, Image& image, std::string* notice) {
+    return Guarded([&]() -> Status {
+        InstallPixmapLoaders();
+        LoadFailure failure;
+        std::unique_ptr<TCStream> stream = OpenSourceFile(path, failure);
+        if (stream == nullptr) {
+            return CannotRead(path, failure);
+        }
+        uint8_t head[32];
+        const size_t got = stream->Read(head, sizeof head);
+        if (!stream->Seek(0)) {
+            return CannotRead(path, {LoadFailure::kCannotOpen, "cannot read"});
+        }
+        Image read;
+        if (IsDeepOnlyData(head, got) || IsSixteenBitPng(head, got)) {
+            TDeepImage decoded;
+            if (!LoadDeepImageFromStream(*stream, decoded, failure)) {
+                return CannotRead(path, failure);
+            }
+            read = ImageOfDecoded(decoded);
+        } else {
+            const PixmapRef pixmap = LoadPixmapFromStream(*stream, &failure);
+            if (pixmap == nullptr) {
+                return CannotRead(path, failure);
+            }
+            read = ImageOfNarrow(pixmap);
+        }
+        if (read.Empty()) {
+            return OutOfMemory();
+        }
+        image = std::move(read);
+        if (notice != nullptr) {
+            *notice = failure.notice;
+        }
+        return {};
+    });
+}
+
+Status WriteImage(const std::string& path, const Image& image, const WriteOptions& options) {
+    return Guarded([&]() -> Status {
+        FileFormat format = options.format;
+        if (format == FileFormat::kByExtension) {
+            const Status known = FormatOfPath(path, format);
+            if (!known.Ok()) {
+                return known;
+            }
+        }
+        if (options.compression < 0 || options.compression > 9) {
+            return BadOptions(path, "compression needs a level from 0 to 9, not " +
+                                        std::to_string(options.compression));
+        }
+        if (image.Empty()) {
+            return {Status::kBadInput, path, "an empty image has nothing to write"};
+        }
+        const OutputTarget target{path, path, nullptr};
+        SaveFailure failure;
+        const bool linear = image.ColourEncoding() == Encoding::kLinear;
+        int depth = 8;
+        if (format == FileFormat::kPng) {
+            depth = options.png_depth != 0 ? options.png_depth
+                                           : (image.Samples() == SampleType::kU8 ? 8 : 16);
+            if (depth != 8 && depth != 16) {
+                return BadOptions(
+                    path, "a PNG holds 8 or 16 bits a channel, not " + std::to_string(depth));
+            }
+            if (depth == 8 && image.Samples() == SampleType::kU8 && !linear) {
+                // The samples as they are, grey kept grey: the 8-bit writer.
+                const PixmapRef pixmap = NarrowPixmapOf(image);
+                return SavePng(*pixmap, target, options.compression, failure)
+                           ? Status{}
+                           : CannotWrite(path, failure);
+            }
+        }
+        // Every other write goes through floats, in the file's encoding.
+        const PixmapRef pixels = DeepPixmapOf(image);
+        const OutputFormat output{KindOf(format), depth,
+                                  image.HasAlpha() && format != FileFormat::kHdr,
+                                  options.compression};
+        ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
+        return SaveDeep(*pixels, output, target, failure) ? Status{} : CannotWrite(path, failure);
+    });
+}
+
+}  // namespace cube2latlon

@@ -1,0 +1,117 @@
+// Conversions between projections: a cube map (any layout) into an
+// equirectangular panorama, and a panorama into a cube map, at every depth.
+// Convert works image to image in memory; ConvertFile works file to file and
+// overlaps decoding, the pass and encoding where it can. For the same options
+// both give the same values: Convert's result is what ConvertFile's file holds
+// once decoded (for Radiance and OpenEXR, before the file's own rounding to
+// RGBE or half floats).
+#pragma once
+
+#include <array>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "cube2latlon/image.h"
+#include "cube2latlon/image_io.h"
+#include "cube2latlon/projection.h"
+#include "cube2latlon/status.h"
+
+namespace cube2latlon {
+
+enum class Filter { kNearest, kBilinear, kBicubic, kLanczos3 };
+
+// "nearest", "bilinear", "bicubic", "lanczos3".
+const char* FilterName(Filter filter);
+
+// The geometry of a conversion into a panorama.
+enum class Geometry {
+    kAuto,     // exact for plain sampling (nearest, one sample, no turn), centred otherwise
+    kExact,    // cube2latlon's own: one texel per pixel with scales s - 1 and W - 1
+    kCentred,  // pixel and texel centres; what filters, supersampling and turns need
+};
+
+struct ConvertOptions {
+    Filter filter = Filter::kNearest;
+    int supersample = 1;  // N x N samples per output pixel, 1 to 8
+    // The turn of the view in degrees, -360 to 360: yaw to the right, pitch
+    // up, roll clockwise as seen from the centre.
+    double yaw = 0;
+    double pitch = 0;
+    double roll = 0;
+    // Of a panorama made; a cube map is always made centred (kExact is refused).
+    Geometry geometry = Geometry::kAuto;
+    int width = 2048;   // of a panorama made: even, 2 to 16384; its height is width / 2
+    int face_size = 0;  // of a cube map made: 1 to 4096; 0: the panorama's width / 4
+    int jobs = 0;       // threads for the pass, 1 to 1024; 0: every core the process may use
+    // The result's samples: u8 (8-bit PNG), u16 (16-bit PNG), both sRGB; f32
+    // linear light (Radiance HDR, OpenEXR). A file's format decides for
+    // ConvertFile: a PNG takes u8 or u16 from here, the others are floats.
+    SampleType samples = SampleType::kU8;
+    bool keep_alpha = false;  // RGBA out (not Radiance); RGB otherwise
+};
+
+// How far the pass has got: rows_done of rows_total rows of the result (for a
+// cube map, texel rows of its six faces).
+struct Progress {
+    int rows_done = 0;
+    int rows_total = 0;
+    double Fraction() const { return rows_total > 0 ? double(rows_done) / rows_total : 0.0; }
+};
+
+// What a conversion tells its caller while it works, and asks. Every member
+// may be empty. The calls may come from any of the conversion's threads, but
+// one at a time; none of them may take long. A callback that raises ends the
+// conversion with kInternal.
+struct Callbacks {
+    // Before the pass and between its row strips, rows_done never going back;
+    // when the conversion succeeds the last call has rows_done == rows_total.
+    std::function<void(const Progress& progress)> progress;
+    // Asked before the pass, between its row strips and before the save: true
+    // stops the conversion, which then writes nothing (a file being written
+    // beside the pass is dropped, one already there stays as it was) and
+    // returns kCancelled.
+    std::function<bool()> cancel;
+    // A source converted all the same has something a person should know: one
+    // line naming the file (its data was not whole, a cross is not 4:3).
+    std::function<void(const std::string& line)> warning;
+};
+
+// A conversion's result: the panorama, or the cube map's one image, in image;
+// a cube map in the faces layout as six images, by face (right, left, up,
+// down, front, back), in faces.
+struct Output {
+    Image image;
+    std::array<Image, kCubeFaceCount> faces;
+
+    Image& Face(CubeFace face) { return faces[static_cast<int>(face)]; }
+    const Image& Face(CubeFace face) const { return faces[static_cast<int>(face)]; }
+};
+
+// Converts input, in projection from, into projection to: a cube map into an
+// equirectangular panorama or a panorama into a cube map. A cube map in the
+// faces layout is six images in CubeFace order (one size, square); anything
+// else is one. Messages name the source "input image" (a face "right face",
+// and so on). output is replaced on success, left as it was otherwise.
+Status Convert(std::span<const Image> input, const Projection& from, const Projection& to,
+               const ConvertOptions& options, Output& output, const Callbacks& callbacks = {});
+// The same for one image.
+Status Convert(const Image& input, const Projection& from, const Projection& to,
+               const ConvertOptions& options, Output& output, const Callbacks& callbacks = {});
+
+struct ConvertFileOptions {
+    Projection from = Projection::CubeMap(CubeMapLayout::kHcross);
+    Projection to = Projection::Equirectangular();
+    ConvertOptions convert;
+    // The file's kind (by the output's extension unless named) and a PNG's
+    // deflate level; png_depth is not read (convert.samples says it).
+    WriteOptions write;
+};
+
+// Converts the file at input_path into the file at output_path. Six face
+// files are named by a path holding {face} (sky-{face}.png), on either side.
+// The output is replaced only by a whole new file.
+Status ConvertFile(const std::string& input_path, const std::string& output_path,
+                   const ConvertFileOptions& options, const Callbacks& callbacks = {});
+
+}  // namespace cube2latlon

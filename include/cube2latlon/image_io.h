@@ -1,0 +1,58 @@
+// Reading and writing images in the formats the engine reads and writes.
+#pragma once
+
+#include <string>
+
+#include "cube2latlon/image.h"
+#include "cube2latlon/status.h"
+
+namespace cube2latlon {
+
+// The kinds of file written.
+enum class FileFormat {
+    kByExtension,  // from the name: .png, .hdr, .exr (in any case)
+    kPng,          // PNG, 8 or 16 bits a channel
+    kHdr,          // Radiance RGBE (.hdr): linear RGB, no alpha
+    kExr,          // OpenEXR (.exr): linear half floats, RGB or RGBA
+};
+
+// "png", "hdr", "exr" ("by extension" for kByExtension).
+const char* FileFormatName(FileFormat format);
+
+// The format a file name's extension names; kBadOptions, saying which
+// formats are known, for any other name.
+Status FormatOfPath(const std::string& path, FileFormat& format);
+
+// Reads the image in the file at path: PNG (every colour type and depth,
+// interlaced or not), JPEG, Radiance HDR or OpenEXR, told apart by their
+// content, whatever the name says.
+//   8-bit PNG, JPEG   u8, sRGB; grey stays 1 channel, alpha (or PNG
+//                     transparency) gives 4 (grey with alpha too)
+//   16-bit PNG        u16, sRGB; 3 channels, 4 with alpha (grey as RGB)
+//   Radiance, OpenEXR f32, linear; 3 channels, 4 when the file has alpha
+// kBadInput naming the file when it cannot be read or decoded; image is then
+// left as it was. notice, when given, gets what a person should know about a
+// file read all the same (its data ends early and the rest is filled in), or
+// is emptied.
+Status ReadImage(const std::string& path, Image& image, std::string* notice = nullptr);
+
+struct WriteOptions {
+    FileFormat format = FileFormat::kByExtension;
+    // Bits per channel of a PNG: 8 or 16; 0 takes them from the image (u8: 8,
+    // u16 and f32: 16).
+    int png_depth = 0;
+    // PNG deflate level, 0 (stored, fastest) to 9 (smallest).
+    int compression = 6;
+};
+
+// Writes image to path as options say. A file already there is replaced only
+// by the whole new file (a failed write leaves it as it was). Colour is
+// brought into the file's encoding (sRGB for PNG, linear for Radiance and
+// OpenEXR); a PNG holds values to [0, 1] and rounds them to its depth;
+// Radiance drops alpha. Grey becomes RGB (red = green = blue), except that an
+// 8-bit PNG keeps grey without alpha as grey.
+// kBadOptions for an unknown extension or a depth other than 8 or 16,
+// kCannotWrite when the file cannot be written, kBadInput for an empty image.
+Status WriteImage(const std::string& path, const Image& image, const WriteOptions& options = {});
+
+}  // namespace cube2latlon

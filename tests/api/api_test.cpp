@@ -1,0 +1,527 @@
+// The public API from a caller's seat: only include/cube2latlon and the
+// installed library's target. Images written and read back at every depth,
+// the in-memory conversion against the file conversion (the file decoded and
+// compared value by value), refusals in the engine's words, cancellation from
+// every kind of pass, progress to the last row, and callbacks that raise.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cube2latlon/cube2latlon.h"
+
+namespace c2l = cube2latlon;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder, removed with what it holds.
+class Scratch {
+  public:
+    Scratch() {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("c2l-api-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    fs::path path_;
+};
+
+// The value sample c of pixel (x, y) holds: distinct between neighbours, so a
+// misplaced sample shows, and covering the type's range.
+double Pattern(int x, int y, int c) {
+    const uint32_t h = (static_cast<uint32_t>(x) * 73856093u) ^
+                       (static_cast<uint32_t>(y) * 19349663u) ^
+                       (static_cast<uint32_t>(c) * 83492791u);
+    return (h % 65536) / 65535.0;
+}
+
+// An image of the pattern. Floats are exact in a half and in RGBE: each
+// pixel's channels are 2^-k times 1, 1/2, 1/4 (alpha 1/2).
+c2l::Image PatternImage(int width, int height, int channels, c2l::SampleType type,
+                        c2l::Encoding encoding = c2l::Encoding::kSrgb) {
+    c2l::Image image;
+    EXPECT_TRUE(c2l::Image::Create(width, height, channels, type, encoding, image).Ok());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < channels; ++c) {
+                const size_t i = static_cast<size_t>(x) * channels + c;
+                const double v = Pattern(x, y, c);
+                switch (type) {
+                    case c2l::SampleType::kU8:
+                        image.Row(y)[i] = static_cast<uint8_t>(v * 255 + 0.5);
+                        break;
+                    case c2l::SampleType::kU16:
+                        image.RowOf<uint16_t>(y)[i] = static_cast<uint16_t>(v * 65535 + 0.5);
+                        break;
+                    case c2l::SampleType::kF32:
+                        image.RowOf<float>(y)[i] =
+                            c == 3 ? 0.5f
+                                   : std::ldexp(1.0f, -static_cast<int>(Pattern(x, y, 7) * 8) - c);
+                        break;
+                }
+            }
+        }
+    }
+    return image;
+}
+
+// Where two images first differ, or "" when they hold the same samples.
+std::string Difference(const c2l::Image& a, const c2l::Image& b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || a.Channels() != b.Channels() ||
+        a.Samples() != b.Samples() || a.ColourEncoding() != b.ColourEncoding()) {
+        return "shape " + std::to_string(a.Width()) + "x" + std::to_string(a.Height()) + "x" +
+               std::to_string(a.Channels()) + " " + c2l::SampleTypeName(a.Samples()) + " vs " +
+               std::to_string(b.Width()) + "x" + std::to_string(b.Height()) + "x" +
+               std::to_string(b.Channels()) + " " + c2l::SampleTypeName(b.Samples());
+    }
+    for (int y = 0; y < a.Height(); ++y) {
+        if (std::memcmp(a.Row(y), b.Row(y), a.RowBytes()) != 0) {
+            return "row " + std::to_string(y);
+        }
+    }
+    return "";
+}
+
+c2l::Image Read(const std::string& path) {
+    c2l::Image image;
+    const c2l::Status status = c2l::ReadImage(path, image);
+    EXPECT_TRUE(status.Ok()) << c2l::Describe(status);
+    return image;
+}
+
+void Write(const std::string& path, const c2l::Image& image, int png_depth = 0) {
+    c2l::WriteOptions options;
+    options.png_depth = png_depth;
+    options.compression = 1;
+    const c2l::Status status = c2l::WriteImage(path, image, options);
+    ASSERT_TRUE(status.Ok()) << c2l::Describe(status);
+}
+
+c2l::Projection Cube(c2l::CubeMapLayout layout) { return c2l::Projection::CubeMap(layout); }
+const c2l::Projection kPanorama = c2l::Projection::Equirectangular();
+
+TEST(ApiImages, WrittenAndReadBackAtEveryDepth) {
+    const struct {
+        const char* file;
+        int channels;
+        c2l::SampleType type;
+        c2l::Encoding encoding;
+    } cases[] = {
+        {"rgb8.png", 3, c2l::SampleType::kU8, c2l::Encoding::kSrgb},
+        {"grey8.png", 1, c2l::SampleType::kU8, c2l::Encoding::kSrgb},
+        {"rgba8.png", 4, c2l::SampleType::kU8, c2l::Encoding::kSrgb},
+        {"rgb16.png", 3, c2l::SampleType::kU16, c2l::Encoding::kSrgb},
+        {"rgba16.PNG", 4, c2l::SampleType::kU16, c2l::Encoding::kSrgb},
+        {"rgba.exr", 4, c2l::SampleType::kF32, c2l::Encoding::kLinear},
+        {"rgb.exr", 3, c2l::SampleType::kF32, c2l::Encoding::kLinear},
+        {"rgb.hdr", 3, c2l::SampleType::kF32, c2l::Encoding::kLinear},
+    };
+    Scratch scratch;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.file);
+        const c2l::Image written = PatternImage(37, 11, row.channels, row.type, row.encoding);
+        Write(scratch / row.file, written);
+        EXPECT_EQ(Difference(Read(scratch / row.file), written), "");
+    }
+    // A grey 16-bit image comes back as RGB of equal channels.
+    const c2l::Image grey = PatternImage(5, 3, 1, c2l::SampleType::kU16);
+    Write(scratch / "grey16.png", grey);
+    const c2l::Image read = Read(scratch / "grey16.png");
+    ASSERT_EQ(read.Channels(), 3);
+    ASSERT_EQ(read.Samples(), c2l::SampleType::kU16);
+    for (int x = 0; x < 5; ++x) {
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(read.RowOf<uint16_t>(2)[3 * x + c], grey.RowOf<uint16_t>(2)[x]);
+        }
+    }
+}
+
+TEST(ApiImages, UnknownKindsAndBadFilesAreRefusedInWords) {
+    Scratch scratch;
+    const c2l::Image image = PatternImage(4, 4, 3, c2l::SampleType::kU8);
+    for (const char* name : {"picture.tif", "no-extension", "dir.png/picture"}) {
+        SCOPED_TRACE(name);
+        const c2l::Status status = c2l::WriteImage(scratch / name, image);
+        EXPECT_EQ(status.kind, c2l::Status::kBadOptions);
+        EXPECT_EQ(status.file, scratch / name);
+        for (const char* known : {".png", ".hdr", ".exr"}) {
+            EXPECT_NE(status.detail.find(known), std::string::npos) << status.detail;
+        }
+    }
+    EXPECT_TRUE(scratch.Names().empty());
+    std::ofstream(scratch / "text.png") << "not an image at all";
+    c2l::Image untouched;
+    const c2l::Status garbage = c2l::ReadImage(scratch / "text.png", untouched);
+    EXPECT_EQ(garbage.kind, c2l::Status::kBadInput);
+    EXPECT_EQ(c2l::Describe(garbage),
+              scratch / "text.png" + ": not a PNG, JPEG, Radiance HDR or OpenEXR image");
+    EXPECT_TRUE(untouched.Empty());
+    EXPECT_EQ(c2l::ReadImage(scratch / "missing.png", untouched).kind, c2l::Status::kBadInput);
+}
+
+// One conversion both ways: the source written to a file and read back (so
+// both sides start from the same samples), converted in memory and from the
+// file; the file's result decoded must hold the in-memory values.
+struct Case {
+    const char* name;
+    int source_width;
+    int source_height;
+    c2l::SampleType source_type;
+    int source_channels;
+    c2l::Projection from;
+    c2l::Projection to;
+    c2l::ConvertOptions options;
+    const char* output;  // the file ConvertFile writes; {face} for six
+};
+
+c2l::ConvertOptions Options(c2l::Filter filter, c2l::SampleType samples = c2l::SampleType::kU8,
+                            bool keep_alpha = false) {
+    c2l::ConvertOptions options;
+    options.filter = filter;
+    options.samples = samples;
+    options.keep_alpha = keep_alpha;
+    options.width = 96;
+    options.face_size = 12;
+    options.jobs = 2;
+    return options;
+}
+
+c2l::ConvertOptions Turned(c2l::ConvertOptions options) {
+    options.yaw = 30;
+    options.pitch = -12.5;
+    options.supersample = 2;
+    return options;
+}
+
+std::vector<Case> Cases() {
+    using L = c2l::CubeMapLayout;
+    using S = c2l::SampleType;
+    using F = c2l::Filter;
+    return {
+        {"exact cross", 64, 48, S::kU8, 3, Cube(L::kHcross), kPanorama, Options(F::kNearest),
+         "exact.png"},
+        {"bicubic cross", 64, 48, S::kU8, 3, Cube(L::kAuto), kPanorama, Options(F::kBicubic),
+         "bicubic.png"},
+        {"16-bit into 8", 48, 64, S::kU16, 3, Cube(L::kVcross), kPanorama, Options(F::kBilinear),
+         "strip.png"},
+        {"deep with alpha", 64, 48, S::kU16, 4, Cube(L::kHcross), kPanorama,
+         Turned(Options(F::kLanczos3, S::kU16, true)), "alpha16.png"},
+        {"into floats", 96, 16, S::kU8, 3, Cube(L::kC6x1), kPanorama, Options(F::kBicubic, S::kF32),
+         "floats.exr"},
+        {"way back", 96, 48, S::kU8, 3, kPanorama, Cube(L::kC3x2), Options(F::kNearest),
+         "back.png"},
+        {"way back filtered", 96, 48, S::kU8, 4, kPanorama, Cube(L::kHcross),
+         Turned(Options(F::kBicubic, S::kU8, true)), "back-alpha.png"},
+        {"way back into faces", 96, 48, S::kU16, 3, kPanorama, Cube(L::kFaces),
+         Options(F::kBilinear, S::kU16), "face-{face}.png"},
+    };
+}
+
+std::string FaceFile(const std::string& pattern, c2l::CubeFace face) {
+    std::string name = pattern;
+    name.replace(name.find(c2l::kFacePlaceholder), std::strlen(c2l::kFacePlaceholder),
+                 c2l::CubeFaceName(face));
+    return name;
+}
+
+// The file's result as it reads back, the in-memory result as it would.
+void ExpectFileHolds(const Scratch& scratch, const std::string& file, const c2l::Image& memory) {
+    SCOPED_TRACE(file);
+    c2l::Image expected;
+    if (memory.Samples() == c2l::SampleType::kF32) {
+        // The file rounds to half floats: so must the values it is held to.
+        Write(scratch / "expected.exr", memory);
+        expected = Read(scratch / "expected.exr");
+    } else {
+        ASSERT_TRUE(memory.Clone(expected).Ok());
+    }
+    EXPECT_EQ(Difference(Read(file), expected), "");
+}
+
+TEST(ApiConvert, InMemoryGivesTheValuesOfTheFile) {
+    for (const Case& row : Cases()) {
+        SCOPED_TRACE(row.name);
+        Scratch scratch;
+        const c2l::Image source =
+            PatternImage(row.source_width, row.source_height, row.source_channels, row.source_type);
+        Write(scratch / "source.png", source);
+        const c2l::Image input = Read(scratch / "source.png");
+        c2l::Output output;
+        const c2l::Status converted = c2l::Convert(input, row.from, row.to, row.options, output);
+        ASSERT_TRUE(converted.Ok()) << c2l::Describe(converted);
+        c2l::ConvertFileOptions file_options{row.from, row.to, row.options, {}};
+        const c2l::Status filed =
+            c2l::ConvertFile(scratch / "source.png", scratch / row.output, file_options);
+        ASSERT_TRUE(filed.Ok()) << c2l::Describe(filed);
+        if (row.to.layout == c2l::CubeMapLayout::kFaces && row.to.IsCubeMap()) {
+            EXPECT_TRUE(output.image.Empty());
+            for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
+                const auto name = static_cast<c2l::CubeFace>(face);
+                const c2l::Image& image = output.Face(name);
+                EXPECT_EQ(image.Width(), row.options.face_size);
+                EXPECT_EQ(image.Height(), row.options.face_size);
+                ExpectFileHolds(scratch, FaceFile(scratch / row.output, name), image);
+            }
+            continue;
+        }
+        ASSERT_FALSE(output.image.Empty());
+        EXPECT_EQ(output.image.Channels(), row.options.keep_alpha ? 4 : 3);
+        EXPECT_EQ(output.image.Samples(), row.options.samples);
+        ExpectFileHolds(scratch, scratch / row.output, output.image);
+    }
+}
+
+TEST(ApiConvert, SixImagesInAreSixFaces) {
+    // A cross cut into its six faces (blocks by face: right, left, up, down,
+    // front, back) gives the cross's own panorama, exact and filtered.
+    const int s = 16;
+    const c2l::Image cross = PatternImage(4 * s, 3 * s, 3, c2l::SampleType::kU8);
+    const int blocks[c2l::kCubeFaceCount][2] = {{2, 1}, {0, 1}, {1, 0}, {1, 2}, {1, 1}, {3, 1}};
+    std::vector<c2l::Image> faces(c2l::kCubeFaceCount);
+    for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
+        ASSERT_TRUE(
+            c2l::Image::Create(s, s, 3, c2l::SampleType::kU8, c2l::Encoding::kSrgb, faces[face])
+                .Ok());
+        for (int v = 0; v < s; ++v) {
+            std::memcpy(faces[face].Row(v),
+                        cross.Row(blocks[face][1] * s + v) + blocks[face][0] * s * 3, 3 * s);
+        }
+    }
+    for (const c2l::Filter filter : {c2l::Filter::kNearest, c2l::Filter::kBicubic}) {
+        SCOPED_TRACE(c2l::FilterName(filter));
+        const c2l::ConvertOptions options = Options(filter);
+        c2l::Output from_cross;
+        c2l::Output from_faces;
+        ASSERT_TRUE(
+            c2l::Convert(cross, Cube(c2l::CubeMapLayout::kHcross), kPanorama, options, from_cross)
+                .Ok());
+        const c2l::Status status =
+            c2l::Convert(faces, Cube(c2l::CubeMapLayout::kAuto), kPanorama, options, from_faces);
+        ASSERT_TRUE(status.Ok()) << c2l::Describe(status);
+        EXPECT_EQ(Difference(from_faces.image, from_cross.image), "");
+    }
+    // Five images are not a cube map; six of two sizes are refused by face.
+    c2l::Output output;
+    const c2l::Status five =
+        c2l::Convert(std::span<const c2l::Image>(faces.data(), 5), Cube(c2l::CubeMapLayout::kFaces),
+                     kPanorama, Options(c2l::Filter::kNearest), output);
+    EXPECT_EQ(five.kind, c2l::Status::kBadOptions);
+    faces[3] = PatternImage(s + 1, s + 1, 3, c2l::SampleType::kU8);
+    const c2l::Status sizes = c2l::Convert(faces, Cube(c2l::CubeMapLayout::kFaces), kPanorama,
+                                           Options(c2l::Filter::kNearest), output);
+    EXPECT_EQ(sizes.kind, c2l::Status::kBadInput);
+    EXPECT_EQ(sizes.file, "down face");
+    EXPECT_NE(sizes.detail.find("the six faces must be one size"), std::string::npos)
+        << sizes.detail;
+}
+
+TEST(ApiConvert, WrongShapesAreRefusedInTheFilesWords) {
+    const struct {
+        int width;
+        int height;
+        c2l::Projection from;
+        c2l::Projection to;
+        const char* words;  // a part of the refusal
+    } cases[] = {
+        {100, 70, Cube(c2l::CubeMapLayout::kVcross), kPanorama, "does not fit the vcross layout"},
+        {100, 70, Cube(c2l::CubeMapLayout::kAuto), kPanorama, "has none of the shapes"},
+        {64, 40, Cube(c2l::CubeMapLayout::kHcross), kPanorama, "too short for a cube cross"},
+    };
+    Scratch scratch;
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.words);
+        const c2l::Image image = PatternImage(row.width, row.height, 3, c2l::SampleType::kU8);
+        Write(scratch / "shape.png", image);
+        c2l::Output output;
+        const c2l::Status memory =
+            c2l::Convert(image, row.from, row.to, Options(c2l::Filter::kNearest), output);
+        EXPECT_EQ(memory.kind, c2l::Status::kBadInput);
+        EXPECT_EQ(memory.file, "input image");
+        EXPECT_NE(memory.detail.find(row.words), std::string::npos) << memory.detail;
+        const c2l::Status file =
+            c2l::ConvertFile(scratch / "shape.png", scratch / "out.png",
+                             {row.from, row.to, Options(c2l::Filter::kNearest), {}});
+        EXPECT_EQ(file.kind, c2l::Status::kBadInput);
+        EXPECT_EQ(file.file, scratch / "shape.png");
+        EXPECT_EQ(file.detail, memory.detail);
+        EXPECT_TRUE(output.image.Empty());
+    }
+}
+
+TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
+    const c2l::Image cross = PatternImage(32, 24, 3, c2l::SampleType::kU8);
+    auto with = [](auto change) {
+        c2l::ConvertOptions options = Options(c2l::Filter::kNearest);
+        change(options);
+        return options;
+    };
+    const struct {
+        const char* words;
+        c2l::Projection to;
+        c2l::ConvertOptions options;
+    } cases[] = {
+        {"width needs an even number", kPanorama, with([](auto& o) { o.width = 95; })},
+        {"supersample needs", kPanorama, with([](auto& o) { o.supersample = 9; })},
+        {"yaw needs degrees", kPanorama, with([](auto& o) { o.yaw = NAN; })},
+        {"jobs needs", kPanorama, with([](auto& o) { o.jobs = -1; })},
+        {"need the centred geometry", kPanorama, with([](auto& o) {
+             o.geometry = c2l::Geometry::kExact;
+             o.filter = c2l::Filter::kBicubic;
+         })},
+        {"not a cube map into a cube map", Cube(c2l::CubeMapLayout::kC1x6), with([](auto&) {})},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.words);
+        c2l::Output output;
+        const c2l::Status status =
+            c2l::Convert(cross, Cube(c2l::CubeMapLayout::kHcross), row.to, row.options, output);
+        EXPECT_EQ(status.kind, c2l::Status::kBadOptions);
+        EXPECT_NE(status.detail.find(row.words), std::string::npos) << status.detail;
+    }
+}
+
+// Cancelling after the few first asks, in each kind of pass.
+struct CancelCase {
+    const char* name;
+    c2l::Projection from;
+    c2l::Projection to;
+    c2l::ConvertOptions options;
+    const char* output;  // the file ConvertFile writes
+};
+
+std::vector<CancelCase> CancelCases() {
+    return {
+        {"cross pass", Cube(c2l::CubeMapLayout::kHcross), kPanorama, Options(c2l::Filter::kNearest),
+         "out.png"},
+        {"filtered pass", Cube(c2l::CubeMapLayout::kHcross), kPanorama,
+         Options(c2l::Filter::kLanczos3), "out.png"},
+        {"deep pass", Cube(c2l::CubeMapLayout::kHcross), kPanorama,
+         Options(c2l::Filter::kNearest, c2l::SampleType::kU16), "out.png"},
+        {"way back", kPanorama, Cube(c2l::CubeMapLayout::kC3x2), Options(c2l::Filter::kBilinear),
+         "out.png"},
+        {"deep way back", kPanorama, Cube(c2l::CubeMapLayout::kFaces),
+         Options(c2l::Filter::kNearest, c2l::SampleType::kF32), "out-{face}.exr"},
+    };
+}
+
+TEST(ApiConvert, CancelledConversionsSayCancelledAndWriteNothing) {
+    Scratch scratch;
+    const c2l::Image cross = PatternImage(256, 192, 3, c2l::SampleType::kU8);
+    Write(scratch / "cross.png", cross);
+    const c2l::Image panorama = PatternImage(256, 128, 3, c2l::SampleType::kU8);
+    Write(scratch / "panorama.png", panorama);
+    for (CancelCase row : CancelCases()) {
+        for (const int jobs : {1, 2}) {
+            SCOPED_TRACE(std::string(row.name) + ", jobs " + std::to_string(jobs));
+            row.options.width = 512;
+            row.options.face_size = 64;
+            row.options.jobs = jobs;
+            std::atomic<int> asked{0};
+            c2l::Callbacks callbacks;
+            callbacks.cancel = [&asked] { return ++asked > 3; };
+            const bool from_cross = row.from.IsCubeMap();
+            c2l::Output output;
+            const c2l::Status memory = c2l::Convert(from_cross ? cross : panorama, row.from, row.to,
+                                                    row.options, output, callbacks);
+            EXPECT_EQ(memory.kind, c2l::Status::kCancelled) << c2l::Describe(memory);
+            EXPECT_EQ(c2l::Describe(memory), "input image: cancelled");
+            EXPECT_TRUE(output.image.Empty());
+            // The file call, over an output that is there already: it stays,
+            // and nothing else is left.
+            asked = 0;
+            const std::string out = scratch / row.output;
+            const std::string old = scratch / "out.png";
+            std::ofstream(old) << "old bytes";
+            const std::string in = scratch / (from_cross ? "cross.png" : "panorama.png");
+            const c2l::Status file =
+                c2l::ConvertFile(in, out, {row.from, row.to, row.options, {}}, callbacks);
+            EXPECT_EQ(file.kind, c2l::Status::kCancelled) << c2l::Describe(file);
+            EXPECT_EQ(c2l::Describe(file), in + ": cancelled");
+            std::ifstream kept(old);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old bytes");
+            EXPECT_EQ(scratch.Names(),
+                      (std::vector<std::string>{"cross.png", "out.png", "panorama.png"}));
+        }
+    }
+}
+
+TEST(ApiConvert, ProgressRisesToTheLastRow) {
+    Scratch scratch;
+    const c2l::Image cross = PatternImage(128, 96, 3, c2l::SampleType::kU8);
+    const c2l::Image panorama = PatternImage(128, 64, 3, c2l::SampleType::kU8);
+    for (CancelCase row : CancelCases()) {
+        SCOPED_TRACE(row.name);
+        row.options.width = 256;
+        row.options.face_size = 32;
+        const bool from_cross = row.from.IsCubeMap();
+        const int rows = from_cross ? 128 : 6 * 32;
+        std::vector<c2l::Progress> told;
+        c2l::Callbacks callbacks;
+        callbacks.progress = [&told](const c2l::Progress& progress) { told.push_back(progress); };
+        c2l::Output output;
+        const c2l::Status status = c2l::Convert(from_cross ? cross : panorama, row.from, row.to,
+                                                row.options, output, callbacks);
+        ASSERT_TRUE(status.Ok()) << c2l::Describe(status);
+        ASSERT_FALSE(told.empty());
+        for (size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(told[i].rows_total, rows);
+            EXPECT_TRUE(i == 0 || told[i].rows_done > told[i - 1].rows_done) << i;
+        }
+        EXPECT_EQ(told.back().rows_done, rows);
+        EXPECT_EQ(told.back().Fraction(), 1.0);
+        // The file call tells the same end.
+        told.clear();
+        Write(scratch / "input.png", from_cross ? cross : panorama);
+        const c2l::Status filed = c2l::ConvertFile(scratch / "input.png", scratch / row.output,
+                                                   {row.from, row.to, row.options, {}}, callbacks);
+        ASSERT_TRUE(filed.Ok()) << c2l::Describe(filed);
+        ASSERT_FALSE(told.empty());
+        EXPECT_EQ(told.back().rows_done, rows);
+    }
+}
+
+TEST(ApiConvert, ARaisingCallbackEndsInInternal) {
+    const c2l::Image cross = PatternImage(128, 96, 3, c2l::SampleType::kU8);
+    c2l::ConvertOptions options = Options(c2l::Filter::kBilinear);
+    options.width = 256;
+    c2l::Callbacks raising_progress;
+    raising_progress.progress = [](const c2l::Progress& progress) {
+        if (progress.rows_done > 0) {
+            throw std::runtime_error("progress broke");
+        }
+    };
+    c2l::Callbacks raising_cancel;
+    raising_cancel.cancel = []() -> bool { throw 42; };
+    for (const c2l::Callbacks* callbacks : {&raising_progress, &raising_cancel}) {
+        c2l::Output output;
+        const c2l::Status status = c2l::Convert(cross, Cube(c2l::CubeMapLayout::kHcross), kPanorama,
+                                                options, output, *callbacks);
+        EXPECT_EQ(status.kind, c2l::Status::kInternal);
+        EXPECT_NE(status.detail.find("a callback raised"), std::string::npos) << status.detail;
+        EXPECT_TRUE(output.image.Empty());
+    }
+}
+
+}  // namespace
