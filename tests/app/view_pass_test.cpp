@@ -2,7 +2,8 @@
 // colour field that is a function of direction comes out of every projection,
 // from either source, as that function of each view pixel's direction; the
 // view looks where ffmpeg v360's does and turns with the view; a fisheye's
-// outside is black, and transparent in floats.
+// outside is black, and transparent in floats; any number of threads gives
+// the same bytes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "image/pixel_format.h"
 #include "image/pixmap.h"
 #include "projection/view_projections.h"
+#include "tests/support/cross_fixtures.h"
 
 namespace {
 
@@ -84,6 +86,16 @@ TEST(ViewPass, EveryProjectionShowsTheFieldAlongItsPixelsDirections) {
                 }
             }
             EXPECT_LE(worst, 3);
+            // The same bytes on one thread as on three.
+            PixmapRef alone =
+                TPixmap::Create(frame.width, frame.height, PIXEL_RGB888, kRowAlignment);
+            if (from_panorama) {
+                RunFilteredViewPassFromPanorama(*panorama, frame, Bilinear(), false, false, false,
+                                                *alone, 1);
+            } else {
+                RunFilteredViewPass(cube, frame, Bilinear(), false, false, false, *alone, 1);
+            }
+            EXPECT_EQ(FirstDifference(*alone, *view), -1);
         }
     }
 }
