@@ -8,6 +8,7 @@
 
 #include "engine/layout_source.h"
 #include "engine/run_messages.h"
+#include "image/codec_table.h"
 #include "image/deep_loader.h"
 #include "image/source_file.h"
 
@@ -76,7 +77,7 @@ bool JobInput::StartsDeepOnly() {
     if (first_stream_ == nullptr) {
         return false;
     }
-    uint8_t head[4];
+    uint8_t head[kCodecSniffBytes];
     const size_t got = first_stream_->Read(head, sizeof head);
     first_stream_->Seek(0);
     return IsDeepOnlyData(head, got);

@@ -3,27 +3,22 @@
 #include "engine/output_target.h"
 
 #include <cerrno>
+#include <iterator>
+#include <string_view>
 
-#include "image/deep_png.h"
-#include "image/exr_codec.h"
-#include "image/hdr_codec.h"
+#include "image/codec_registry.h"
 #include "image/output_file.h"
 #include "image/stream.h"
 
 namespace {
 
-bool EncodeDeep(const TPixmap& pixels, const OutputFormat& format, TStream& stream,
-                SaveFailure& failure) {
-    switch (format.kind) {
-        case OutputKind::kHdr:
-            return EncodeHdr(pixels, stream, failure);
-        case OutputKind::kExr:
-            return EncodeExr(pixels, format.keep_alpha, stream, failure);
-        case OutputKind::kPng:
-            break;
-    }
-    return EncodeDeepPng(pixels, format.depth, format.keep_alpha, format.compression, stream,
-                         failure);
+// The registry's codec for each OutputKind, by its name there (in the
+// enumeration's order).
+constexpr std::string_view kCodecNames[] = {"png", "hdr", "exr"};
+static_assert(std::size(kCodecNames) == static_cast<size_t>(OutputKind::kExr) + 1);
+
+const TImageCodec& CodecOf(OutputKind kind) {
+    return *FindCodecByName(kCodecNames[static_cast<size_t>(kind)]);
 }
 
 // encode(stream) onto the caller's stream, flushed and closed.
@@ -45,28 +40,31 @@ bool SaveToCallersStream(const OutputTarget& target, SaveFailure& failure, Encod
     return true;
 }
 
-}  // namespace
-
-bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
-             SaveFailure& failure, PngRowFeed* feed) {
+// pixels encoded by codec onto the target: a TOutputFile, or the caller's stream.
+bool Save(const TImageCodec& codec, const TPixmap& pixels, const TEncodeRequest& request,
+          const OutputTarget& target, SaveFailure& failure) {
     failure = {};
     if (target.open_stream) {
         return SaveToCallersStream(target, failure, [&](TStream& stream) {
-            return SavePixmapAsPngToStream(pixmap, stream, compression, &failure, feed) != 0;
+            return EncodeImage(codec, pixels, request, stream, failure);
         });
     }
-    return SavePixmapAsPng(pixmap, target.file, compression, &failure, feed) != 0;
+    TOutputFile output;
+    return output.Open(FileNameFromUrl(target.file), failure) &&
+           EncodeImage(codec, pixels, request, output.Stream(), failure) && output.Commit(failure);
+}
+
+}  // namespace
+
+bool OutputFormat::IsLinear() const { return CodecOf(kind).linear; }
+
+bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
+             SaveFailure& failure, PngRowFeed* feed) {
+    return Save(CodecOf(OutputKind::kPng), pixmap, {8, false, compression, feed}, target, failure);
 }
 
 bool SaveDeep(const TPixmap& pixels, const OutputFormat& format, const OutputTarget& target,
               SaveFailure& failure) {
-    failure = {};
-    if (target.open_stream) {
-        return SaveToCallersStream(target, failure, [&](TStream& stream) {
-            return EncodeDeep(pixels, format, stream, failure);
-        });
-    }
-    TOutputFile output;
-    return output.Open(target.file, failure) &&
-           EncodeDeep(pixels, format, output.Stream(), failure) && output.Commit(failure);
+    return Save(CodecOf(format.kind), pixels,
+                {format.depth, format.keep_alpha, format.compression, nullptr}, target, failure);
 }

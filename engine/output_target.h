@@ -22,8 +22,9 @@ struct OutputFormat {
 
     // Whether this asks for more than the 8-bit RGB PNG the cross pass writes.
     bool IsDeep() const { return kind != OutputKind::kPng || depth != 8 || keep_alpha; }
-    // Whether the values written are linear light (Radiance, OpenEXR).
-    bool IsLinear() const { return kind != OutputKind::kPng; }
+    // Whether the values written are linear light (Radiance, OpenEXR), as the
+    // kind's codec in the registry (image/codec_registry.h) says.
+    bool IsLinear() const;
 };
 
 struct OutputTarget {

@@ -1,5 +1,7 @@
-// Dispatch by content for the deep chain, and the widening of what the
-// ordinary chain decodes (8 bits a channel) into the deep pixmap.
+// Dispatch by content for the deep chain through the codec registry: the
+// codec whose sniff claims the data decodes it deep (its own deep decoder, or
+// its 8-bit one widened); data no codec claims goes to the whole 8-bit chain,
+// widened, whose reasons say best what it is not.
 #include "image/deep_loader.h"
 
 #include <sys/stat.h>
@@ -7,65 +9,39 @@
 #include <cstdio>
 #include <memory>
 
-#include "image/deep_png.h"
-#include "image/exr_codec.h"
-#include "image/hdr_codec.h"
+#include "image/codec_registry.h"
 #include "image/stream.h"
 
-namespace {
-
-// An 8-bit pixmap of the ordinary chain as deep pixels: v / 255, grey as
-// red = green = blue, alpha where the format has it.
-bool Widen(const TPixmap& narrow, TDeepImage& image, LoadFailure& failure) {
-    if (!WithinImageLimits(narrow.width, narrow.height, BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
-        return false;
-    }
-    image.pixels = TPixmap::Create(narrow.width, narrow.height, PIXEL_RGBA_FLOAT, kRowAlignment);
-    image.bits = 8;
-    image.linear = false;
-    image.alpha = narrow.format == PIXEL_RGBA8888 || narrow.format == PIXEL_BGRA8888;
-    for (int y = 0; y < narrow.height; ++y) {
-        for (int x = 0; x < narrow.width; ++x) {
-            WritePixel(*image.pixels, x, y, ReadPixel(narrow, x, y));
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool IsDeepOnlyData(const uint8_t* data, size_t size) {
-    return IsHdrData(data, size) || IsExrData(data, size);
+    const TImageCodec* codec = FindCodecByContent(data, size);
+    return codec != nullptr && CodecServes(*codec, CodecUse::kDeepOnly);
 }
 
 bool FileIsDeepOnly(const std::string& url) {
     std::unique_ptr<TCStream> stream = OpenCStream(url, "rb");
-    uint8_t head[4];
-    return stream != nullptr && stream->Read(head, sizeof head) == sizeof head &&
-           IsDeepOnlyData(head, sizeof head);
+    if (stream == nullptr) {
+        return false;
+    }
+    uint8_t head[kCodecSniffBytes];
+    return IsDeepOnlyData(head, stream->Read(head, sizeof head));
 }
 
 bool LoadDeepImage(const std::string& bytes, TDeepImage& image, LoadFailure& failure) {
     failure = {};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (IsPngData(data, bytes.size())) {
-        return DecodeDeepPng(data, bytes.size(), image, failure);
+    const TImageCodec* codec = FindCodecByContent(data, bytes.size());
+    bool loaded = false;
+    if (codec != nullptr) {
+        loaded = DecodeImage(*codec, DecodeDepth::kDeep, data, bytes.size(), image, failure);
+    } else {
+        TMemoryView stream(data, bytes.size());
+        PixmapRef narrow = LoadPixmapFromStream(stream, &failure);
+        loaded = narrow != nullptr && WidenToDeep(*narrow, image, failure);
     }
-    if (IsHdrData(data, bytes.size())) {
-        return DecodeHdr(data, bytes.size(), image, failure);
+    if (!loaded && failure.kind == LoadFailure::kUnrecognised) {
+        failure.detail = "not a " + ListCodecTitles(CodecUse::kRead) + " image";
     }
-    if (IsExrData(data, bytes.size())) {
-        return DecodeExr(data, bytes.size(), image, failure);
-    }
-    TMemoryStream stream(bytes);
-    PixmapRef narrow = LoadPixmapFromStream(stream, &failure);
-    if (narrow == nullptr) {
-        if (failure.kind == LoadFailure::kUnrecognised) {
-            failure.detail = "not a PNG, JPEG, Radiance HDR or OpenEXR image";
-        }
-        return false;
-    }
-    return Widen(*narrow, image, failure);
+    return loaded;
 }
 
 bool LoadDeepImageFromUrl(const std::string& url, TDeepImage& image, LoadFailure& failure) {

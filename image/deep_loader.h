@@ -1,7 +1,8 @@
-// The converter's deep source chain: PNG through the deep PNG decoder,
-// Radiance HDR and OpenEXR by their own codecs, each recognised by content;
-// anything else (JPEG) through the ordinary decoder chain, widened to floats.
-// The window program never uses it.
+// The converter's deep source chain, through the codec registry
+// (image/codec_registry.h): the codec whose sniff claims the data decodes it
+// (PNG by the deep PNG decoder, Radiance HDR and OpenEXR by their own, JPEG by
+// the ordinary chain's decoder widened to floats); data no codec claims goes
+// through the whole ordinary chain. The window program never uses it.
 #pragma once
 
 #include <cstddef>
@@ -12,10 +13,12 @@
 #include "image/loader.h"
 #include "image/stream.h"
 
-// True when data starts like a file only the deep chain reads (Radiance, OpenEXR).
+// True when data starts like a file only the deep chain reads (Radiance, OpenEXR):
+// a codec of the registry claims it that has no 8-bit decoder.
 bool IsDeepOnlyData(const uint8_t* data, size_t size);
 
-// Whether the file named url starts like one; false when it cannot be read.
+// Whether the file named url starts like one (its first kCodecSniffBytes bytes,
+// or all of a shorter file); false when it cannot be read.
 bool FileIsDeepOnly(const std::string& url);
 
 // Decodes bytes (the whole file) into image. False with failure set; a file

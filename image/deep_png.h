@@ -1,8 +1,9 @@
 // PNG for the converter's deep pass: a decode that keeps all 16 bits and the
-// alpha channel (no strip, no alpha drop), and an encoder for 8- or 16-bit RGB
-// or RGBA. The decode is the chain's own PNG decode (image/png_decoder.h, with
-// its checks, limits and failure words) asking for other rows; these are used
-// only by cube2latlon-convert.
+// alpha channel (no strip, no alpha drop), and the entry for floats of the one
+// PNG encoder (image/png_writer.h), 8- or 16-bit RGB or RGBA. The decode is the
+// chain's own PNG decode (image/png_decoder.h, with its checks, limits and
+// failure words) asking for other rows; these are used only by
+// cube2latlon-convert.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 
 #include "image/deep_image.h"
 #include "image/loader.h"
+#include "image/png_writer.h"
 #include "image/save_failure.h"
 #include "image/stream.h"
 
@@ -28,5 +30,9 @@ bool DecodeDeepPng(const uint8_t* data, size_t size, TDeepImage& image, LoadFail
 // it) as a PNG of bits 8 or 16 per channel, RGBA when alpha, RGB otherwise; each
 // value f becomes round(f x (2^bits - 1)). compression is the deflate level.
 // False with failure set when libpng refused or the stream did not take the bytes.
-bool EncodeDeepPng(const TPixmap& pixels, int bits, bool alpha, int compression, TStream& stream,
-                   SaveFailure& failure);
+inline bool EncodeDeepPng(const TPixmap& pixels, int bits, bool alpha, int compression,
+                          TStream& stream, SaveFailure& failure) {
+    const PngEncoding encoding{bits, alpha ? PngChannels::kRgba : PngChannels::kRgb, compression,
+                               nullptr};
+    return EncodePng(pixels, encoding, stream, failure);
+}

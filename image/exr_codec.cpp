@@ -365,3 +365,8 @@ bool EncodeExr(const TPixmap& pixels, bool alpha, TStream& stream, SaveFailure& 
     }
     return true;
 }
+
+bool EncodeExrImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
+                    SaveFailure& failure) {
+    return EncodeExr(pixels, request.alpha, stream, failure);
+}

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "image/codec.h"
 #include "image/deep_image.h"
 #include "image/loader.h"
 #include "image/save_failure.h"
@@ -27,3 +29,21 @@ bool DecodeExr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure&
 // encoded in memory first (OpenEXR seeks back to write its offset table), so
 // any stream will do, standard output included.
 bool EncodeExr(const TPixmap& pixels, bool alpha, TStream& stream, SaveFailure& failure);
+
+// The encoder as the registry asks for it: EncodeExr with request.alpha.
+bool EncodeExrImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
+                    SaveFailure& failure);
+
+// OpenEXR in the codec registry: read deep only, written, linear light.
+inline constexpr std::string_view kExrExtensions[] = {"exr"};
+
+inline constexpr TImageCodec kExrCodec{
+    .name = "exr",
+    .title = "OpenEXR",
+    .extensions = kExrExtensions,
+    .sniff = IsExrData,
+    .sniff_bytes = 4,
+    .decode_deep = DecodeExr,
+    .encode = EncodeExrImage,
+    .linear = true,
+};

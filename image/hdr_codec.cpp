@@ -301,3 +301,8 @@ bool EncodeHdr(const TPixmap& pixels, TStream& stream, SaveFailure& failure) {
     }
     return true;
 }
+
+bool EncodeHdrImage(const TPixmap& pixels, const TEncodeRequest&, TStream& stream,
+                    SaveFailure& failure) {
+    return EncodeHdr(pixels, stream, failure);
+}

@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "image/codec.h"
 #include "image/deep_image.h"
 #include "image/loader.h"
 #include "image/save_failure.h"
@@ -22,3 +24,22 @@ bool DecodeHdr(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure&
 // Writes the red, green and blue of pixels (PIXEL_RGBA_FLOAT, linear) as RGBE:
 // negative and non-finite values become 0, alpha is not stored.
 bool EncodeHdr(const TPixmap& pixels, TStream& stream, SaveFailure& failure);
+
+// The encoder as the registry asks for it: EncodeHdr (there is no alpha, depth
+// or level to choose).
+bool EncodeHdrImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
+                    SaveFailure& failure);
+
+// Radiance HDR in the codec registry: read deep only, written, linear light.
+inline constexpr std::string_view kHdrExtensions[] = {"hdr"};
+
+inline constexpr TImageCodec kHdrCodec{
+    .name = "hdr",
+    .title = "Radiance HDR",
+    .extensions = kHdrExtensions,
+    .sniff = IsHdrData,
+    .sniff_bytes = 2,
+    .decode_deep = DecodeHdr,
+    .encode = EncodeHdrImage,
+    .linear = true,
+};

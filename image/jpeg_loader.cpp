@@ -305,3 +305,12 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
     }
     return pixmap;
 }
+
+TPixmapLoader& JpegChainLoader() {
+    static TPixmapLoaderJPG loader;
+    return loader;
+}
+
+bool IsJpegData(const uint8_t* data, size_t size) {
+    return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}

@@ -9,9 +9,8 @@
 #include <new>
 
 #include "base/error.h"
+#include "image/codec_table.h"
 #include "image/container_memory.h"
-#include "image/jpeg_loader.h"
-#include "image/png_loader.h"
 #include "image/resident_memory.h"
 #include "image/source_file.h"
 
@@ -67,11 +66,24 @@ TPixmapLoader::~TPixmapLoader() {
 
 TPixmapLoader* FirstPixmapLoader() { return first_loader; }
 
+namespace {
+
+// Worked out while compiling, so this file refers to the chain's decoders
+// only, not to the table's deep codecs.
+constexpr TChainOrder kChainOrder = ChainOrderOfTable();
+
+}  // namespace
+
 void InstallPixmapLoaders() {
-    // Function statics: built on the first call only, in this order, so the
-    // JPEG decoder ends up at the head of the chain.
-    static TPixmapLoaderPNG png_loader;
-    static TPixmapLoaderJPG jpeg_loader;
+    // On the first call only. Each decoder links itself in at the head, so
+    // they are made from the one tried last to the one tried first.
+    static const bool built = [] {
+        for (size_t i = kChainOrder.count; i-- > 0;) {
+            kChainOrder.loaders[i]();
+        }
+        return true;
+    }();
+    (void)built;
 }
 
 long long ImageBytesLimitFor(long long physical_bytes, long long container_bytes) {
@@ -179,6 +191,23 @@ PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure, TDecod
 PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure, TDecodeWatcher* watcher) {
     return LoadThroughChain(
         failure, [&](LoadFailure& reason) { return TryEachDecoderOn(stream, reason, watcher); });
+}
+
+PixmapRef LoadPixmapWith(TPixmapLoader& loader, TStream& stream, LoadFailure* failure,
+                         TDecodeWatcher* watcher) {
+    return LoadThroughChain(failure, [&](LoadFailure& reason) {
+        LoadFailure attempt;
+        PixmapRef pixmap = Attempt(loader, stream, attempt, watcher);
+        if (pixmap != nullptr) {
+            reason.notice = attempt.notice;
+            return pixmap;
+        }
+        if (attempt.kind == LoadFailure::kNone) {
+            attempt.kind = LoadFailure::kUnrecognised;
+        }
+        reason = attempt;
+        return PixmapRef();
+    });
 }
 
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure) {

@@ -85,7 +85,8 @@ class TPixmapLoader {
 // Head of the decoder chain (null until start-up builds it).
 TPixmapLoader* FirstPixmapLoader();
 
-// Builds the chain once: PNG decoder, then JPEG decoder, so JPEG is tried first.
+// Builds the chain once, of the 8-bit decoders of the codec table
+// (image/codec_table.h) in their chain_order: JPEG is tried first, then PNG.
 void InstallPixmapLoaders();
 
 // Opens url, tries each decoder in chain order (seeking back to the start before
@@ -102,6 +103,13 @@ PixmapRef LoadPixmapFromUrl(const std::string& url, LoadFailure* failure = nullp
 // stream stays open. watcher as for LoadPixmapFromUrl.
 PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure = nullptr,
                                TDecodeWatcher* watcher = nullptr);
+
+// One decoder's attempt, as the chain makes each, from the stream's current
+// position: a stream error or a refused allocation inside it is a null result
+// with its reason, and a decoder that gives null without one did not
+// recognise the data (kUnrecognised). watcher as for LoadPixmapFromUrl.
+PixmapRef LoadPixmapWith(TPixmapLoader& loader, TStream& stream, LoadFailure* failure = nullptr,
+                         TDecodeWatcher* watcher = nullptr);
 
 // One line naming the file and what was wrong, e.g.
 // "cubemap1.png: not a PNG or JPEG image".

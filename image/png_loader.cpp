@@ -80,3 +80,8 @@ PixmapRef TPixmapLoaderPNG::LoadPixmapWatched(TStream& stream, LoadFailure& fail
     }
     return pixmap;
 }
+
+TPixmapLoader& PngChainLoader() {
+    static TPixmapLoaderPNG loader;
+    return loader;
+}

@@ -11,3 +11,7 @@ class TPixmapLoaderPNG : public TPixmapLoader {
     PixmapRef LoadPixmapWatched(TStream& stream, LoadFailure& failure,
                                 TDecodeWatcher* watcher) override;
 };
+
+// The chain's one PNG decoder, made (and so linked into the chain) on the
+// first call: InstallPixmapLoaders makes it in the codec table's order.
+TPixmapLoader& PngChainLoader();

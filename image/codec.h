@@ -1,0 +1,59 @@
+// TImageCodec: one image format as the codec registry (image/codec_table.h,
+// image/codec_registry.h) knows it: its name, the file extensions it claims,
+// a sniff of its first bytes, its decoders (8-bit, as the decoder chain of
+// image/loader.h gives pixmaps; deep, into floats as image/deep_image.h says)
+// and its encoder. A format is one such unit, a constant beside the format's
+// code, plus one row of the table; what it has not got stays null.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "image/deep_image.h"
+#include "image/loader.h"
+#include "image/pixmap.h"
+#include "image/save_failure.h"
+#include "image/stream.h"
+
+class PngRowFeed;
+
+// What a writer asks of an encoder; each takes what its format can hold.
+struct TEncodeRequest {
+    int bits = 8;         // per channel, where the format has a choice (PNG: 8 or 16)
+    bool alpha = false;   // keep the alpha channel, where the format can
+    int compression = 0;  // the level, where the format has one (PNG's deflate, 0..9)
+    // Rows still being made (image/png_writer.h says how); the registry waits
+    // for all of them before an encoder that does not take a feed.
+    PngRowFeed* feed = nullptr;
+};
+
+struct TImageCodec {
+    std::string_view name;   // lower case, one word: in lists and lookups by name
+    std::string_view title;  // as a sentence names it ("Radiance HDR")
+    // Lower case, without the dot; the first is the one the format's files are given.
+    std::span<const std::string_view> extensions;
+    // Whether data, the first bytes of a file (fewer than sniff_bytes only when
+    // the file is shorter), starts like this format.
+    bool (*sniff)(const uint8_t* data, size_t size) = nullptr;
+    size_t sniff_bytes = 0;  // how many first bytes sniff needs to tell
+    // The 8-bit decoder: its one TPixmapLoader of the decoder chain, which the
+    // registry builds (InstallPixmapLoaders) before asking for it. Null for a
+    // format only the deep chain reads.
+    TPixmapLoader& (*chain_loader)() = nullptr;
+    // Where the chain tries it, lower numbers first; -1 (with no chain_loader):
+    // not in the chain. The chain's order is worked out while compiling, from
+    // this number alone (a function's address is not a constant every build
+    // may compare).
+    int chain_order = -1;
+    // The deep decoder, of the whole file in data; null: the 8-bit decode widened.
+    bool (*decode_deep)(const uint8_t* data, size_t size, TDeepImage& image,
+                        LoadFailure& failure) = nullptr;
+    // The encoder of pixels (PIXEL_RGBA_FLOAT from the deep pass, or an 8-bit
+    // pixmap) onto stream; null: the format is not written.
+    bool (*encode)(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
+                   SaveFailure& failure) = nullptr;
+    bool takes_row_feed = false;  // encode awaits request.feed's rows itself
+    bool linear = false;          // its values are linear light, not sRGB-encoded
+};
