@@ -50,8 +50,9 @@ std::vector<std::string> FileNames(const std::string& name, bool six_faces) {
 // terminal. One line, or "" to go on.
 std::string NameRefusal(const ConvertOptions& options) {
     const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
-    const bool faces_in = !options.to_layout && (options.layout == CubeLayout::kFaces ||
-                                                 (!options.layout && holds_placeholder));
+    const bool faces_in =
+        !options.to_layout && !options.from_panorama &&
+        (options.layout == CubeLayout::kFaces || (!options.layout && holds_placeholder));
     const bool faces_out = options.to_layout == CubeLayout::kFaces;
     for (const std::string& input : FileNames(options.input, faces_in)) {
         for (const std::string& output : FileNames(options.output, faces_out)) {
@@ -102,6 +103,10 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     }
     job.layout = options.layout;
     job.to_layout = options.to_layout;
+    job.to_view = options.to_view;
+    job.from_panorama = options.from_panorama;
+    job.height = options.height;
+    job.fov = options.fov;
     job.geometry = options.geometry;
     job.sampling = options.sampling;
     job.width = options.width;

@@ -154,6 +154,54 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
     return true;
 }
 
+bool IsPanoramaName(const std::string& text) { return text == "equirect" || text == "e"; }
+
+// --to: a cube-map layout, a view's projection, or the panorama (the default).
+bool ParseTo(const std::string& text, ConvertOptions& options) {
+    options.to_layout.reset();
+    options.to_view.reset();
+    if (IsPanoramaName(text)) {
+        return true;
+    }
+    options.to_view = ViewProjectionNamed(text);
+    if (options.to_view) {
+        return true;
+    }
+    options.to_layout = CubeLayoutNamed(text);
+    if (!options.to_layout) {
+        options.error = "--to needs one of " + LayoutNames() +
+                        ", flat, fisheye, cylindrical, mercator, equirect, not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+// --from: the panorama, or a cube map (in a layout, as --layout says it).
+bool ParseFrom(const std::string& text, ConvertOptions& options) {
+    options.from_panorama = IsPanoramaName(text);
+    if (options.from_panorama || text == "cube") {
+        return true;
+    }
+    options.layout = CubeLayoutNamed(text);
+    if (!options.layout) {
+        options.error =
+            "--from needs equirect, cube or one of " + LayoutNames() + ", not \"" + text + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool ParseHeight(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> height = DecimalNumber(text);
+    if (!height || *height < 1 || *height > kMaxConvertWidth) {
+        options.error = "--height needs a number from 1 to " + std::to_string(kMaxConvertWidth) +
+                        ", not \"" + text + "\"";
+        return false;
+    }
+    options.height = *height;
+    return true;
+}
+
 bool ParseGeometry(const std::string& text, ConvertOptions& options) {
     if (text == "exact") {
         options.geometry = PanoramaGeometry::kExact;
@@ -265,11 +313,79 @@ std::string SamplingMistake(ConvertOptions& options, bool geometry_given) {
     return "";
 }
 
+// --h-fov, --v-fov or --d-fov: degrees above 0, up to 360.
+bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertOptions& options) {
+    const std::optional<double> degrees = Degrees(text);
+    if (!degrees || !(*degrees > 0)) {
+        options.error = name + " needs degrees above 0, up to 360, not \"" + text + "\"";
+        return false;
+    }
+    std::optional<double>& fov = name == "--h-fov"   ? options.fov.horizontal
+                                 : name == "--v-fov" ? options.fov.vertical
+                                                     : options.fov.diagonal;
+    fov = *degrees;
+    return true;
+}
+
+// What a view (--to flat and the like) cannot do with the rest.
+std::string ViewMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    const bool fov_given = has("--h-fov") || has("--v-fov") || has("--d-fov");
+    if (!options.to_view) {
+        for (const char* name : {"--height", "--h-fov", "--v-fov", "--d-fov"}) {
+            if (has(name)) {
+                return std::string(name) +
+                       " applies to a view: --to flat, fisheye, cylindrical or mercator";
+            }
+        }
+        if (options.from_panorama && !options.to_layout) {
+            return "--from equirect needs --to: a cube-map layout or a view";
+        }
+        if (has("--from") && !options.from_panorama && options.to_layout) {
+            return "--to LAYOUT reads a panorama; a cube map goes into a panorama or a view";
+        }
+        return "";
+    }
+    for (const char* name : {"--face-size", "--geometry"}) {
+        if (has(name)) {
+            return std::string(name) + " does not apply to a view (always pixel centres)";
+        }
+    }
+    if (options.from_panorama && has("--layout")) {
+        return "--layout applies to a cube-map INPUT, not with --from equirect";
+    }
+    if (*options.to_view == ViewProjection::kMercator && fov_given) {
+        return "--to mercator shows the whole turn; it takes no field of view";
+    }
+    if (options.fov.diagonal && (options.fov.horizontal || options.fov.vertical)) {
+        return "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov";
+    }
+    if (*options.to_view == ViewProjection::kFlat) {
+        for (const std::optional<double>& fov :
+             {options.fov.horizontal, options.fov.vertical, options.fov.diagonal}) {
+            if (fov && *fov >= 180) {
+                return "--to flat needs fields of view under 180 degrees";
+            }
+        }
+    }
+    if (*options.to_view == ViewProjection::kCylindrical && options.fov.vertical &&
+        *options.fov.vertical >= 180) {
+        return "--to cylindrical needs --v-fov under 180 degrees";
+    }
+    return "";
+}
+
 // The options that belong to one direction only, and the {face} a faces name needs.
 std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
     const auto has = [&given](const char* name) {
         return given.find(std::string(" ") + name + " ") != std::string::npos;
     };
+    const std::string view_mistake = ViewMistake(options, given);
+    if (!view_mistake.empty() || options.to_view) {
+        return view_mistake;
+    }
     if (options.to_layout) {
         for (const char* name : {"--width", "--layout", "--geometry"}) {
             if (has(name)) {
@@ -386,7 +502,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                            name == "--jobs" || name == "--out-dir" || name == "--depth" ||
                            name == "--alpha" || name == "--format" || name == "--filter" ||
                            name == "--supersample" || name == "--yaw" || name == "--pitch" ||
-                           name == "--roll";
+                           name == "--roll" || name == "--from" || name == "--height" ||
+                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -407,7 +524,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else if (name == "--layout") {
             valid = ParseLayout(name, value, true, options.layout, options);
         } else if (name == "--to") {
-            valid = ParseLayout(name, value, false, options.to_layout, options);
+            valid = ParseTo(value, options);
+        } else if (name == "--from") {
+            valid = ParseFrom(value, options);
+        } else if (name == "--height") {
+            valid = ParseHeight(value, options);
+        } else if (name == "--h-fov" || name == "--v-fov" || name == "--d-fov") {
+            valid = ParseFieldOfView(name, value, options);
         } else if (name == "--face-size") {
             valid = ParseFaceSize(value, options);
         } else if (name == "--jobs") {
@@ -429,6 +552,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     }
     const std::string sampling_mistake =
         SamplingMistake(options, given.find(" --geometry ") != std::string::npos);
+    if (options.to_view) {
+        options.geometry = PanoramaGeometry::kCentred;
+    }
     if (!sampling_mistake.empty()) {
         return UsageError(options, sampling_mistake);
     }
@@ -482,6 +608,9 @@ std::string UsageLine() {
            "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
            "                           [--roll D]\n"
+           "       cube2latlon-convert --to VIEW [--from equirect|cube|LAYOUT] INPUT OUTPUT\n"
+           "                           [--width W] [--height H] [--h-fov D] [--v-fov D]\n"
+           "                           [--d-fov D] [sampling, turn and file options]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
@@ -528,6 +657,25 @@ std::string HelpText() {
            "                     any size is 360 x 180 degrees, a warning when it is more\n"
            "                     than 1% off 2:1;\n"
            "                     --depth, --alpha and --format work the same way back\n"
+           "  --to VIEW          write a view of INPUT (a cube map, or with --from equirect\n"
+           "                     a panorama): flat (a perspective view), fisheye\n"
+           "                     (equidistant; outside its circle black, transparent with\n"
+           "                     --alpha keep), cylindrical, or mercator (the whole turn,\n"
+           "                     about 85 degrees up and down), as ffmpeg v360 has them,\n"
+           "                     looking forward (the panorama's centre, the front face)\n"
+           "                     unless --yaw, --pitch, --roll turn it. --to equirect (or e)\n"
+           "                     is the panorama, the default. Pixel centres, any filter\n"
+           "  --from NAME        what INPUT is: cube (default; a cube map in --layout), a\n"
+           "                     layout name (a cube map in it) or equirect (also e: a\n"
+           "                     panorama, for --to VIEW; --to LAYOUT always reads one)\n"
+           "  --height H         the view's height, 1 to " +
+           std::to_string(kMaxConvertWidth) +
+           "; default its width (W, even)\n"
+           "  --h-fov D, --v-fov D, --d-fov D\n"
+           "                     the view's horizontal, vertical or diagonal field of view\n"
+           "                     in degrees (flat under 180, fisheye up to 360); one given\n"
+           "                     sets the others by the aspect, pixels square at the\n"
+           "                     centre; default --h-fov 90 (fisheye 180)\n"
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +
            ";\n"
@@ -596,7 +744,9 @@ std::string HelpText() {
            "Examples:\n"
            "  cube2latlon-convert skybox.jpg skybox-latlon.png --width 4096 --compression 9\n"
            "  cube2latlon-convert --layout faces 'sky/{face}.png' sky-latlon.png\n"
-           "  cube2latlon-convert --to c6x1 sky-latlon.png sky-6x1.png --face-size 1024\n";
+           "  cube2latlon-convert --to c6x1 sky-latlon.png sky-6x1.png --face-size 1024\n"
+           "  cube2latlon-convert --from e --to flat pano.png view.png --width 1280 --height\n"
+           "                      720 --h-fov 100 --yaw 30\n";
 }
 
 std::string VersionText() { return std::string("cube2latlon-convert ") + C2L_VERSION + "\n"; }

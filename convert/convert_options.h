@@ -10,6 +10,7 @@
 #include "engine/conversion_limits.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
+#include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
 // The most threads --jobs asks for.
@@ -30,14 +31,18 @@ struct ConvertOptions {
     bool print_time = false;
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
-    SamplingOptions sampling;             // --filter, --supersample, --yaw, --pitch, --roll
-    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
-    int face_size = 0;                    // of --to; 0: the panorama's width / 4
-    int jobs = 0;                         // threads for the work; 0: every core the process may use
-    std::string out_dir;                  // a batch: every name is an INPUT, written into out_dir
-    std::vector<std::string> inputs;      // the INPUTs of a batch
-    int depth = 8;                        // bits per channel of a PNG OUTPUT: 8 or 16
-    bool keep_alpha = false;              // --alpha keep: RGBA out (PNG or OpenEXR)
+    SamplingOptions sampling;               // --filter, --supersample, --yaw, --pitch, --roll
+    std::optional<CubeLayout> to_layout;    // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                      // of --to; 0: the panorama's width / 4
+    std::optional<ViewProjection> to_view;  // --to flat and the like: OUTPUT is a view
+    bool from_panorama = false;             // --from equirect: INPUT is a panorama
+    int height = 0;                         // of a view; 0: its width
+    FieldOfViewRequest fov;                 // --h-fov, --v-fov, --d-fov of a view
+    int jobs = 0;                     // threads for the work; 0: every core the process may use
+    std::string out_dir;              // a batch: every name is an INPUT, written into out_dir
+    std::vector<std::string> inputs;  // the INPUTs of a batch
+    int depth = 8;                    // bits per channel of a PNG OUTPUT: 8 or 16
+    bool keep_alpha = false;          // --alpha keep: RGBA out (PNG or OpenEXR)
     Format format = kPng;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };

@@ -6,7 +6,8 @@
 //             geometry: the vector row sampler, faces read in place; 8-bit
 //             with the save beside the pass, begun while a cross still decodes
 //   general   any other pair of projections and any sampling: the centred
-//             geometry, filters, supersampling, turns, both ways
+//             geometry, filters, supersampling, turns, both ways, and the
+//             views (flat, fisheye, cylindrical, mercator) from either source
 //   nearest   a panorama into a cube map, nearest and unturned: the pixel
 //   back      nearest each texel's centre, one arctangent per texel column
 // A job with a source in memory skips the opening and decoding; one with a
@@ -36,6 +37,9 @@ namespace {
 enum class Plan { kExact, kGeneral, kNearestBack };
 
 Plan ChoosePlan(const ConversionJob& job) {
+    if (job.to_view) {
+        return Plan::kGeneral;
+    }
     if (job.to_layout) {
         return IsPlainSampling(job.sampling) ? Plan::kNearestBack : Plan::kGeneral;
     }
@@ -147,6 +151,7 @@ struct Work {
     bool linear = false;     // the source's values are linear light
     PixmapRef panorama;      // the result, for a cube-map source
     CubeFaces cube;          // the result, for a panorama source
+    ViewFrame frame;         // of a view result (held in panorama)
     std::atomic<int> rows_done{0};
     std::unique_ptr<EarlyPass> early;
 };
@@ -171,8 +176,12 @@ void PassEnded(const Work& work) {
     }
 }
 
-// The rows the pass makes: the panorama's, or the texel rows of the six faces.
+// The rows the pass makes: the panorama's or the view's, or the texel rows of
+// the six faces.
 int RowsTotal(const Work& work) {
+    if (work.job.to_view) {
+        return work.panorama->height;
+    }
     return work.job.to_layout ? kCubeFaceCount * work.cube.face_size : work.job.width / 2;
 }
 
@@ -186,11 +195,42 @@ PixmapRef NewPanorama(const ConversionJob& job, int format,
     return TPixmap::Create(job.width, job.width / 2, format, kRowAlignment, faulting);
 }
 
+// Step 1 for a view: the panorama or cube map, and the view image.
+Status LoadForView(Work& work, JobInput& input) {
+    const ConversionJob& job = work.job;
+    const bool deep = work.deep;
+    std::vector<std::string> warnings;
+    const Status status =
+        job.from_panorama
+            ? input.LoadPanorama(deep, work.source, work.linear, warnings)
+            : input.LoadCubeMap(deep, nullptr, work.source_faces, work.linear, warnings);
+    if (!status.Ok()) {
+        return status;
+    }
+    Warn(work, warnings);
+    if (job.from_panorama) {
+        const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
+        if (!shape.empty()) {
+            Warn(work, {shape});
+        }
+    } else if (work.source_faces.face_size < 1) {
+        return {Status::kBadInput, job.input_name, "face size 0 has no texel centres for a view"};
+    }
+    const int height = job.height > 0 ? job.height : job.width;
+    work.frame = FrameOf(*job.to_view, job.width, height, job.fov);
+    work.panorama = TPixmap::Create(job.width, height, deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888,
+                                    kRowAlignment, TPixmap::kFaultNow);
+    return {};
+}
+
 // Step 1: the source, loaded and checked; its warnings said.
 Status Load(Work& work, JobInput& input) {
     const ConversionJob& job = work.job;
     const bool deep = work.deep;
     std::vector<std::string> warnings;
+    if (job.to_view) {
+        return LoadForView(work, input);
+    }
     if (job.to_layout) {
         const Status status = input.LoadPanorama(deep, work.source, work.linear, warnings);
         if (!status.Ok()) {
@@ -292,7 +332,13 @@ void Pass(Work& work) {
             RunParallelExactPass(work.source_faces, *work.panorama, job.jobs);
             break;
         case Plan::kGeneral:
-            if (job.to_layout && work.deep) {
+            if (job.to_view && job.from_panorama) {
+                RunFilteredViewPassFromPanorama(*work.source, work.frame, job.sampling, work.deep,
+                                                work.linear, premultiply, *work.panorama, job.jobs);
+            } else if (job.to_view) {
+                RunFilteredViewPass(work.source_faces, work.frame, job.sampling, work.deep,
+                                    work.linear, premultiply, *work.panorama, job.jobs);
+            } else if (job.to_layout && work.deep) {
                 RunFilteredDeepCubePass(*work.source, job.sampling, work.linear, premultiply,
                                         work.cube, job.jobs);
             } else if (job.to_layout) {

@@ -19,6 +19,7 @@
 #include "engine/status.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
+#include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
 // A source already in memory: the images a load would give, one (a cube map
@@ -56,6 +57,12 @@ struct ConversionJob {
     ResultSink result_sink;  // when set, takes the result and nothing is saved
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of a cube-map input; none: auto
     std::optional<CubeLayout> to_layout;  // set: a panorama input into a cube map in this layout
+    // Set: the result is a view in this projection, height x width, from a
+    // panorama (from_panorama) or a cube map in layout; always the general pass.
+    std::optional<ViewProjection> to_view;
+    bool from_panorama = false;
+    int height = 0;  // of the view made; 0: width
+    FieldOfViewRequest fov;
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
     SamplingOptions sampling;
     int width = 2048;   // of the panorama made; the height is width / 2

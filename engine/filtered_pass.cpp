@@ -176,7 +176,85 @@ TexelFloats FloatTexelOf(const uint8_t* pixel, bool premultiply) {
     return texel;
 }
 
+// The panorama width whose pixels span the angle a view's centre pixel does
+// (the coarsest of a view's pixels), for the widest filter and the border.
+int PanoramaWidthLike(const ViewFrame& frame) {
+    const double cx = frame.width / 2.0;
+    const double cy = frame.height / 2.0;
+    const auto angle = [&](double x, double y) {
+        const ViewDirection a = ViewDirectionOf(frame, cx, cy).value_or(ViewDirection{0, 0, -1});
+        const ViewDirection b = ViewDirectionOf(frame, x, y).value_or(a);
+        const double dot = a.x * b.x + a.y * b.y + a.z * b.z;
+        const double cross =
+            std::hypot(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+        return std::atan2(cross, dot);
+    };
+    const double step = std::max(angle(cx + 1, cy), angle(cx, cy + 1));
+    const double width = step > 0 ? 2 * kPi / step : 2;
+    return std::max(2, static_cast<int>(std::min(width, 1e8)));
+}
+
+// A view from a grown cube, filtered through average.
+template <class Texel, class Average>
+void ViewFromCube(const PaddedCube<Texel>& cube, double max_scale, const ViewFrame& frame,
+                  const SamplingOptions& sampling, const Average& average, TPixmap& view,
+                  int jobs) {
+    RunGeneralPass(ViewOutput(view, Average::kBytes, frame, sampling),
+                   CubeInput<Texel>{cube, max_scale}, sampling, average, jobs);
+}
+
 }  // namespace
+
+void RunFilteredViewPass(const CubeFaces& faces, const ViewFrame& frame,
+                         const SamplingOptions& sampling, bool deep, bool linear, bool premultiply,
+                         TPixmap& view, int jobs) {
+    const int s = faces.face_size;
+    const int like = PanoramaWidthLike(frame);
+    const int border = CubeBorderFor(sampling, s, like);
+    const double max_scale = WidestFilterScale(sampling, s, like);
+    const int n2 = sampling.supersample * sampling.supersample;
+    if (!deep) {
+        const PaddedCube<TexelBytes> cube(s, border, [&](CubeFace face, int u, int v) {
+            return BytesOf(ReadFaceTexel(faces, face, u, v));
+        });
+        ViewFromCube(cube, max_scale, frame, sampling, PixelAverage(n2), view, jobs);
+        return;
+    }
+    std::vector<FaceAddress> addresses;
+    for (const CubeFace face : kCubeFaces) {
+        addresses.push_back(AddressOfFace(faces, face));
+    }
+    const PaddedCube<TexelFloats> cube(s, border, [&](CubeFace face, int u, int v) {
+        const FaceAddress& address = addresses[static_cast<size_t>(face)];
+        return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v, premultiply);
+    });
+    ViewFromCube(cube, max_scale, frame, sampling, DeepAverage(n2, linear, premultiply), view,
+                 jobs);
+}
+
+void RunFilteredViewPassFromPanorama(const TPixmap& panorama, const ViewFrame& frame,
+                                     const SamplingOptions& sampling, bool deep, bool linear,
+                                     bool premultiply, TPixmap& view, int jobs) {
+    const int width = panorama.width;
+    const int n2 = sampling.supersample * sampling.supersample;
+    if (!deep) {
+        const PaddedPanorama<TexelBytes> source(
+            width, panorama.height, FilterReach(sampling.filter), [&](int sample, int row) {
+                return BytesOf(ReadPixel(panorama, PanoramaColumn(sample, width), row));
+            });
+        RunGeneralPass(ViewOutput(view, PixelAverage::kBytes, frame, sampling),
+                       PanoramaInput<TexelBytes>{source}, sampling, PixelAverage(n2), jobs);
+        return;
+    }
+    const PaddedPanorama<TexelFloats> source(
+        width, panorama.height, FilterReach(sampling.filter), [&](int sample, int row) {
+            return FloatTexelOf(PixelPtr(panorama, PanoramaColumn(sample, width), row),
+                                premultiply);
+        });
+    RunGeneralPass(ViewOutput(view, DeepAverage::kBytes, frame, sampling),
+                   PanoramaInput<TexelFloats>{source}, sampling,
+                   DeepAverage(n2, linear, premultiply), jobs);
+}
 
 void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
                              TPixmap& panorama, int jobs) {

@@ -7,6 +7,7 @@
 
 #include "engine/cube_faces.h"
 #include "image/pixmap.h"
+#include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
 // Fills panorama (format 4, width W >= 2, height W / 2) from faces (face size >= 1)
@@ -30,3 +31,14 @@ void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& samplin
 // (PIXEL_RGBA_FLOAT), linear and premultiply as for RunFilteredDeepPass.
 void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& sampling, bool linear,
                              bool premultiply, CubeFaces& faces, int jobs);
+
+// Fills view (PIXEL_RGB888, or with deep PIXEL_RGBA_FLOAT, frame's size) in
+// frame's projection from faces (face size >= 1) or from a panorama (width
+// W >= 2, height W / 2) of the same kind; linear and premultiply as above.
+// Pixels that see nothing are transparent black.
+void RunFilteredViewPass(const CubeFaces& faces, const ViewFrame& frame,
+                         const SamplingOptions& sampling, bool deep, bool linear, bool premultiply,
+                         TPixmap& view, int jobs);
+void RunFilteredViewPassFromPanorama(const TPixmap& panorama, const ViewFrame& frame,
+                                     const SamplingOptions& sampling, bool deep, bool linear,
+                                     bool premultiply, TPixmap& view, int jobs);

@@ -5,7 +5,8 @@
 // view is turned between the two sides; the input side reads the filtered
 // value along a direction through its grown borders; an average of the
 // pixel's samples writes the value. Rows are dealt out in strips to the jobs.
-//   outputs: PanoramaOutput (equirectangular), CubeOutput (a cube map in any layout)
+//   outputs: PanoramaOutput (equirectangular), CubeOutput (a cube map in any
+//            layout), ViewOutput (flat, fisheye, cylindrical, mercator)
 //   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama)
 // A new projection is a new output and input here, with no new loop.
 #pragma once
@@ -18,6 +19,7 @@
 #include "projection/cross_sampler.h"
 #include "projection/equirect_projection.h"
 #include "projection/face_model.h"
+#include "projection/view_projections.h"
 #include "projection/view_rotation.h"
 #include "sampling/filtered_reads.h"
 #include "sampling/sampling_options.h"
@@ -28,6 +30,8 @@
 // so a yaw of whole columns reads exactly the columns of the unturned view.
 class PanoramaOutput {
   public:
+    static constexpr bool kSeesEverywhere = true;
+
     PanoramaOutput(TPixmap& panorama, int bytes_per_pixel, const SamplingOptions& sampling)
         : panorama_(panorama),
           bytes_(bytes_per_pixel),
@@ -79,6 +83,8 @@ class PanoramaOutput {
 // texel's samples looking through their points on the face.
 class CubeOutput {
   public:
+    static constexpr bool kSeesEverywhere = true;
+
     CubeOutput(CubeFaces& faces, const SamplingOptions& sampling)
         : faces_(faces), n_(sampling.supersample), turned_(IsTurned(sampling.turn)) {}
 
@@ -120,6 +126,64 @@ class CubeOutput {
     };
 
     CubeFaces& faces_;
+    int n_;
+    bool turned_;
+};
+
+// A view image of bytes_per_pixel bytes a pixel in one of the view
+// projections. A sample that sees nothing has the direction (0, 0, 0); its
+// value is transparent black.
+class ViewOutput {
+  public:
+    static constexpr bool kSeesEverywhere = false;
+
+    ViewOutput(TPixmap& image, int bytes_per_pixel, const ViewFrame& frame,
+               const SamplingOptions& sampling)
+        : image_(image),
+          bytes_(bytes_per_pixel),
+          frame_(frame),
+          n_(sampling.supersample),
+          turned_(IsTurned(sampling.turn)) {}
+
+    int Rows() const { return image_.height; }
+    bool Turned() const { return turned_; }
+
+    template <class Visit>
+    void ForEachPixel(int y, Visit visit) const {
+        uint8_t* pixel = image_.pixels + static_cast<ptrdiff_t>(y) * image_.pitch;
+        for (int x = 0; x < image_.width; ++x, pixel += bytes_) {
+            visit(pixel, Samples{*this, x, y});
+        }
+    }
+
+  private:
+    struct Samples {
+        const ViewOutput& output;
+        int x, y;
+        double Along(int index, int sample) const { return index + (sample + 0.5) / output.n_; }
+        ViewDirection At(double px, double py) const {
+            return ViewDirectionOf(output.frame_, px, py).value_or(ViewDirection{0, 0, 0});
+        }
+        ViewDirection Direction(int j, int i) const { return At(Along(x, i), Along(y, j)); }
+        // The change to the next sample across and down (none beyond the edge
+        // of what the view sees).
+        void Steps(int j, int i, ViewDirection& across, ViewDirection& down) const {
+            const double step = 1.0 / output.n_;
+            const ViewDirection d = Direction(j, i);
+            const ViewDirection du = At(Along(x, i) + step, Along(y, j));
+            const ViewDirection dv = At(Along(x, i), Along(y, j) + step);
+            const bool seen_across = du.x != 0 || du.y != 0 || du.z != 0;
+            const bool seen_down = dv.x != 0 || dv.y != 0 || dv.z != 0;
+            across = seen_across ? ViewDirection{du.x - d.x, du.y - d.y, du.z - d.z}
+                                 : ViewDirection{0, 0, 0};
+            down = seen_down ? ViewDirection{dv.x - d.x, dv.y - d.y, dv.z - d.z}
+                             : ViewDirection{0, 0, 0};
+        }
+    };
+
+    TPixmap& image_;
+    int bytes_;
+    ViewFrame frame_;
     int n_;
     bool turned_;
 };
@@ -176,6 +240,12 @@ void RunGeneralPass(const Output& output, const Input& input, const SamplingOpti
                     for (int j = 0; j < n; ++j) {
                         for (int i = 0; i < n; ++i) {
                             ViewDirection d = samples.Direction(j, i);
+                            if constexpr (!Output::kSeesEverywhere) {
+                                if (d.x == 0 && d.y == 0 && d.z == 0) {
+                                    average.Add(FilteredValue{});
+                                    continue;
+                                }
+                            }
                             if (turned) {
                                 d = rotation.Apply(d);
                             }

@@ -42,6 +42,9 @@ const std::string kUsageLine =
     "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
     "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
     "                           [--roll D]\n"
+    "       cube2latlon-convert --to VIEW [--from equirect|cube|LAYOUT] INPUT OUTPUT\n"
+    "                           [--width W] [--height H] [--h-fov D] [--v-fov D]\n"
+    "                           [--d-fov D] [sampling, turn and file options]\n"
     "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 
 ChildResult Finish(ChildProcess& child) {

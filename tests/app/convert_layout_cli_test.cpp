@@ -228,7 +228,8 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          "--layout needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, auto, not \"cross\""},
         {{"--to", "auto", "pano.png", "out.png"},
          64,
-         "--to needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, not \"auto\""},
+         "--to needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, flat, fisheye, cylindrical, "
+         "mercator, equirect, not \"auto\""},
         {{"--layout", "faces", "square.png", "out.png"},
          64,
          "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png"},
@@ -290,6 +291,67 @@ TEST_F(ConvertLayoutCli, APanoramaOfAnySizeGoesBackWithAWarningWhenFarFrom2To1) 
             ASSERT_NE(cube, nullptr);
             EXPECT_EQ(cube->width, 48);
             EXPECT_EQ(cube->height, 8);
+        }
+    }
+}
+
+TEST_F(ConvertLayoutCli, EveryViewIsWrittenFromAPanoramaAndFromACubeMap) {
+    // A panorama of one colour shows it wherever a view sees anything.
+    PixmapRef panorama = TPixmap::Create(64, 32, PIXEL_RGB888, kRowAlignment);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            WritePixel(*panorama, x, y, 0xFF4080C0u);
+        }
+    }
+    WritePng(*panorama, folder_ / "pano.png");
+    const CubeFaces cross{CubeLayout::kHcross, 8, {MakeTestCross(8)}};
+    WritePng(*cross.images.front(), folder_ / "cross.png");
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+        bool corners_black;
+    };
+    const Case cases[] = {
+        {{"--from", "e", "--to", "flat", "--width", "40", "--height", "30", "--h-fov", "120"},
+         40,
+         30,
+         false},
+        {{"--from", "e", "--to", "fisheye", "--width", "32", "--filter", "bicubic"}, 32, 32, true},
+        {{"--from", "e", "--to", "cylindrical", "--width", "48", "--height", "16", "--supersample",
+          "2"},
+         48,
+         16,
+         false},
+        {{"--from", "e", "--to", "mercator", "--width", "24", "--pitch", "30", "--depth", "16"},
+         24,
+         24,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"pano.png", "view.png"});
+        const ChildResult result = Convert(args, folder_.Path());
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        const PixmapRef view = LoadPixmapFromUrl(folder_ / "view.png");
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->width, c.width);
+        EXPECT_EQ(view->height, c.height);
+        EXPECT_EQ(ReadPixel(*view, c.width / 2, c.height / 2) & 0xFFFFFFu, 0x4080C0u);
+        EXPECT_EQ(ReadPixel(*view, 0, 0) & 0xFFFFFFu, c.corners_black ? 0u : 0x4080C0u);
+    }
+    // From the cross: the flat view forward is the front face, texel for texel.
+    const ChildResult front =
+        Convert({"--to", "flat", "cross.png", "front.png", "--width", "8", "--h-fov", "90"},
+                folder_.Path());
+    ASSERT_EQ(front.status, 0) << front.err;
+    const PixmapRef view = LoadPixmapFromUrl(folder_ / "front.png");
+    ASSERT_TRUE(view);
+    for (int v = 0; v < 8; ++v) {
+        for (int u = 0; u < 8; ++u) {
+            EXPECT_EQ(ReadPixel(*view, u, v), ReadFaceTexel(cross, CubeFace::kFront, u, v))
+                << u << ", " << v;
         }
     }
 }

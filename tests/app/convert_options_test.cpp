@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,110 @@ TEST(ConvertOptions, SamplingOptions) {
         {{"a", "b", "--yaw="}, "--yaw needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"\""},
     };
     for (const Case& c : refusals) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
+    }
+}
+
+// --to a view's projection with --from, --height and the fields of view; the
+// panorama named as --to's default; what a view cannot take.
+TEST(ConvertOptions, ViewOptions) {
+    const ConvertOptions flat = Parse({"--from", "equirect", "--to", "flat", "p.png", "v.png",
+                                       "--width", "640", "--height=480", "--h-fov", "100.5"});
+    ASSERT_EQ(flat.action, ConvertOptions::kConvert) << flat.error;
+    EXPECT_EQ(flat.to_view, ViewProjection::kFlat);
+    EXPECT_FALSE(flat.to_layout);
+    EXPECT_TRUE(flat.from_panorama);
+    EXPECT_EQ(flat.width, 640);
+    EXPECT_EQ(flat.height, 480);
+    EXPECT_EQ(flat.fov.horizontal, 100.5);
+    EXPECT_FALSE(flat.fov.vertical);
+    EXPECT_EQ(flat.geometry, PanoramaGeometry::kCentred);
+
+    struct Accepted {
+        std::vector<const char*> args;
+        std::optional<ViewProjection> to_view;
+        std::optional<CubeLayout> to_layout, layout;
+        bool from_panorama;
+    };
+    const Accepted accepted[] = {
+        {{"--to", "fisheye", "c.png", "v.png", "--v-fov=200"},
+         ViewProjection::kFisheye,
+         std::nullopt,
+         CubeLayout::kHcross,
+         false},
+        {{"--to", "cylindrical", "--from", "c6x1", "c.png", "v.png"},
+         ViewProjection::kCylindrical,
+         std::nullopt,
+         CubeLayout::kC6x1,
+         false},
+        {{"--to", "mercator", "--from", "e", "p.png", "v.png", "--yaw", "10"},
+         ViewProjection::kMercator,
+         std::nullopt,
+         CubeLayout::kHcross,
+         true},
+        {{"--from", "equirect", "--to", "c3x2", "p.png", "c.png"},
+         std::nullopt,
+         CubeLayout::kC3x2,
+         CubeLayout::kHcross,
+         true},
+        {{"--to", "e", "c.png", "p.png", "--from", "cube"},
+         std::nullopt,
+         std::nullopt,
+         CubeLayout::kHcross,
+         false},
+        {{"--to", "flat", "--to", "equirect", "c.png", "p.png"},
+         std::nullopt,
+         std::nullopt,
+         CubeLayout::kHcross,
+         false},
+    };
+    for (const Accepted& c : accepted) {
+        const ConvertOptions o = Parse(c.args);
+        ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
+        EXPECT_EQ(o.to_view, c.to_view);
+        EXPECT_EQ(o.to_layout, c.to_layout);
+        EXPECT_EQ(o.layout, c.layout);
+        EXPECT_EQ(o.from_panorama, c.from_panorama);
+    }
+
+    struct Refused {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Refused refusals[] = {
+        {{"--to", "flat", "a", "b", "--h-fov", "180"},
+         "--to flat needs fields of view under 180 degrees"},
+        {{"--to", "flat", "a", "b", "--d-fov", "0"},
+         "--d-fov needs degrees above 0, up to 360, not \"0\""},
+        {{"--to", "flat", "a", "b", "--d-fov", "90", "--h-fov", "60"},
+         "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov"},
+        {{"--to", "mercator", "a", "b", "--h-fov", "90"},
+         "--to mercator shows the whole turn; it takes no field of view"},
+        {{"--to", "cylindrical", "a", "b", "--v-fov", "180"},
+         "--to cylindrical needs --v-fov under 180 degrees"},
+        {{"--to", "fisheye", "a", "b", "--face-size", "8"},
+         "--face-size does not apply to a view (always pixel centres)"},
+        {{"--to", "fisheye", "a", "b", "--geometry", "centred"},
+         "--geometry does not apply to a view (always pixel centres)"},
+        {{"--to", "flat", "--from", "e", "--layout", "c6x1", "a", "b"},
+         "--layout applies to a cube-map INPUT, not with --from equirect"},
+        {{"a", "b", "--height", "8"},
+         "--height applies to a view: --to flat, fisheye, cylindrical or mercator"},
+        {{"--to", "c6x1", "a", "b", "--h-fov", "8"},
+         "--h-fov applies to a view: --to flat, fisheye, cylindrical or mercator"},
+        {{"--from", "equirect", "a", "b"},
+         "--from equirect needs --to: a cube-map layout or a view"},
+        {{"--from", "hcross", "--to", "c6x1", "a", "b"},
+         "--to LAYOUT reads a panorama; a cube map goes into a panorama or a view"},
+        {{"--from", "sphere", "a", "b"},
+         "--from needs equirect, cube or one of hcross, vcross, c6x1, c1x6, c3x2, faces, not "
+         "\"sphere\""},
+        {{"--to", "flat", "a", "b", "--height", "0"},
+         "--height needs a number from 1 to 16384, not \"0\""},
+    };
+    for (const Refused& c : refusals) {
         const ConvertOptions o = Parse(c.args);
         EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
         EXPECT_EQ(o.error, c.error);

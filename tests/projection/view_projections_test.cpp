@@ -1,0 +1,132 @@
+// The view projections: the direction of the centre and of the edges for a
+// field of view, the fields that follow from one and the aspect, a fisheye's
+// outside seeing nothing, and every point coming back from its direction.
+#include "projection/view_projections.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The angles of d: to the right of forward (longitude) and up from the
+// horizon (latitude), in degrees, in the view's axes (forward -Z, up +Y, right -X).
+double RightOf(const ViewDirection& d) { return std::atan2(-d.x, -d.z) * 180 / kPi; }
+double UpOf(const ViewDirection& d) { return std::atan2(d.y, std::hypot(d.x, d.z)) * 180 / kPi; }
+// The angle between d and forward, in degrees.
+double OffForward(const ViewDirection& d) {
+    return std::acos(-d.z / std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z)) * 180 / kPi;
+}
+
+TEST(ViewProjections, CentreAndEdgesLookWhereTheFieldOfViewSays) {
+    struct Case {
+        ViewProjection projection;
+        int width, height;
+        double h_fov, v_fov;
+        double right_at_right_edge, up_at_top_edge;
+    };
+    const Case cases[] = {
+        {ViewProjection::kFlat, 200, 100, 90, 60, 45, 30},
+        {ViewProjection::kFisheye, 200, 200, 180, 180, 90, 90},
+        {ViewProjection::kFisheye, 200, 100, 270, 135, 135, 67.5},
+        {ViewProjection::kCylindrical, 200, 100, 180, 90, 90, 45},
+        {ViewProjection::kMercator, 200, 200, 360, 360, 180, 85.0511287798},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ViewProjectionName(c.projection));
+        const ViewFrame frame{c.projection, c.width, c.height, c.h_fov, c.v_fov};
+        const ViewDirection centre = *ViewDirectionOf(frame, c.width / 2.0, c.height / 2.0);
+        EXPECT_NEAR(OffForward(centre), 0, 1e-9);
+        const ViewDirection right = *ViewDirectionOf(frame, c.width, c.height / 2.0);
+        const ViewDirection left = *ViewDirectionOf(frame, 0, c.height / 2.0);
+        const ViewDirection top = *ViewDirectionOf(frame, c.width / 2.0, 0);
+        const ViewDirection bottom = *ViewDirectionOf(frame, c.width / 2.0, c.height);
+        if (c.right_at_right_edge < 180) {
+            EXPECT_NEAR(RightOf(right), c.right_at_right_edge, 1e-9);
+            EXPECT_NEAR(RightOf(left), -c.right_at_right_edge, 1e-9);
+        } else {
+            EXPECT_NEAR(std::fabs(RightOf(right)), 180, 1e-9);
+        }
+        EXPECT_NEAR(UpOf(right), 0, 1e-9);
+        if (c.up_at_top_edge < 90) {
+            EXPECT_NEAR(UpOf(top), c.up_at_top_edge, 1e-9);
+            EXPECT_NEAR(UpOf(bottom), -c.up_at_top_edge, 1e-9);
+        } else {
+            EXPECT_NEAR(OffForward(top), c.up_at_top_edge, 1e-9);
+            EXPECT_GT(top.y, 0);
+        }
+    }
+}
+
+TEST(ViewProjections, FieldsOfViewFollowFromOneAndTheAspect) {
+    struct Case {
+        ViewProjection projection;
+        FieldOfViewRequest request;
+        double h_fov, v_fov;
+    };
+    const double flat_v = 2 * std::atan(0.5) * 180 / kPi;  // tan 45 degrees times 1/2
+    const double flat_d = 2 * std::atan(std::hypot(1.0, 0.5)) * 180 / kPi;
+    const Case cases[] = {
+        {ViewProjection::kFlat, {}, 90, flat_v},
+        {ViewProjection::kFlat, {90.0, std::nullopt, std::nullopt}, 90, flat_v},
+        {ViewProjection::kFlat, {std::nullopt, flat_v, std::nullopt}, 90, flat_v},
+        {ViewProjection::kFlat, {std::nullopt, std::nullopt, flat_d}, 90, flat_v},
+        {ViewProjection::kFlat, {100.0, 20.0, std::nullopt}, 100, 20},
+        {ViewProjection::kFisheye, {}, 180, 90},
+        {ViewProjection::kFisheye, {std::nullopt, 120.0, std::nullopt}, 240, 120},
+        {ViewProjection::kFisheye, {std::nullopt, std::nullopt, 200 * std::sqrt(1.25)}, 200, 100},
+        {ViewProjection::kCylindrical,
+         {180.0, std::nullopt, std::nullopt},
+         180,
+         2 * std::atan(kPi / 4) * 180 / kPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ViewProjectionName(c.projection));
+        const ViewFrame frame = FrameOf(c.projection, 200, 100, c.request);
+        EXPECT_NEAR(frame.h_fov, c.h_fov, 1e-9);
+        EXPECT_NEAR(frame.v_fov, c.v_fov, 1e-9);
+    }
+}
+
+TEST(ViewProjections, AFisheyeSeesNothingOutsideItsCircle) {
+    const ViewFrame square{ViewProjection::kFisheye, 100, 100, 180, 180};
+    EXPECT_FALSE(ViewDirectionOf(square, 1, 1));
+    EXPECT_FALSE(ViewDirectionOf(square, 99, 99));
+    EXPECT_TRUE(ViewDirectionOf(square, 50, 0.5));
+    EXPECT_TRUE(ViewDirectionOf(square, 15.5, 15.5));  // just inside the circle
+    // Behind the view: the circle of 360 degrees holds every direction once.
+    const ViewFrame whole{ViewProjection::kFisheye, 100, 100, 360, 360};
+    EXPECT_NEAR(OffForward(*ViewDirectionOf(whole, 99.999, 50)), 180, 0.01);
+    EXPECT_FALSE(ViewDirectionOf(whole, 99, 99));
+    // Behind a flat view nothing shows.
+    const ViewFrame flat{ViewProjection::kFlat, 100, 100, 90, 90};
+    EXPECT_FALSE(ViewPointOf(flat, ViewDirection{0, 0, 1}));
+}
+
+TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
+    const ViewFrame frames[] = {
+        {ViewProjection::kFlat, 64, 48, 100, 80},
+        {ViewProjection::kFisheye, 64, 64, 220, 220},
+        {ViewProjection::kCylindrical, 64, 32, 300, 120},
+        {ViewProjection::kMercator, 64, 64, 360, 360},
+    };
+    for (const ViewFrame& frame : frames) {
+        SCOPED_TRACE(ViewProjectionName(frame.projection));
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const std::optional<ViewDirection> d = ViewDirectionOf(frame, x + 0.5, y + 0.5);
+                if (!d) {
+                    continue;
+                }
+                const std::optional<ViewPoint> point = ViewPointOf(frame, *d);
+                ASSERT_TRUE(point) << x << ", " << y;
+                EXPECT_NEAR(point->x, x + 0.5, 1e-9);
+                EXPECT_NEAR(point->y, y + 0.5, 1e-9);
+            }
+        }
+    }
+}
+
+}  // namespace
