@@ -2,6 +2,7 @@
 # builds examples/ out of tree against it (find_package(cube2latlon)) and
 # runs the example on a small generated cross.
 #   BUILD_DIR PREFIX LIBDIR EXAMPLES WORK GENERATOR CXX MAKE_SAMPLE_CROSS
+#   EXTRA_FLAGS (compile and link flags the build's own code had, e.g. sanitizers)
 cmake_minimum_required(VERSION 3.25)
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -34,8 +35,12 @@ foreach(header IN LISTS headers)
   endif()
 endforeach()
 
+set(flags "")
+if(EXTRA_FLAGS)
+  set(flags "-DCMAKE_CXX_FLAGS=${EXTRA_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXTRA_FLAGS}")
+endif()
 run(${CMAKE_COMMAND} -S ${EXAMPLES} -B ${WORK}/build -G ${GENERATOR}
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${PREFIX})
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_PREFIX_PATH=${PREFIX} ${flags})
 run(${CMAKE_COMMAND} --build ${WORK}/build)
 
 run(${MAKE_SAMPLE_CROSS} ${WORK}/cross.png 32)

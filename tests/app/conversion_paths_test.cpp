@@ -64,11 +64,27 @@ const std::vector<Path> kBackPaths = {
     {"16 bits", {"--to", "hcross", "--depth", "16"}},
 };
 
-// A JPEG whose data stops part way: it loads, with a notice that it ended early.
-void WriteCutJpeg(const TPixmap& image, const std::string& path) {
-    WriteJpeg(image, path);
+// A JPEG whose scan data stops half way (its header whole): it loads, with a
+// notice that it ended early. The image is a pattern, so the scan is long.
+void WriteCutJpeg(int width, int height, const std::string& path) {
+    PixmapRef image = TPixmap::Create(width, height, PIXEL_RGB888, kRowAlignment);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            WritePixel(*image, x, y,
+                       0xFF000000u | static_cast<uint32_t>((x * 37 + y * 91) * 2654435761u >> 8));
+        }
+    }
+    WriteJpeg(*image, path);
     Bytes bytes = ReadFile(path);
-    bytes.resize(bytes.size() / 2);
+    size_t scan = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) {
+            scan = i;
+            break;
+        }
+    }
+    ASSERT_GT(scan, 0u) << "no start of scan";
+    bytes.resize(scan + (bytes.size() - scan) / 2);
     WriteFile(path, bytes);
 }
 
@@ -109,10 +125,8 @@ TEST_F(ConversionPaths, EveryPathWarnsOfASourceConvertedAllTheSame) {
             << path.name << ": " << result.err;
     }
     // A cut JPEG panorama on the way back, and a cut JPEG in another layout.
-    PixmapRef panorama = TPixmap::Create(128, 64, PIXEL_RGB888, kRowAlignment);
-    WriteCutJpeg(*panorama, folder_ / "cut-pano.jpg");
-    PixmapRef column = TPixmap::Create(16, 96, PIXEL_RGB888, kRowAlignment);
-    WriteCutJpeg(*column, folder_ / "cut-c1x6.jpg");
+    WriteCutJpeg(128, 64, folder_ / "cut-pano.jpg");
+    WriteCutJpeg(16, 96, folder_ / "cut-c1x6.jpg");
     std::vector<std::pair<std::string, std::vector<std::string>>> runs;
     for (const Path& path : kBackPaths) {
         runs.push_back({path.name, With({"cut-pano.jpg", "out.png"}, path.options)});
@@ -151,6 +165,17 @@ TEST_F(ConversionPaths, ABatchTimesEachFileUnderItsNameOnEveryPath) {
         EXPECT_EQ(result.err.find("\nconversion time"), std::string::npos) << name;
         EXPECT_NE(result.err.rfind("conversion time", 0), 0u) << name;
     }
+}
+
+// A run under strace. A sanitizer build's leak check cannot work under ptrace,
+// so it is off there (the same runs are leak-checked untraced elsewhere).
+ChildResult RunTraced(const std::vector<std::string>& argv, const std::string& folder) {
+    ChildProcess child(
+        argv, folder,
+        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    std::optional<ChildResult> result = child.Wait(120000);
+    EXPECT_TRUE(result.has_value()) << "the converter did not finish";
+    return result.value_or(ChildResult{});
 }
 
 // Debian's strace, where ./test installs it.
@@ -192,7 +217,7 @@ TEST_F(ConversionPaths, EachInputFileIsOpenedOnce) {
             kStrace, "-f", "-e", "trace=open,openat", "-o", folder_ / "opens.log"};
         const std::vector<std::string> convert = ConvertCommand(args);
         argv.insert(argv.end(), convert.begin(), convert.end());
-        const ChildResult result = RunChild(argv, folder_.Path());
+        const ChildResult result = RunTraced(argv, folder_.Path());
         ASSERT_EQ(result.status, 0) << name << ": " << result.err;
         const std::string log = ReadText(folder_ / "opens.log");
         const bool six = args[0].find("{face}") != std::string::npos;
@@ -230,7 +255,7 @@ TEST_F(ConversionPaths, AnUnusableOutputFolderIsRefusedBeforeInputIsOpened) {
             kStrace, "-f", "-e", "trace=open,openat", "-o", folder_ / "opens.log"};
         const std::vector<std::string> convert = ConvertCommand(c.args);
         argv.insert(argv.end(), convert.begin(), convert.end());
-        const ChildResult result = RunChild(argv, folder_.Path());
+        const ChildResult result = RunTraced(argv, folder_.Path());
         EXPECT_EQ(result.status, 2) << c.line << ": " << result.err;
         EXPECT_EQ(result.err, "cube2latlon-convert: " + c.line + "\n");
         EXPECT_EQ(OpensOf(ReadText(folder_ / "opens.log"), "cross.png"), 0) << c.line;
