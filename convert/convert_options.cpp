@@ -313,6 +313,40 @@ std::string SamplingMistake(ConvertOptions& options, bool geometry_given) {
     return "";
 }
 
+// The options that would change the bytes --exact promises.
+constexpr const char* kNotWithExact[] = {
+    "--layout", "--geometry", "--filter", "--supersample", "--yaw",   "--pitch",
+    "--roll",   "--compression", "--depth", "--alpha",     "--format", "--to",
+    "--from",   "--height",   "--h-fov",  "--v-fov",     "--d-fov",  "--face-size"};
+
+// The sampling a user gets unless they name it: bicubic at pixel and texel
+// centres, except where the exact geometry is asked for, which reads one
+// texel per pixel; --exact sets everything cube2latlon's file needs.
+std::string DefaultsMistake(ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    if (options.exact) {
+        for (const char* name : kNotWithExact) {
+            if (has(name)) {
+                return std::string("--exact writes cube2latlon's own file and combines with "
+                                   "--width and --jobs only, not ") +
+                       name;
+            }
+        }
+        options.layout = CubeLayout::kHcross;
+        options.geometry = PanoramaGeometry::kExact;
+        options.sampling = SamplingOptions{};
+        options.compression = 0;
+        return "";
+    }
+    const bool geometry_given = has("--geometry");
+    if (!has("--filter") && !(geometry_given && options.geometry == PanoramaGeometry::kExact)) {
+        options.sampling.filter = SampleFilter::kBicubic;
+    }
+    return SamplingMistake(options, geometry_given);
+}
+
 // --h-fov, --v-fov or --d-fov: degrees above 0, up to 360.
 bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertOptions& options) {
     const std::optional<double> degrees = Degrees(text);
@@ -494,6 +528,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             options.print_time = true;
             continue;
         }
+        if (arg == "--exact") {
+            options.exact = true;
+            continue;
+        }
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
@@ -550,8 +588,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         }
         format_given = format_given || name == "--format";
     }
-    const std::string sampling_mistake =
-        SamplingMistake(options, given.find(" --geometry ") != std::string::npos);
+    const std::string sampling_mistake = DefaultsMistake(options, given);
     if (options.to_view) {
         options.geometry = PanoramaGeometry::kCentred;
     }
@@ -585,6 +622,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     options.output = names[1];
     if (!format_given) {
         options.format = FormatOfName(options.output);
+    }
+    if (options.exact && options.format != ConvertOptions::kPng) {
+        return UsageError(options, "--exact writes cube2latlon's PNG; OUTPUT names another kind");
     }
     const std::string deep_mistake = DeepMistake(options);
     if (!deep_mistake.empty()) {

@@ -16,6 +16,11 @@
 // The most threads --jobs asks for.
 constexpr int kMaxConvertJobs = 1024;
 
+// The PNG deflate level written unless --compression or --exact says otherwise:
+// on a photograph level 1 writes well under half the stored file's bytes for
+// a small part of the job's time (docs/converter.md gives the measurement).
+constexpr int kDefaultCompression = 1;
+
 // The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
 constexpr const char* kStandardStreamName = "-";
 
@@ -26,12 +31,16 @@ struct ConvertOptions {
     Action action = kConvert;
     std::string input;
     std::string output;
-    int width = 2048;     // height is width / 2
-    int compression = 0;  // deflate level 0..9
+    int width = 2048;                        // height is width / 2
+    int compression = kDefaultCompression;  // deflate level 0..9
     bool print_time = false;
-    std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
-    PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
-    SamplingOptions sampling;               // --filter, --supersample, --yaw, --pitch, --roll
+    // --exact: the window program's file (hcross, exact geometry, nearest,
+    // stored deflate), at --width and with --jobs.
+    bool exact = false;
+    std::optional<CubeLayout> layout;  // of INPUT; none: auto, by its name or shape
+    // Centred unless --geometry exact or --exact; then the filter is nearest.
+    PanoramaGeometry geometry = PanoramaGeometry::kCentred;
+    SamplingOptions sampling;  // --filter (default bicubic), --supersample, --yaw, --pitch, --roll
     std::optional<CubeLayout> to_layout;    // --to: INPUT is a panorama, OUTPUT this layout
     int face_size = 0;                      // of --to; 0: the panorama's width / 4
     std::optional<ViewProjection> to_view;  // --to flat and the like: OUTPUT is a view

@@ -111,6 +111,11 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
     }
     if (!layout) {
         layout = LayoutOfShape(image->width, image->height);
+        if (!layout && image->width == 2 * image->height) {
+            return Refused(display_name + ": a " + SizeText(image->width, image->height) +
+                           " image is shaped as a panorama, not a cube map; --to LAYOUT turns a "
+                           "panorama into a cube map");
+        }
         if (!layout) {
             return Refused(display_name + ": a " + SizeText(image->width, image->height) +
                            " image has none of the shapes --layout auto knows (" + KnownShapes() +

@@ -3,8 +3,9 @@
 # by their SHA-256 in golden_hashes.txt. It guards the engine's bytes while its
 # code is rearranged: every layout both ways, exact and centred, each filter,
 # supersampling, turns, widths, 16 bits, alpha, Radiance and OpenEXR, batches,
-# standard input and output, one job and several. Also: the window program's
-# latlon.png is the converter's exact output, with the default jobs and with one.
+# standard input and output, one job and several. The rows made before the
+# defaults changed name every option they rely on (or --exact), so their bytes
+# stay; the default-* rows pin the defaults. Also: the window program's latlon.png is the converter's exact output, with the default jobs and with one.
 # Usage: golden_table.sh CONVERTER MAKE_SAMPLE_CROSS WINDOW_PROGRAM HASHES [--record]
 # --record writes HASHES anew from this build instead of comparing.
 set -euo pipefail
@@ -24,78 +25,89 @@ for layout in vcross c6x1 c1x6 c3x2; do
     "$make_sample" "$layout.png" 64 --layout "$layout"
 done
 "$make_sample" 'face_{face}.png' 64 --layout faces
-"$convert" cross.png pano.png --width 512 --filter bicubic
-"$convert" cross.png pano16.png --width 512 --filter bilinear --depth 16
-"$convert" cross.png pano.hdr --width 512 --filter bilinear
-"$convert" cross.png pano.exr --width 512 --filter bilinear --alpha keep
-"$convert" --to hcross pano.png cross16.png --depth 16 --filter bilinear
-"$convert" --to hcross pano.png crossa.png --alpha keep --filter bicubic
-"$convert" --to hcross pano.hdr cross.hdr --face-size 64
-"$convert" --to hcross pano.hdr cross.exr --face-size 64 --format exr
+"$convert" cross.png pano.png --width 512 --filter bicubic --layout hcross --compression 0
+"$convert" cross.png pano16.png --width 512 --filter bilinear --depth 16 --layout hcross --compression 0
+"$convert" cross.png pano.hdr --width 512 --filter bilinear --layout hcross --compression 0
+"$convert" cross.png pano.exr --width 512 --filter bilinear --alpha keep --layout hcross --compression 0
+"$convert" --to hcross pano.png cross16.png --depth 16 --filter bilinear --compression 0
+"$convert" --to hcross pano.png crossa.png --alpha keep --filter bicubic --compression 0
+"$convert" --to hcross pano.hdr cross.hdr --face-size 64 --filter nearest --compression 0
+"$convert" --to hcross pano.hdr cross.exr --face-size 64 --format exr --filter nearest --compression 0
 
 # name | arguments (OUT is the output name; in a batch, the folder)
 rows=$(cat <<'TABLE'
-exact-default | cross.png OUT.png
-exact-jobs1 | cross.png OUT.png --jobs 1
-exact-jobs3 | cross.png OUT.png --jobs 3
-exact-w512 | cross.png OUT.png --width 512
-exact-w2 | cross.png OUT.png --width 2
-exact-w1000-jobs1 | cross.png OUT.png --width 1000 --jobs 1
-exact-compressed | cross.png OUT.png --width 512 --compression 9
-centred | cross.png OUT.png --width 512 --geometry centred
-centred-jobs1 | cross.png OUT.png --width 512 --geometry centred --jobs 1
-bilinear | cross.png OUT.png --width 512 --filter bilinear
-bicubic | cross.png OUT.png --width 512 --filter bicubic --jobs 3
-lanczos3 | cross.png OUT.png --width 512 --filter lanczos3
-widening | cross.png OUT.png --width 128 --filter bicubic
-supersample | cross.png OUT.png --width 256 --supersample 3
-turned | cross.png OUT.png --width 512 --filter bilinear --yaw 30 --pitch -20 --roll 10
-yaw-columns | cross.png OUT.png --width 512 --yaw 90
-vcross-exact | vcross.png OUT.png --width 512 --layout vcross
-c6x1-exact | c6x1.png OUT.png --width 512 --layout c6x1
-c1x6-auto | c1x6.png OUT.png --width 512 --layout auto
-c3x2-bilinear | c3x2.png OUT.png --width 512 --layout c3x2 --filter bilinear
-faces-exact | face_{face}.png OUT.png --width 512 --layout faces
-faces-lanczos | face_{face}.png OUT.png --width 512 --layout faces --filter lanczos3
-auto-hcross | cross.png OUT.png --width 512 --layout auto --geometry centred
-to-hcross | --to hcross pano.png OUT.png
-to-vcross | --to vcross pano.png OUT.png --face-size 48
-to-c6x1-bilinear | --to c6x1 pano.png OUT.png --filter bilinear
-to-c1x6-bicubic | --to c1x6 pano.png OUT.png --filter bicubic --jobs 1
-to-c3x2-lanczos | --to c3x2 pano.png OUT.png --filter lanczos3 --jobs 3
-to-faces | --to faces pano.png OUT_{face}.png
-to-turned | --to hcross pano.png OUT.png --filter bilinear --yaw -45 --pitch 15
-to-supersample | --to hcross pano.png OUT.png --face-size 32 --supersample 2
-depth16-exact | cross.png OUT.png --width 512 --depth 16
-depth16-exact-jobs1 | cross.png OUT.png --width 512 --depth 16 --jobs 1
-depth16-bicubic | cross16.png OUT.png --width 512 --depth 16 --filter bicubic
-depth16-from16 | cross16.png OUT.png --width 512 --depth 16
-alpha-exact | crossa.png OUT.png --width 512 --alpha keep
-alpha-bilinear | crossa.png OUT.png --width 512 --alpha keep --filter bilinear
-alpha-dropped | crossa.png OUT.png --width 512
-hdr-out | cross.png OUT.hdr --width 512
-hdr-in | cross.hdr OUT.png --width 512
-hdr-in-bicubic | cross.hdr OUT.hdr --width 512 --filter bicubic
-exr-out | cross.png OUT.exr --width 512 --filter bilinear
-exr-in | cross.exr OUT.exr --width 512
-exr-in-alpha | cross.exr OUT.exr --width 512 --alpha keep --layout auto
-deep-vcross | vcross.png OUT.png --width 512 --layout vcross --depth 16
-deep-faces | face_{face}.png OUT.exr --width 512 --layout faces --filter bicubic
-to-depth16 | --to hcross pano16.png OUT.png --depth 16
-to-depth16-filtered | --to c3x2 pano16.png OUT.png --depth 16 --filter bicubic
-to-from-hdr | --to hcross pano.hdr OUT.png
-to-hdr | --to c6x1 pano.png OUT.hdr --filter bilinear
-to-exr-alpha | --to hcross pano.exr OUT.exr --alpha keep
-to-exr-faces | --to faces pano.exr OUT_{face}.exr --filter bilinear
-batch | --out-dir OUT cross.png vcross.png c6x1.png --layout auto --width 256
-batch-deep | --out-dir OUT cross.png cross16.png --width 256 --format exr
-batch-to | --out-dir OUT --to c3x2 pano.png pano16.png
-stdin-stdout | - - --width 512 <cross.png
-stdin-filtered | - - --width 512 --filter bicubic <cross.png
-stdin-deep | - - --width 512 --depth 16 <cross.png
-stdin-hdr | - - --width 512 --format hdr <cross.hdr
-stdin-to | --to hcross - - <pano.png
-stdin-to-deep | --to hcross - - --format exr <pano.exr
+exact-default | cross.png OUT.png --exact
+exact-jobs1 | cross.png OUT.png --exact --jobs 1
+exact-jobs3 | cross.png OUT.png --jobs 3 --exact
+exact-w512 | cross.png OUT.png --width 512 --layout hcross --geometry exact --filter nearest --compression 0
+exact-w2 | cross.png OUT.png --exact --width 2
+exact-w1000-jobs1 | cross.png OUT.png --width 1000 --jobs 1 --layout hcross --geometry exact --filter nearest --compression 0
+exact-compressed | cross.png OUT.png --width 512 --compression 9 --layout hcross --geometry exact --filter nearest
+centred | cross.png OUT.png --width 512 --geometry centred --layout hcross --filter nearest --compression 0
+centred-jobs1 | cross.png OUT.png --width 512 --geometry centred --jobs 1 --layout hcross --filter nearest --compression 0
+bilinear | cross.png OUT.png --width 512 --filter bilinear --layout hcross --compression 0
+bicubic | cross.png OUT.png --width 512 --filter bicubic --jobs 3 --layout hcross --compression 0
+lanczos3 | cross.png OUT.png --width 512 --filter lanczos3 --layout hcross --compression 0
+widening | cross.png OUT.png --width 128 --filter bicubic --layout hcross --compression 0
+supersample | cross.png OUT.png --width 256 --supersample 3 --layout hcross --filter nearest --compression 0
+turned | cross.png OUT.png --width 512 --filter bilinear --yaw 30 --pitch -20 --roll 10 --layout hcross --compression 0
+yaw-columns | cross.png OUT.png --width 512 --yaw 90 --layout hcross --filter nearest --compression 0
+vcross-exact | vcross.png OUT.png --width 512 --layout vcross --geometry exact --filter nearest --compression 0
+c6x1-exact | c6x1.png OUT.png --width 512 --layout c6x1 --geometry exact --filter nearest --compression 0
+c1x6-auto | c1x6.png OUT.png --width 512 --layout auto --geometry exact --filter nearest --compression 0
+c3x2-bilinear | c3x2.png OUT.png --width 512 --layout c3x2 --filter bilinear --compression 0
+faces-exact | face_{face}.png OUT.png --width 512 --layout faces --geometry exact --filter nearest --compression 0
+faces-lanczos | face_{face}.png OUT.png --width 512 --layout faces --filter lanczos3 --compression 0
+auto-hcross | cross.png OUT.png --width 512 --layout auto --geometry centred --filter nearest --compression 0
+to-hcross | --to hcross pano.png OUT.png --filter nearest --compression 0
+to-vcross | --to vcross pano.png OUT.png --face-size 48 --filter nearest --compression 0
+to-c6x1-bilinear | --to c6x1 pano.png OUT.png --filter bilinear --compression 0
+to-c1x6-bicubic | --to c1x6 pano.png OUT.png --filter bicubic --jobs 1 --compression 0
+to-c3x2-lanczos | --to c3x2 pano.png OUT.png --filter lanczos3 --jobs 3 --compression 0
+to-faces | --to faces pano.png OUT_{face}.png --filter nearest --compression 0
+to-turned | --to hcross pano.png OUT.png --filter bilinear --yaw -45 --pitch 15 --compression 0
+to-supersample | --to hcross pano.png OUT.png --face-size 32 --supersample 2 --filter nearest --compression 0
+depth16-exact | cross.png OUT.png --width 512 --depth 16 --layout hcross --geometry exact --filter nearest --compression 0
+depth16-exact-jobs1 | cross.png OUT.png --width 512 --depth 16 --jobs 1 --layout hcross --geometry exact --filter nearest --compression 0
+depth16-bicubic | cross16.png OUT.png --width 512 --depth 16 --filter bicubic --layout hcross --compression 0
+depth16-from16 | cross16.png OUT.png --width 512 --depth 16 --layout hcross --geometry exact --filter nearest --compression 0
+alpha-exact | crossa.png OUT.png --width 512 --alpha keep --layout hcross --geometry exact --filter nearest --compression 0
+alpha-bilinear | crossa.png OUT.png --width 512 --alpha keep --filter bilinear --layout hcross --compression 0
+alpha-dropped | crossa.png OUT.png --width 512 --layout hcross --geometry exact --filter nearest --compression 0
+hdr-out | cross.png OUT.hdr --width 512 --layout hcross --geometry exact --filter nearest --compression 0
+hdr-in | cross.hdr OUT.png --width 512 --layout hcross --geometry exact --filter nearest --compression 0
+hdr-in-bicubic | cross.hdr OUT.hdr --width 512 --filter bicubic --layout hcross --compression 0
+exr-out | cross.png OUT.exr --width 512 --filter bilinear --layout hcross --compression 0
+exr-in | cross.exr OUT.exr --width 512 --layout hcross --geometry exact --filter nearest --compression 0
+exr-in-alpha | cross.exr OUT.exr --width 512 --alpha keep --layout auto --geometry exact --filter nearest --compression 0
+deep-vcross | vcross.png OUT.png --width 512 --layout vcross --depth 16 --geometry exact --filter nearest --compression 0
+deep-faces | face_{face}.png OUT.exr --width 512 --layout faces --filter bicubic --compression 0
+to-depth16 | --to hcross pano16.png OUT.png --depth 16 --filter nearest --compression 0
+to-depth16-filtered | --to c3x2 pano16.png OUT.png --depth 16 --filter bicubic --compression 0
+to-from-hdr | --to hcross pano.hdr OUT.png --filter nearest --compression 0
+to-hdr | --to c6x1 pano.png OUT.hdr --filter bilinear --compression 0
+to-exr-alpha | --to hcross pano.exr OUT.exr --alpha keep --filter nearest --compression 0
+to-exr-faces | --to faces pano.exr OUT_{face}.exr --filter bilinear --compression 0
+batch | --out-dir OUT cross.png vcross.png c6x1.png --layout auto --width 256 --geometry exact --filter nearest --compression 0
+batch-deep | --out-dir OUT cross.png cross16.png --width 256 --format exr --layout hcross --geometry exact --filter nearest --compression 0
+batch-to | --out-dir OUT --to c3x2 pano.png pano16.png --filter nearest --compression 0
+stdin-stdout | - - --width 512 --layout hcross --geometry exact --filter nearest --compression 0 <cross.png
+stdin-filtered | - - --width 512 --filter bicubic --layout hcross --compression 0 <cross.png
+stdin-deep | - - --width 512 --depth 16 --layout hcross --geometry exact --filter nearest --compression 0 <cross.png
+stdin-hdr | - - --width 512 --format hdr --layout hcross --geometry exact --filter nearest --compression 0 <cross.hdr
+stdin-to | --to hcross - - --filter nearest --compression 0 <pano.png
+stdin-to-deep | --to hcross - - --format exr --filter nearest --compression 0 <pano.exr
+default | cross.png OUT.png
+default-w512 | cross.png OUT.png --width 512
+default-vcross | vcross.png OUT.png --width 512
+default-c6x1 | c6x1.png OUT.png --width 512
+default-c1x6 | c1x6.png OUT.png --width 512
+default-c3x2 | c3x2.png OUT.png --width 512
+default-faces | face_{face}.png OUT.png --width 512
+default-exact-geometry | cross.png OUT.png --width 512 --geometry exact
+default-to | --to c3x2 pano.png OUT.png
+default-deep | cross.png OUT.exr --width 512
+default-stdin | - - --width 512 <vcross.png
 TABLE
 )
 
