@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/exit_status.h"
 #include "base/process.h"
 #include "convert/batch_run.h"
@@ -132,9 +133,18 @@ int ExitStatusOf(const Status& status) {
     return kStatusInternal;
 }
 
-// One conversion: standard input read whole when INPUT is "-", the engine's
-// job, then its failure or (with --time) its time, naming the file in a batch.
-int ConvertOne(const ConvertOptions& options) {
+// The --time line: load, pass and save, each in milliseconds.
+std::string TimesText(const JobTimes& times) {
+    return "load " + std::to_string(times.load_milliseconds) + " ms, pass " +
+           std::to_string(times.pass_milliseconds) + " ms, save " +
+           std::to_string(times.save_milliseconds) + " ms";
+}
+
+// One conversion: standard input read whole when INPUT is "-" (counted in the
+// load), the engine's job, then its failure or (with --time) its times, naming
+// the file in a batch.
+int ConvertOneWatched(const ConvertOptions& options, JobProgress& progress) {
+    const int32_t start = MillisecondClock();
     std::string bytes;
     if (IsStandardStream(options.input)) {
         LoadFailure failure;
@@ -143,23 +153,34 @@ int ConvertOne(const ConvertOptions& options) {
             return kStatusBadInput;
         }
     }
+    const int32_t read = WrappingDifference(MillisecondClock(), start);
     const ConversionJob job = JobOf(options, IsStandardStream(options.input) ? &bytes : nullptr);
     JobEvents events;
     events.warn = SayError;
-    events.pass_started = ProgressPassStarted;
-    events.pass_ended = ProgressPassEnded;
+    events.progress = &progress;
     int32_t pass_milliseconds = 0;
-    const Status status = RunConversionJob(job, events, pass_milliseconds);
+    JobTimes times;
+    const Status status = RunConversionJob(job, events, pass_milliseconds, &times);
     if (!status.Ok()) {
         SayError(DescribeStatus(status));
         return ExitStatusOf(status);
     }
     if (options.print_time) {
+        times.load_milliseconds += read;
         const std::string in_batch = options.inputs.empty() ? "" : job.input_name + ": ";
-        SayProgressAwareLine(in_batch + "conversion time: " + std::to_string(pass_milliseconds) +
-                             " ms");
+        SayProgressAwareLine(in_batch + TimesText(times));
     }
     return kStatusConverted;
+}
+
+int ConvertOne(const ConvertOptions& options) {
+    JobProgress progress;
+    ProgressJobStarted(DisplayName(options.input, "standard input"), &progress);
+    struct Ended {
+        const JobProgress* progress;
+        ~Ended() { ProgressJobEnded(progress); }
+    } ended{&progress};
+    return ConvertOneWatched(options, progress);
 }
 
 }  // namespace

@@ -315,9 +315,9 @@ std::string SamplingMistake(ConvertOptions& options, bool geometry_given) {
 
 // The options that would change the bytes --exact promises.
 constexpr const char* kNotWithExact[] = {
-    "--layout", "--geometry", "--filter", "--supersample", "--yaw",   "--pitch",
-    "--roll",   "--compression", "--depth", "--alpha",     "--format", "--to",
-    "--from",   "--height",   "--h-fov",  "--v-fov",     "--d-fov",  "--face-size"};
+    "--layout", "--geometry",    "--filter", "--supersample", "--yaw",    "--pitch",
+    "--roll",   "--compression", "--depth",  "--alpha",       "--format", "--to",
+    "--from",   "--height",      "--h-fov",  "--v-fov",       "--d-fov",  "--face-size"};
 
 // The sampling a user gets unless they name it: bicubic at pixel and texel
 // centres, except where the exact geometry is asked for, which reads one
@@ -329,8 +329,9 @@ std::string DefaultsMistake(ConvertOptions& options, const std::string& given) {
     if (options.exact) {
         for (const char* name : kNotWithExact) {
             if (has(name)) {
-                return std::string("--exact writes cube2latlon's own file and combines with "
-                                   "--width and --jobs only, not ") +
+                return std::string(
+                           "--exact writes cube2latlon's own file and combines with "
+                           "--width and --jobs only, not ") +
                        name;
             }
         }

@@ -31,7 +31,7 @@ struct ConvertOptions {
     Action action = kConvert;
     std::string input;
     std::string output;
-    int width = 2048;                        // height is width / 2
+    int width = 2048;                       // height is width / 2
     int compression = kDefaultCompression;  // deflate level 0..9
     bool print_time = false;
     // --exact: the window program's file (hcross, exact geometry, nearest,

@@ -6,19 +6,35 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "convert/terminal.h"
 
 namespace {
 
 // How long work runs before its progress is worth showing, and how often the
-// line is redrawn.
+// line is redrawn. C2L_PROGRESS_AFTER_MS (milliseconds) shortens the wait, so
+// a test sees the phases of a short job.
 constexpr std::chrono::milliseconds kQuietTime{1000};
 constexpr std::chrono::milliseconds kRedrawPeriod{100};
+
+std::chrono::milliseconds QuietTime() {
+    const char* after = std::getenv("C2L_PROGRESS_AFTER_MS");
+    if (after != nullptr && *after >= '0' && *after <= '9') {
+        return std::chrono::milliseconds(std::min(std::atol(after), 1000L));
+    }
+    return kQuietTime;
+}
+
+struct ShownJob {
+    std::string file;
+    const JobProgress* progress;
+};
 
 struct ProgressState {
     std::mutex lock;
@@ -30,9 +46,7 @@ struct ProgressState {
     size_t drawn_length = 0;  // of the line on screen, for consoles that erase by overwriting
     int files_total = 0;
     std::atomic<int> files_done{0};
-    std::string file;
-    int rows_total = 0;
-    const std::atomic<int>* rows_done = nullptr;
+    std::vector<ShownJob> jobs;  // begun and not ended, the latest last
 };
 
 ProgressState& State() {
@@ -52,29 +66,55 @@ void Wipe(ProgressState& state) {
     }
 }
 
+const char* PhaseWord(JobPhase phase) {
+    switch (phase) {
+        case JobPhase::kLoad:
+            return "loading";
+        case JobPhase::kPass:
+            return "converting";
+        case JobPhase::kSave:
+            break;
+    }
+    return "saving";
+}
+
 // The text of the line now, with the lock held.
 std::string LineText(const ProgressState& state) {
-    std::string text = "cube2latlon-convert: ";
+    std::string text("cube2latlon-convert: ");
     if (state.files_total > 1) {
-        return text + std::to_string(state.files_done.load()) + " of " +
-               std::to_string(state.files_total) + " files";
+        text.append(std::to_string(state.files_done.load()));
+        text.append(" of ");
+        text.append(std::to_string(state.files_total));
+        text.append(" files");
+        if (state.jobs.empty()) {
+            return text;
+        }
+        text.append(", ");
     }
-    if (state.file.empty()) {
-        return text + "working";
+    if (state.jobs.empty()) {
+        text.append("working");
+        return text;
     }
-    int percent = 100;
-    if (state.rows_done != nullptr && state.rows_total > 0) {
-        percent = static_cast<int>(100LL * state.rows_done->load() / state.rows_total);
+    const ShownJob& job = state.jobs.back();
+    text.append(job.file);
+    text.push_back(' ');
+    text.append(PhaseWord(job.progress->phase.load()));
+    const PhaseCount& count = job.progress->Current();
+    if (count.total.load() > 0) {
+        text.push_back(' ');
+        text.append(std::to_string(count.Percent()));
+        text.push_back('%');
     }
-    return text + state.file + " " + std::to_string(percent) + "%";
+    return text;
 }
 
 void Tick(ProgressState& state) {
     const auto start = std::chrono::steady_clock::now();
+    const std::chrono::milliseconds quiet = QuietTime();
     std::unique_lock<std::mutex> held(state.lock);
     while (!state.stopping) {
         state.wake.wait_for(held, kRedrawPeriod);
-        if (state.stopping || std::chrono::steady_clock::now() - start < kQuietTime) {
+        if (state.stopping || std::chrono::steady_clock::now() - start < quiet) {
             continue;
         }
         const std::string text = LineText(state);
@@ -110,19 +150,16 @@ void StartProgressLine(int files_total) {
     }
 }
 
-void ProgressPassStarted(const std::string& file, int rows_total,
-                         const std::atomic<int>* rows_done) {
+void ProgressJobStarted(const std::string& file, const JobProgress* progress) {
     ProgressState& state = State();
     std::lock_guard<std::mutex> held(state.lock);
-    state.file = file;
-    state.rows_total = rows_total;
-    state.rows_done = rows_done;
+    state.jobs.push_back({file, progress});
 }
 
-void ProgressPassEnded() {
+void ProgressJobEnded(const JobProgress* progress) {
     ProgressState& state = State();
     std::lock_guard<std::mutex> held(state.lock);
-    state.rows_done = nullptr;
+    std::erase_if(state.jobs, [progress](const ShownJob& job) { return job.progress == progress; });
 }
 
 void ProgressFileFinished() { State().files_done.fetch_add(1); }

@@ -3,21 +3,24 @@
 // a few times a second, and wiped before any message line and at the end, so a
 // message or the shell prompt never lands after a half-drawn line. With no
 // terminal nothing extra is written. One progress line per process.
+// It names the file and its phase with a percentage: "sky.png loading 40%"
+// (the bytes of the source read), "converting 40%" (the rows made), "saving
+// 40%" (the rows encoded; a Radiance or OpenEXR save, encoded whole, shows no
+// percentage); a batch puts the files done first: "2 of 5 files, sky.png ...".
 #pragma once
 
-#include <atomic>
 #include <string>
 
-// Starts the line for files_total files (1: a single conversion, whose line shows
-// the file and its percentage; more: a batch, whose line shows files done of
-// files). Does nothing when standard error is not a terminal.
+#include "engine/job_progress.h"
+
+// Starts the line for files_total files (1: a single conversion; more: a
+// batch). Does nothing when standard error is not a terminal.
 void StartProgressLine(int files_total);
 
-// The single conversion's pass has begun on file: rows_done of rows_total rows.
-// rows_done must stay valid until ProgressPassEnded.
-void ProgressPassStarted(const std::string& file, int rows_total,
-                         const std::atomic<int>* rows_done);
-void ProgressPassEnded();
+// The job on file has begun; its line reads progress (which must stay valid
+// until ProgressJobEnded). The latest job begun and not ended is shown.
+void ProgressJobStarted(const std::string& file, const JobProgress* progress);
+void ProgressJobEnded(const JobProgress* progress);
 
 // One more file of a batch is finished, written or not.
 void ProgressFileFinished();

@@ -17,8 +17,10 @@
 // it did before there were either.
 #include "engine/conversion_job.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/clock.h"
@@ -45,8 +47,6 @@ Plan ChoosePlan(const ConversionJob& job) {
     }
     return job.geometry == PanoramaGeometry::kExact ? Plan::kExact : Plan::kGeneral;
 }
-
-int32_t MillisecondsSince(int32_t start) { return WrappingDifference(MillisecondClock(), start); }
 
 Status CannotSave(const std::string& name, const SaveFailure& failure) {
     return StatusOfLine(Status::kCannotWrite, name, DescribeSaveFailure(name, failure));
@@ -94,6 +94,12 @@ class JobWatch final : public StripWatch {
 
   private:
     void Tell(int rows_done, int rows_total) {
+        if (events_.progress != nullptr) {
+            PhaseCount& pass = events_.progress->pass;
+            if (rows_done > pass.done.load(std::memory_order_relaxed)) {
+                pass.done.store(rows_done, std::memory_order_relaxed);
+            }
+        }
         if (rows_total != rows_total_) {
             rows_total_ = rows_total;
             rows_told_ = -1;
@@ -127,6 +133,30 @@ class CancellableFeed final : public PngRowFeed {
   private:
     PngRowFeed& rows_;
     JobWatch& watch_;
+};
+
+// The rows an encoder asks for, counted as the save's progress from base on;
+// where the save runs beside the pass, the job is in its save once the pass's
+// last row is there.
+class SaveProgressFeed final : public PngRowFeed {
+  public:
+    SaveProgressFeed(PngRowFeed* rows, JobProgress& progress, int64_t base, int height)
+        : rows_(rows), progress_(progress), base_(base), height_(height) {}
+    void AwaitRows(int rows) override {
+        if (rows_ != nullptr) {
+            rows_->AwaitRows(rows);
+        }
+        if (rows == height_) {
+            progress_.phase = JobPhase::kSave;
+        }
+        progress_.save.done.store(base_ + rows - 1, std::memory_order_relaxed);
+    }
+
+  private:
+    PngRowFeed* const rows_;
+    JobProgress& progress_;
+    const int64_t base_;
+    const int height_;
 };
 
 // The target of one face file when target names six.
@@ -278,20 +308,41 @@ Status Load(Work& work, JobInput& input) {
     return {};
 }
 
+// The load is done and the pass begins: the job's progress moves on.
+void PassBegins(const Work& work) {
+    if (JobProgress* progress = work.events.progress) {
+        progress->load.total = std::max<int64_t>(progress->load.total, 1);
+        progress->load.done = progress->load.total.load();
+        progress->pass.total = RowsTotal(work);
+        progress->phase = JobPhase::kPass;
+    }
+}
+
+void SaveBegins(const Work& work) {
+    if (JobProgress* progress = work.events.progress) {
+        progress->pass.done = progress->pass.total.load();
+        progress->phase = JobPhase::kSave;
+    }
+}
+
 Status Save(Work& work);
 
 // The 8-bit exact pass and its save: on one job (or with a result sink) the
 // save follows the pass; on more the save runs beside it, each row encoded
 // once made.
-Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
+Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_end) {
     const ConversionJob& job = work.job;
     const CubeFaces& faces = work.source_faces;
     TPixmap& panorama = *work.panorama;
     SaveFailure failure;
     auto save = [&](PngRowFeed* feed) {
+        std::optional<CancellableFeed> cancellable;
         if (work.watch != nullptr) {
-            CancellableFeed rows(*feed, *work.watch);
-            return SavePng(panorama, job.output, job.format.compression, failure, &rows);
+            feed = &cancellable.emplace(*feed, *work.watch);
+        }
+        std::optional<SaveProgressFeed> counted;
+        if (work.events.progress != nullptr) {
+            feed = &counted.emplace(feed, *work.events.progress, 0, panorama.height);
         }
         return SavePng(panorama, job.output, job.format.compression, failure, feed);
     };
@@ -299,7 +350,7 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
     if (work.early != nullptr && work.early->Adopt(faces.images.front())) {
         PassStarted(work, panorama.height);
         saved = work.early->FinishWithSave([&](PngRowFeed& feed) { return save(&feed); },
-                                           pass_milliseconds);
+                                           pass_milliseconds, pass_end);
         PassEnded(work);
     } else {
         work.early.reset();
@@ -308,14 +359,20 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
         const int32_t start = MillisecondClock();
         if (job.jobs == 1 || job.result_sink) {
             RunParallelExactPass(faces, panorama, job.jobs, &work.rows_done);
-            pass_milliseconds = MillisecondsSince(start);
+            pass_end = MillisecondClock();
+            pass_milliseconds = WrappingDifference(pass_end, start);
             PassEnded(work);
-            return CancelledAt(work, panorama.height) ? CancelledStatus(job) : Save(work);
+            if (CancelledAt(work, panorama.height)) {
+                return CancelledStatus(job);
+            }
+            SaveBegins(work);
+            return Save(work);
         }
         int32_t end = start;
         saved = RunParallelExactPassWithSave(
             faces, panorama, job.jobs, &work.rows_done,
             [&](PngRowFeed& feed) { return save(&feed); }, end);
+        pass_end = end;
         pass_milliseconds = WrappingDifference(end, start);
         PassEnded(work);
     }
@@ -373,14 +430,29 @@ Status Save(Work& work) {
         job.result_sink(images);
         return {};
     }
+    // The save's progress: the rows of every image written, where the
+    // encoder takes them one by one (otherwise the total stays unknown).
+    JobProgress* const progress = work.events.progress;
+    int64_t rows_before = 0;
+    if (progress != nullptr && (!deep || SavesRowByRow(job.format))) {
+        const TPixmap& first = job.to_layout ? *work.cube.images.front() : *work.panorama;
+        const bool six = job.to_layout && work.cube.layout == CubeLayout::kFaces;
+        progress->save.total = static_cast<int64_t>(first.height) * (six ? kCubeFaceCount : 1);
+    }
     auto save_one = [&](TPixmap& image, const OutputTarget& target) {
         SaveFailure failure;
+        std::optional<SaveProgressFeed> counted;
+        PngRowFeed* feed = nullptr;
+        if (progress != nullptr && progress->save.total > 0) {
+            feed = &counted.emplace(nullptr, *progress, rows_before, image.height);
+        }
+        rows_before += image.height;
         bool saved = false;
         if (deep) {
             ConvertPanoramaEncoding(image, work.linear, job.format.IsLinear());
-            saved = SaveDeep(image, job.format, target, failure);
+            saved = SaveDeep(image, job.format, target, failure, feed);
         } else {
-            saved = SavePng(image, target, job.format.compression, failure);
+            saved = SavePng(image, target, job.format.compression, failure, feed);
         }
         return saved ? Status{} : CannotSave(target.name, failure);
     };
@@ -401,29 +473,58 @@ Status Save(Work& work) {
 
 }  // namespace
 
+namespace {
+
+// The milestones of one job, cut into its times (engine/job_progress.h) at
+// the end, whichever way it ends.
+struct Milestones {
+    int32_t start = MillisecondClock();
+    int32_t loaded = start;
+    int32_t last_row = start;
+    JobTimes* times = nullptr;
+
+    ~Milestones() {
+        if (times != nullptr) {
+            const int32_t end = MillisecondClock();
+            times->load_milliseconds = std::max(0, WrappingDifference(loaded, start));
+            times->pass_milliseconds = std::max(0, WrappingDifference(last_row, loaded));
+            times->save_milliseconds = std::max(0, WrappingDifference(end, last_row));
+        }
+    }
+};
+
+}  // namespace
+
 Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
-                        int32_t& pass_milliseconds) {
+                        int32_t& pass_milliseconds, JobTimes* times) {
+    Milestones milestones;
+    milestones.times = times;
     pass_milliseconds = 0;
     std::unique_ptr<JobWatch> watch;
-    if (events.rows_made || events.cancel_requested) {
+    if (events.rows_made || events.cancel_requested || events.progress != nullptr) {
         watch = std::make_unique<JobWatch>(events);
     }
     // Every strip pass made for this job on this thread is watched (none when
     // the watch is null).
     const StripWatchScope watched(watch.get());
     JobInput input(job);
+    if (events.progress != nullptr) {
+        input.CountReadsIn(events.progress->load);
+    }
     const bool deep = job.format.IsDeep() || input.StartsDeepOnly();
     Work work(job, events, ChoosePlan(job), deep, watch.get());
     const Status loaded = Load(work, input);
+    milestones.loaded = milestones.last_row = MillisecondClock();
     if (!loaded.Ok()) {
         return loaded;
     }
     if (CancelledAt(work, 0)) {
         return CancelledStatus(job);
     }
+    PassBegins(work);
     if (work.plan == Plan::kExact && !deep) {
         try {
-            const Status status = ExactPassAndSave(work, pass_milliseconds);
+            const Status status = ExactPassAndSave(work, pass_milliseconds, milestones.last_row);
             if (status.Ok() && watch != nullptr) {
                 watch->Finished(RowsTotal(work));
             }
@@ -434,11 +535,13 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     }
     const int32_t start = MillisecondClock();
     Pass(work);
-    pass_milliseconds = MillisecondsSince(start);
+    milestones.last_row = MillisecondClock();
+    pass_milliseconds = WrappingDifference(milestones.last_row, start);
     work.source_faces = {};
     work.source.reset();  // its memory is free for the encoder
     if (CancelledAt(work, RowsTotal(work))) {
         return CancelledStatus(job);
     }
+    SaveBegins(work);
     return Save(work);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/job_progress.h"
 #include "engine/output_target.h"
 #include "engine/status.h"
 #include "projection/centred_geometry.h"
@@ -93,10 +94,15 @@ struct JobEvents {
     // written beside the pass is dropped, the old one left as it was), and the
     // job returns a status of kind kCancelled.
     std::function<bool()> cancel_requested;
+    // When not null, kept up to date with the job's phase and how far into it
+    // the job is (engine/job_progress.h), for a progress line read on another
+    // thread; it must outlive the job.
+    JobProgress* progress = nullptr;
 };
 
 // Carries out job. pass_milliseconds gets the pass's time: from its start to
 // its last row (where the save runs beside the pass, that is the time until the
-// last row was made, the save's tail not included).
+// last row was made, the save's tail not included). times, when given, gets
+// the job's wall time cut into load, pass and save (engine/job_progress.h).
 Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
-                        int32_t& pass_milliseconds);
+                        int32_t& pass_milliseconds, JobTimes* times = nullptr);

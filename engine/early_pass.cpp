@@ -85,10 +85,12 @@ bool EarlyPass::Adopt(const PixmapRef& source) {
     return true;
 }
 
-bool EarlyPass::FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time) {
+bool EarlyPass::FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time,
+                               int32_t& pass_end) {
     int32_t end = start_time_;
     const bool saved = FinishPassWithSave(*pass_, helpers_, save, end);
     pass_time = WrappingDifference(end, start_time_);
+    pass_end = end;
     return saved;
 }
 

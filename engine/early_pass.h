@@ -39,8 +39,8 @@ class EarlyPass final : public TDecodeWatcher {
 
     // The rest of the pass with save beside it, as RunParallelExactPassWithSave
     // does; pass_time gets the milliseconds from the first strip the pass could
-    // make to its last row.
-    bool FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time);
+    // make to its last row, pass_end the clock reading at that last row.
+    bool FinishWithSave(const SaveAlongsidePass& save, int32_t& pass_time, int32_t& pass_end);
 
   private:
     void Help();

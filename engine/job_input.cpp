@@ -7,12 +7,16 @@
 #include <utility>
 
 #include "engine/layout_source.h"
+#include "engine/read_progress_stream.h"
 #include "engine/run_messages.h"
 #include "image/codec_table.h"
 #include "image/deep_loader.h"
 #include "image/source_file.h"
 
 namespace {
+
+// The load's progress units per file.
+constexpr int64_t kFileUnits = 1000;
 
 // Whether input names six face files.
 bool NamesSixFaces(const ConversionJob& job) {
@@ -41,16 +45,29 @@ void JobInput::OpenFirst() {
     }
 }
 
+void JobInput::CountReadsIn(PhaseCount& load) {
+    load_count_ = &load;
+    load.total = kFileUnits * (NamesSixFaces(job_) ? kCubeFaceCount : 1);
+}
+
+std::unique_ptr<TStream> JobInput::Counted(std::unique_ptr<TStream> stream) {
+    if (stream == nullptr || load_count_ == nullptr) {
+        return stream;
+    }
+    const int64_t start = kFileUnits * files_counted_++;
+    return std::make_unique<ReadProgressStream>(std::move(stream), *load_count_, start, kFileUnits);
+}
+
 std::unique_ptr<TStream> JobInput::Open(const std::string& name, LoadFailure& failure) {
     if (name == first_name_) {
         OpenFirst();
         if (first_stream_ != nullptr) {
-            return std::move(first_stream_);
+            return Counted(std::move(first_stream_));
         }
         failure = first_failure_;
         return nullptr;
     }
-    return OpenSourceFile(name, failure);
+    return Counted(OpenSourceFile(name, failure));
 }
 
 const PreloadedSource::Image& JobInput::Preloaded(const std::string& name) const {
@@ -89,9 +106,10 @@ PixmapRef JobInput::LoadNarrow(const std::string& name, LoadFailure& failure,
         return Preloaded(name).pixels;
     }
     if (job_.input_bytes != nullptr && name == job_.input) {
-        TMemoryStream stream(std::move(*job_.input_bytes));
+        const std::unique_ptr<TStream> stream =
+            Counted(std::make_unique<TMemoryStream>(std::move(*job_.input_bytes)));
         std::string().swap(*job_.input_bytes);
-        return LoadPixmapFromStream(stream, &failure);
+        return LoadPixmapFromStream(*stream, &failure);
     }
     std::unique_ptr<TStream> stream = Open(name, failure);
     return stream != nullptr ? LoadPixmapFromStream(*stream, &failure, watcher) : nullptr;

@@ -13,6 +13,7 @@
 
 #include "engine/conversion_job.h"
 #include "engine/cube_faces.h"
+#include "engine/job_progress.h"
 #include "image/decode_watcher.h"
 #include "image/deep_image.h"
 #include "image/loader.h"
@@ -33,6 +34,10 @@ class JobInput {
     Status LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& faces, bool& linear,
                        std::vector<std::string>& warnings);
 
+    // From now on the files' bytes read are counted in load (the whole load is
+    // 1000 units a file).
+    void CountReadsIn(PhaseCount& load);
+
     // A panorama: one image, 8-bit or deep as for LoadCubeMap.
     Status LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
                         std::vector<std::string>& warnings);
@@ -41,6 +46,8 @@ class JobInput {
     // The stream for the file named name: the first file's, opened already, or
     // one opened now. Null with failure set.
     std::unique_ptr<TStream> Open(const std::string& name, LoadFailure& failure);
+    // stream, counting its reads as the next file's share of the load.
+    std::unique_ptr<TStream> Counted(std::unique_ptr<TStream> stream);
     void OpenFirst();
     PixmapRef LoadNarrow(const std::string& name, LoadFailure& failure, TDecodeWatcher* watcher);
     bool LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure);
@@ -53,4 +60,6 @@ class JobInput {
     bool first_opened_ = false;
     std::unique_ptr<TStream> first_stream_;
     LoadFailure first_failure_;
+    PhaseCount* load_count_ = nullptr;
+    int files_counted_ = 0;
 };

@@ -64,7 +64,9 @@ bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
 }
 
 bool SaveDeep(const TPixmap& pixels, const OutputFormat& format, const OutputTarget& target,
-              SaveFailure& failure) {
+              SaveFailure& failure, PngRowFeed* feed) {
     return Save(CodecOf(format.kind), pixels,
-                {format.depth, format.keep_alpha, format.compression, nullptr}, target, failure);
+                {format.depth, format.keep_alpha, format.compression, feed}, target, failure);
 }
+
+bool SavesRowByRow(const OutputFormat& format) { return CodecOf(format.kind).takes_row_feed; }

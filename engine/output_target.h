@@ -41,5 +41,11 @@ bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
              SaveFailure& failure, PngRowFeed* feed = nullptr);
 
 // pixels: PIXEL_RGBA_FLOAT in the output's encoding, written as format says.
+// feed, when given, is asked for each row before it is encoded, where the
+// format's encoder goes row by row (SavesRowByRow).
 bool SaveDeep(const TPixmap& pixels, const OutputFormat& format, const OutputTarget& target,
-              SaveFailure& failure);
+              SaveFailure& failure, PngRowFeed* feed = nullptr);
+
+// Whether format's encoder takes its rows one by one (asking a feed for each),
+// rather than the whole image at once.
+bool SavesRowByRow(const OutputFormat& format);
