@@ -639,7 +639,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
 }
 
 std::string UsageLine() {
-    return "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
+    return "Usage: cube2latlon-convert INPUT OUTPUT [--exact] [--layout NAME] [--geometry G]\n"
            "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
            "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -32,7 +34,7 @@ namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
 const std::string kUsageLine =
-    "Usage: cube2latlon-convert INPUT OUTPUT [--layout NAME] [--geometry G]\n"
+    "Usage: cube2latlon-convert INPUT OUTPUT [--exact] [--layout NAME] [--geometry G]\n"
     "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
     "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
     "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
@@ -122,9 +124,23 @@ TEST_F(ConvertCli, Width2048WritesTheFileCube2latlonWrites) {
         std::vector<std::string> options;
     };
     const Case cases[] = {
-        {"PNG colour, --width 2048", 50, PIXEL_RGB888, false, {"--width", "2048"}},
-        {"PNG with alpha, default width", 37, PIXEL_RGBA8888, false, {}},
-        {"JPEG grey, --width=2048 before the names", 33, PIXEL_GREY8, true, {"--width=2048"}},
+        {"PNG colour, --exact --width 2048",
+         50,
+         PIXEL_RGB888,
+         false,
+         {"--exact", "--width", "2048"}},
+        {"PNG with alpha, --exact alone", 37, PIXEL_RGBA8888, false, {"--exact"}},
+        {"JPEG grey, --width=2048 before the names",
+         33,
+         PIXEL_GREY8,
+         true,
+         {"--width=2048", "--exact"}},
+        {"PNG colour, the options --exact stands for",
+         50,
+         PIXEL_RGB888,
+         false,
+         {"--layout", "hcross", "--geometry", "exact", "--filter", "nearest", "--compression",
+          "0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,8 +187,8 @@ TEST_F(ConvertCli, OtherWidthsFollowTheSamplerPixelForPixel) {
         SCOPED_TRACE("width " + std::to_string(c.width));
         const std::string source = folder_ / "cross.png";
         WritePng(*MakeTestCross(c.face_size, c.format), source);
-        const ChildResult result =
-            Convert({source, "pano.png", "--width", std::to_string(c.width)}, folder_.Path());
+        const ChildResult result = Convert(
+            {source, "pano.png", "--exact", "--width", std::to_string(c.width)}, folder_.Path());
         EXPECT_EQ(result.status, 0) << result.err;
         ExpectPanorama(folder_ / "pano.png", source, c.width);
     }
@@ -186,12 +202,14 @@ TEST_F(ConvertCli, ReadsStandardInputAndWritesStandardOutput) {
     // Pipes both ways: the same bytes as a conversion between files.
     for (const char* input : {"cross.png", "cross.jpg"}) {
         SCOPED_TRACE(input);
-        ASSERT_EQ(Convert({input, "by-name.png", "--width", "512"}, folder_.Path()).status, 0);
+        ASSERT_EQ(
+            Convert({input, "by-name.png", "--width", "512", "--exact"}, folder_.Path()).status, 0);
         // The converter's own status goes through a file: a pipeline's is the last command's.
-        const ChildResult piped = Shell(std::string("cat ") + input +
-                                            " | { \"$C\" - - --width 512; echo $? > status; }"
-                                            " | cat > piped.png; exit $(cat status)",
-                                        folder_.Path());
+        const ChildResult piped =
+            Shell(std::string("cat ") + input +
+                      " | { \"$C\" - - --width 512 --exact; echo $? > status; }"
+                      " | cat > piped.png; exit $(cat status)",
+                  folder_.Path());
         EXPECT_EQ(piped.status, 0) << piped.err;
         EXPECT_EQ(piped.err, "");
         EXPECT_TRUE(ReadText(folder_ / "piped.png") == ReadText(folder_ / "by-name.png"));
@@ -200,10 +218,11 @@ TEST_F(ConvertCli, ReadsStandardInputAndWritesStandardOutput) {
 
     // A file's worth of standard input to a named OUTPUT, and a named INPUT to
     // standard output redirected into a file.
-    ChildResult result = Shell("\"$C\" - from-stdin.png --width 100 < cross.jpg", folder_.Path());
+    ChildResult result =
+        Shell("\"$C\" - from-stdin.png --width 100 --exact < cross.jpg", folder_.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     ExpectPanorama(folder_ / "from-stdin.png", folder_ / "cross.jpg", 100);
-    result = Shell("\"$C\" cross.png - --width 100 > to-stdout.png", folder_.Path());
+    result = Shell("\"$C\" cross.png - --width 100 --exact > to-stdout.png", folder_.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     ExpectPanorama(folder_ / "to-stdout.png", folder_ / "cross.png", 100);
 }
@@ -270,10 +289,16 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
          1,
          "cube2latlon-convert: a-folder: is a directory, not an image file"},
         {"too-short cross",
-         {"short.png", "out.png"},
+         {"short.png", "out.png", "--layout", "hcross"},
          1,
          "cube2latlon-convert: short.png: a 256 x 100 image is too short for a cube cross "
          "(face size 64 needs at least 192 rows)"},
+        {"no layout's shape",
+         {"short.png", "out.png"},
+         1,
+         "cube2latlon-convert: short.png: a 256 x 100 image has none of the shapes --layout "
+         "auto knows (4:3 hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name its layout "
+         "with --layout"},
         {"odd width", {"cross.png", "out.png", "--width", "511"}, 64, width_line + "\"511\""},
         {"width 0", {"cross.png", "out.png", "--width", "0"}, 64, width_line + "\"0\""},
         {"width too big", {"cross.png", "out.png", "--width=16386"}, 64, width_line + "\"16386\""},
@@ -362,7 +387,8 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
         sources[i](source);
         ChildProcess windowless({program}, program_folder.Path(), kNoDisplay);
         const ChildResult original = Finish(windowless);
-        const ChildResult converted = Convert({"cubemap1.png", "out.png"}, program_folder.Path());
+        const ChildResult converted =
+            Convert({"cubemap1.png", "out.png", "--exact"}, program_folder.Path());
         EXPECT_EQ(original.status, 1);
         EXPECT_EQ(converted.status, 1);
         // cube2latlon's last line (the first says it runs without a window).
@@ -411,7 +437,8 @@ TEST_F(ConvertCli, WarnsAboutSourcesItConvertsAllTheSame) {
         c.write(program_folder / "cubemap1.png");
         ChildProcess windowless({program}, program_folder.Path(), kNoDisplay);
         const ChildResult original = Finish(windowless);
-        const ChildResult converted = Convert({"cubemap1.png", "out.png"}, program_folder.Path());
+        const ChildResult converted =
+            Convert({"cubemap1.png", "out.png", "--exact"}, program_folder.Path());
         EXPECT_EQ(original.status, 0) << original.err;
         EXPECT_EQ(converted.status, 0) << converted.err;
         EXPECT_TRUE(PathExists(program_folder / "out.png"));
@@ -428,8 +455,12 @@ TEST_F(ConvertCli, WarnsAboutSourcesItConvertsAllTheSame) {
 TEST_F(ConvertCli, CompressionNineIsSmallerAndDecodesToTheSamePixels) {
     const std::string source = folder_ / "cross.png";
     WritePng(*MakeTestCross(40), source);
-    ASSERT_EQ(Convert({source, "stored.png"}, folder_.Path()).status, 0);
-    ASSERT_EQ(Convert({source, "small.png", "--compression", "9"}, folder_.Path()).status, 0);
+    ASSERT_EQ(Convert({source, "stored.png", "--exact"}, folder_.Path()).status, 0);
+    ASSERT_EQ(Convert({source, "small.png", "--compression", "9", "--layout", "hcross",
+                       "--geometry", "exact"},
+                      folder_.Path())
+                  .status,
+              0);
     const size_t stored = ReadText(folder_ / "stored.png").size();
     const size_t small = ReadText(folder_ / "small.png").size();
     EXPECT_GT(stored, 2048u * 1024 * 3);  // level 0 keeps every byte
@@ -438,6 +469,19 @@ TEST_F(ConvertCli, CompressionNineIsSmallerAndDecodesToTheSamePixels) {
     PixmapRef b = LoadPixmapFromUrl(folder_ / "small.png");
     ASSERT_TRUE(a && b);
     EXPECT_EQ(FirstDifference(*a, *b), -1);
+}
+
+// The three phases' milliseconds from a --time line, or nothing when the
+// line is not "load N ms, pass N ms, save N ms".
+std::optional<std::array<long, 3>> PhaseTimes(const std::string& line) {
+    std::array<long, 3> times{};
+    char end = 0;
+    if (std::sscanf(line.c_str(), "load %ld ms, pass %ld ms, save %ld ms%c", &times[0], &times[1],
+                    &times[2], &end) != 4 ||
+        end != '\n' || line.find('\n') != line.size() - 1) {
+        return std::nullopt;
+    }
+    return times;
 }
 
 TEST_F(ConvertCli, TimeOnlyWhenAskedAndAlwaysOnStandardError) {
@@ -453,19 +497,46 @@ TEST_F(ConvertCli, TimeOnlyWhenAskedAndAlwaysOnStandardError) {
         result = Shell(script, folder_.Path());
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, "");
-        const std::string prefix = "conversion time: ";
-        ASSERT_EQ(result.err.rfind(prefix, 0), 0u) << result.err;
-        const std::string rest = result.err.substr(prefix.size());
-        EXPECT_GT(rest.find_first_not_of("0123456789"), 0u) << result.err;
-        EXPECT_EQ(rest.substr(rest.find_first_not_of("0123456789")), " ms\n") << result.err;
+        EXPECT_TRUE(PhaseTimes(result.err)) << result.err;
     }
     EXPECT_TRUE(ReadText(folder_ / "b.png") == ReadText(folder_ / "c.png"));
+}
+
+// Load, pass and save are cut from one wall clock, so for every plan and
+// number of jobs they add up to about the run's own time (a loose bound: the
+// process's start and exit are outside them). A job of some size, so the
+// bound means something.
+TEST_F(ConvertCli, TheThreeTimesAddUpToTheWallTime) {
+    WritePng(*MakeTestCross(256), folder_ / "cross.png");
+    const std::vector<std::vector<std::string>> runs = {
+        {"cross.png", "out.png", "--width", "4096", "--jobs", "1"},
+        {"cross.png", "out.png", "--width", "4096", "--jobs", "2"},
+        {"cross.png", "out.png", "--width", "4096", "--jobs", "2", "--exact"},
+        {"cross.png", "out.png", "--width", "4096", "--jobs", "1", "--exact"},
+        {"cross.png", "out.exr", "--width", "2048", "--jobs", "2"},
+    };
+    for (std::vector<std::string> args : runs) {
+        args.push_back("--time");
+        SCOPED_TRACE(args[6] + " " + args[5] + " " + args[1]);
+        const auto start = std::chrono::steady_clock::now();
+        const ChildResult result = Convert(args, folder_.Path());
+        const long wall = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count());
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::optional<std::array<long, 3>> times = PhaseTimes(result.err);
+        ASSERT_TRUE(times) << result.err;
+        const long sum = (*times)[0] + (*times)[1] + (*times)[2];
+        EXPECT_LE(sum, wall + 5) << result.err;
+        EXPECT_GE(sum, wall / 2 - 50) << result.err << " of " << wall << " ms";
+        EXPECT_GT((*times)[1], 0) << result.err;
+    }
 }
 
 TEST_F(ConvertCli, NamesAfterDoubleDashMayStartWithADash) {
     WritePng(*MakeTestCross(8), folder_ / "-cross.png");
     const ChildResult result =
-        Convert({"--width", "64", "--", "-cross.png", "-pano.png"}, folder_.Path());
+        Convert({"--width", "64", "--exact", "--", "-cross.png", "-pano.png"}, folder_.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     ExpectPanorama(folder_ / "-pano.png", folder_ / "-cross.png", 64);
 }
@@ -476,7 +547,7 @@ TEST_F(ConvertCli, BackslashesAreOrdinaryCharactersOfNames) {
     std::filesystem::create_directories(folder_ / "out");
     WritePng(*MakeTestCross(8), folder_ / "in\\put.png");
     const ChildResult result =
-        Convert({"--width", "64", "in\\put.png", "out\\put.png"}, folder_.Path());
+        Convert({"--width", "64", "--exact", "in\\put.png", "out\\put.png"}, folder_.Path());
     EXPECT_EQ(result.status, 0) << result.err;
     ExpectPanorama(folder_ / "out\\put.png", folder_ / "in\\put.png", 64);
     EXPECT_TRUE(std::filesystem::is_empty(folder_ / "out"));
@@ -571,7 +642,8 @@ TEST_F(ConvertCli, OutputThatIsTheInputIsRefusedBeforeAnythingIsRead) {
     }
     // A copy is another file, and converts.
     std::filesystem::copy_file(folder_ / "cross.png", folder_ / "copy.png");
-    EXPECT_EQ(Convert({"copy.png", "cross.png", "--width", "64"}, folder_.Path()).status, 0);
+    EXPECT_EQ(Convert({"copy.png", "cross.png", "--width", "64", "--exact"}, folder_.Path()).status,
+              0);
 }
 
 // An OUTPUT that is a device or a FIFO gets the panorama straight, with no
@@ -579,14 +651,15 @@ TEST_F(ConvertCli, OutputThatIsTheInputIsRefusedBeforeAnythingIsRead) {
 TEST_F(ConvertCli, DevicesAndFifosAsOutputAreWrittenDirectly) {
     WritePng(*MakeTestCross(8), folder_ / "cross.png");
     const ChildResult to_null =
-        Convert({"cross.png", "/dev/null", "--width", "64"}, folder_.Path());
+        Convert({"cross.png", "/dev/null", "--width", "64", "--exact"}, folder_.Path());
     EXPECT_EQ(to_null.status, 0) << to_null.err;
     EXPECT_EQ(to_null.err, "");
 
     ASSERT_EQ(mkfifo((folder_ / "pipe.png").c_str(), 0644), 0);
-    const ChildResult through_fifo =
-        Shell("cat pipe.png > got.png & \"$C\" cross.png pipe.png --width 64; s=$?; wait; exit $s",
-              folder_.Path());
+    const ChildResult through_fifo = Shell(
+        "cat pipe.png > got.png & \"$C\" cross.png pipe.png --width 64 --exact; s=$?; wait; exit "
+        "$s",
+        folder_.Path());
     EXPECT_EQ(through_fifo.status, 0) << through_fifo.err;
     EXPECT_EQ(through_fifo.err, "");
     ExpectPanorama(folder_ / "got.png", folder_ / "cross.png", 64);
@@ -608,7 +681,7 @@ TEST_F(ConvertCli, StandardOutputOnATerminalIsRefused) {
     EXPECT_EQ(NamesIn(folder_.Path()), std::vector<std::string>{"cross.png"});
 
     const TerminalRun to_file =
-        ConvertOnATerminal({"cross.png", "out.png", "--width", "64"}, folder_.Path());
+        ConvertOnATerminal({"cross.png", "out.png", "--width", "64", "--exact"}, folder_.Path());
     EXPECT_EQ(to_file.status, 0) << to_file.shown;
     EXPECT_EQ(to_file.shown, "");
     ExpectPanorama(folder_ / "out.png", folder_ / "cross.png", 64);

@@ -93,7 +93,7 @@ TEST_F(ConvertLayoutCli, TheSampleInEveryLayoutConvertsToTheCrossBytes) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->status, 0) << result->err;
     EXPECT_TRUE(result->out == expected) << "bytes from standard input differ";
-    EXPECT_EQ(result->err.rfind("conversion time: ", 0), 0u) << result->err;
+    EXPECT_EQ(result->err.rfind("load ", 0), 0u) << result->err;
 }
 
 TEST_F(ConvertLayoutCli, FilteredRunsWriteTheFilteredPassBytesBothWays) {
@@ -128,15 +128,16 @@ TEST_F(ConvertLayoutCli, ThePanoramaGoesBackIntoEveryLayoutAsTheSameFaces) {
     const int s = 8;
     const CubeFaces cross{CubeLayout::kHcross, s, {MakeTestCross(s)}};
     WritePng(*cross.images.front(), folder_ / "cross.png");
-    const ChildResult forward =
-        Convert({"cross.png", "pano.png", "--geometry", "centred", "--width=256"}, folder_.Path());
+    const ChildResult forward = Convert(
+        {"cross.png", "pano.png", "--geometry", "centred", "--filter", "nearest", "--width=256"},
+        folder_.Path());
     ASSERT_EQ(forward.status, 0) << forward.err;
     for (const CubeLayout layout : kCubeLayouts) {
         SCOPED_TRACE(CubeLayoutName(layout));
         const std::string output = FileNameFor(layout);
-        const ChildResult result =
-            Convert({"--to", CubeLayoutName(layout), "pano.png", output, "--face-size", "8"},
-                    folder_.Path());
+        const ChildResult result = Convert({"--to", CubeLayoutName(layout), "pano.png", output,
+                                            "--face-size", "8", "--filter", "nearest"},
+                                           folder_.Path());
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "");
         const CubeSource written = LoadCubeSource(folder_ / output, output, layout, LoadImage);

@@ -22,7 +22,7 @@ TEST(ConvertOptions, AcceptedCommandLines) {
         bool time;
     };
     const Case cases[] = {
-        {{"in.png", "out.png"}, "in.png", "out.png", 2048, 0, false},
+        {{"in.png", "out.png"}, "in.png", "out.png", 2048, kDefaultCompression, false},
         // Options before, between and after the names; both value spellings.
         {{"--width", "512", "in.png", "--time", "out.png", "--compression=9"},
          "in.png",
@@ -36,12 +36,17 @@ TEST(ConvertOptions, AcceptedCommandLines) {
          16384,
          0,
          false},
-        {{"in.png", "out.png", "--width=2"}, "in.png", "out.png", 2, 0, false},
+        {{"in.png", "out.png", "--width=2"}, "in.png", "out.png", 2, kDefaultCompression, false},
         // A later value wins.
-        {{"in.png", "out.png", "--width=4", "--width=8"}, "in.png", "out.png", 8, 0, false},
+        {{"in.png", "out.png", "--width=4", "--width=8"},
+         "in.png",
+         "out.png",
+         8,
+         kDefaultCompression,
+         false},
         // "-" alone is a name (standard input or output); "--" ends the options.
-        {{"-", "-"}, "-", "-", 2048, 0, false},
-        {{"--", "--time", "-x.png"}, "--time", "-x.png", 2048, 0, false},
+        {{"-", "-"}, "-", "-", 2048, kDefaultCompression, false},
+        {{"--", "--time", "-x.png"}, "--time", "-x.png", 2048, kDefaultCompression, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
@@ -110,9 +115,66 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
 }
 
 TEST(ConvertOptions, SamplingOptions) {
-    const ConvertOptions defaults = Parse({"in.png", "out.png"});
-    EXPECT_TRUE(IsPlainSampling(defaults.sampling));
-    EXPECT_EQ(defaults.geometry, PanoramaGeometry::kExact);
+    // A user's defaults: the layout by the shape, centred bicubic; the exact
+    // geometry, named, reads one texel per pixel; --exact is cube2latlon's file.
+    const struct {
+        std::vector<const char*> args;
+        std::optional<CubeLayout> layout;
+        PanoramaGeometry geometry;
+        SampleFilter filter;
+        int compression;
+    } defaults[] = {
+        {{"in.png", "out.png"},
+         std::nullopt,
+         PanoramaGeometry::kCentred,
+         SampleFilter::kBicubic,
+         kDefaultCompression},
+        {{"in.png", "out.png", "--geometry", "exact"},
+         std::nullopt,
+         PanoramaGeometry::kExact,
+         SampleFilter::kNearest,
+         kDefaultCompression},
+        {{"in.png", "out.png", "--filter=nearest"},
+         std::nullopt,
+         PanoramaGeometry::kCentred,
+         SampleFilter::kNearest,
+         kDefaultCompression},
+        {{"in.png", "out.png", "--geometry=centred", "--layout", "vcross"},
+         CubeLayout::kVcross,
+         PanoramaGeometry::kCentred,
+         SampleFilter::kBicubic,
+         kDefaultCompression},
+        {{"in.png", "out.png", "--exact", "--width", "512", "--jobs", "3"},
+         CubeLayout::kHcross,
+         PanoramaGeometry::kExact,
+         SampleFilter::kNearest,
+         0},
+    };
+    for (const auto& c : defaults) {
+        SCOPED_TRACE(c.args.back());
+        const ConvertOptions o = Parse(c.args);
+        ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
+        EXPECT_EQ(o.layout, c.layout);
+        EXPECT_EQ(o.geometry, c.geometry);
+        EXPECT_EQ(o.sampling.filter, c.filter);
+        EXPECT_EQ(o.sampling.supersample, 1);
+        EXPECT_EQ(o.compression, c.compression);
+    }
+    // --exact takes nothing that would change its bytes.
+    for (const std::vector<const char*>& args :
+         std::vector<std::vector<const char*>>{{"--exact", "--filter", "nearest"},
+                                               {"--exact", "--compression", "0"},
+                                               {"--exact", "--layout", "hcross"},
+                                               {"--exact", "--yaw", "90"},
+                                               {"--exact", "--to", "c6x1"}}) {
+        std::vector<const char*> line = {"in.png", "out.png"};
+        line.insert(line.end(), args.begin(), args.end());
+        const ConvertOptions o = Parse(line);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << args[1];
+        EXPECT_EQ(o.error.rfind("--exact writes cube2latlon's own file", 0), 0u) << o.error;
+    }
+    EXPECT_EQ(Parse({"in.png", "out.hdr", "--exact"}).error,
+              "--exact writes cube2latlon's PNG; OUTPUT names another kind");
 
     const ConvertOptions filtered =
         Parse({"--filter", "bicubic", "in.png", "out.png", "--supersample=3", "--yaw", "-12.5",
@@ -125,15 +187,15 @@ TEST(ConvertOptions, SamplingOptions) {
     EXPECT_EQ(filtered.sampling.turn.pitch, 90);
     EXPECT_EQ(filtered.sampling.turn.roll, 0.25);
 
-    // Each of them alone implies the centred geometry; nearest alone changes nothing.
+    // Each of them alone keeps the centred geometry.
     for (const char* option : {"--filter=lanczos3", "--supersample=2", "--roll=-360"}) {
         EXPECT_EQ(Parse({"in.png", "out.png", option}).geometry, PanoramaGeometry::kCentred)
             << option;
     }
-    EXPECT_EQ(Parse({"in.png", "out.png", "--filter=nearest"}).geometry, PanoramaGeometry::kExact);
     // ffmpeg's words for the same filters and geometry.
     const std::pair<const char*, SampleFilter> aliases[] = {
-        {"near", SampleFilter::kNearest},     {"linear", SampleFilter::kBilinear},
+        {"near", SampleFilter::kNearest},     {"nn", SampleFilter::kNearest},
+        {"cube", SampleFilter::kBicubic},     {"linear", SampleFilter::kBilinear},
         {"line", SampleFilter::kBilinear},    {"cubic", SampleFilter::kBicubic},
         {"lanczos", SampleFilter::kLanczos3}, {"lanc", SampleFilter::kLanczos3}};
     for (const auto& [word, filter] : aliases) {
@@ -207,7 +269,7 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--to", "fisheye", "c.png", "v.png", "--v-fov=200"},
          ViewProjection::kFisheye,
          std::nullopt,
-         CubeLayout::kHcross,
+         std::nullopt,  // auto
          false},
         {{"--to", "cylindrical", "--from", "c6x1", "c.png", "v.png"},
          ViewProjection::kCylindrical,
@@ -217,22 +279,22 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--to", "mercator", "--from", "e", "p.png", "v.png", "--yaw", "10"},
          ViewProjection::kMercator,
          std::nullopt,
-         CubeLayout::kHcross,
+         std::nullopt,  // auto
          true},
         {{"--from", "equirect", "--to", "c3x2", "p.png", "c.png"},
          std::nullopt,
          CubeLayout::kC3x2,
-         CubeLayout::kHcross,
+         std::nullopt,  // auto
          true},
         {{"--to", "e", "c.png", "p.png", "--from", "cube"},
          std::nullopt,
          std::nullopt,
-         CubeLayout::kHcross,
+         std::nullopt,  // auto
          false},
         {{"--to", "flat", "--to", "equirect", "c.png", "p.png"},
          std::nullopt,
          std::nullopt,
-         CubeLayout::kHcross,
+         std::nullopt,  // auto
          false},
     };
     for (const Accepted& c : accepted) {

@@ -267,7 +267,8 @@ TEST(DeepConvert, NearestConversionsCopyEveryTexelExactly) {
         SCOPED_TRACE(c.what);
         ScratchDir folder;
         c.write(folder / c.source);
-        std::vector<std::string> args = {c.source, c.output, "--width", std::to_string(kWidth)};
+        std::vector<std::string> args = {c.source,     c.output, "--width", std::to_string(kWidth),
+                                         "--geometry", "exact"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const ChildResult result = Convert(args, folder.Path());
         ASSERT_TRUE(result.exited && result.status == 0) << result.err;
@@ -309,8 +310,9 @@ TEST(DeepConvert, EveryLayoutGivesTheCrossTexels) {
                 SCOPED_TRACE(input + " read as " + named);
                 const std::string output = exr ? "out.exr" : "out.png";
                 std::vector<std::string> args = {
-                    "--layout", named,  input,     output,
-                    "--alpha",  "keep", "--width", std::to_string(kWidth)};
+                    "--layout",   named,  input,     output,
+                    "--alpha",    "keep", "--width", std::to_string(kWidth),
+                    "--geometry", "exact"};
                 if (!exr) {
                     args.insert(args.end(), {"--depth", "16"});
                 }
@@ -403,9 +405,9 @@ TEST(DeepConvert, GreyWithAlphaBecomesRgbaOfEqualColour) {
         png_destroy_write_struct(&png, &info);
         std::fclose(file);
     }
-    const ChildResult result =
-        Convert({"grey.png", "out.png", "--alpha", "keep", "--width", std::to_string(kWidth)},
-                folder.Path());
+    const ChildResult result = Convert({"grey.png", "out.png", "--alpha", "keep", "--width",
+                                        std::to_string(kWidth), "--geometry", "exact"},
+                                       folder.Path());
     ASSERT_TRUE(result.exited && result.status == 0) << result.err;
     const TexelRule expected = [&](int x, int y) {
         const uint32_t argb = ReadPixel(*grey, x, y);
@@ -592,7 +594,8 @@ TEST(DeepConvert, WayBackTakesThePixelsOfThe8BitWayBack) {
                                        (layout == CubeLayout::kFaces ? "-{face}" : "") +
                                        source.extension;
             SCOPED_TRACE(std::string(source.file) + " --to " + CubeLayoutName(layout));
-            std::vector<std::string> args = {"--to", CubeLayoutName(layout), source.file, output};
+            std::vector<std::string> args = {
+                "--to", CubeLayoutName(layout), source.file, output, "--filter", "nearest"};
             args.insert(args.end(), source.options.begin(), source.options.end());
             const ChildResult result = Convert(args, folder.Path());
             ASSERT_TRUE(result.exited && result.status == 0) << result.err;
@@ -639,10 +642,10 @@ TEST(DeepConvert, RoundTripThroughExrKeepsTheTexels) {
     WriteExrWithLibrary(*cross, folder / "cross.exr", false, Imf::ZIP_COMPRESSION);
     const int width = 8 * kFace;  // the panorama resolves every face texel nearly
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"cross.exr", "pano.exr", "--geometry", "centred", "--alpha", "keep", "--width",
-              std::to_string(width)},
+             {"cross.exr", "pano.exr", "--geometry", "centred", "--filter", "nearest", "--alpha",
+              "keep", "--width", std::to_string(width)},
              {"--to", "hcross", "pano.exr", "back.exr", "--alpha", "keep", "--face-size",
-              std::to_string(kFace)}}) {
+              std::to_string(kFace), "--filter", "nearest"}}) {
         const ChildResult result = Convert(args, folder.Path());
         ASSERT_TRUE(result.exited && result.status == 0) << result.err;
     }
