@@ -1,5 +1,6 @@
-// A ticker thread redraws the line from shared counters every 100 ms once a
-// second has passed; a mutex keeps its drawing and message lines apart.
+// A ticker thread redraws the line from the jobs' progress counters every
+// 100 ms once a second has passed; a mutex keeps its drawing and message lines
+// apart.
 #include "convert/progress_line.h"
 
 #include <algorithm>
@@ -18,17 +19,23 @@
 namespace {
 
 // How long work runs before its progress is worth showing, and how often the
-// line is redrawn. C2L_PROGRESS_AFTER_MS (milliseconds) shortens the wait, so
-// a test sees the phases of a short job.
+// line is redrawn. C2L_PROGRESS_AFTER_MS (milliseconds, at most 1000) shortens
+// the wait and redraws every 10 ms, so a test sees every phase of a short job.
 constexpr std::chrono::milliseconds kQuietTime{1000};
 constexpr std::chrono::milliseconds kRedrawPeriod{100};
 
-std::chrono::milliseconds QuietTime() {
+struct Pace {
+    std::chrono::milliseconds quiet = kQuietTime;
+    std::chrono::milliseconds redraw = kRedrawPeriod;
+};
+
+Pace PaceAsked() {
     const char* after = std::getenv("C2L_PROGRESS_AFTER_MS");
     if (after != nullptr && *after >= '0' && *after <= '9') {
-        return std::chrono::milliseconds(std::min(std::atol(after), 1000L));
+        return {std::chrono::milliseconds(std::min(std::atol(after), 1000L)),
+                std::chrono::milliseconds(10)};
     }
-    return kQuietTime;
+    return {};
 }
 
 struct ShownJob {
@@ -108,27 +115,30 @@ std::string LineText(const ProgressState& state) {
     return text;
 }
 
+// Draws the line now, with the lock held.
+void Draw(ProgressState& state) {
+    const std::string text = LineText(state);
+    if (TerminalErasesLines()) {
+        std::fprintf(stderr, "\r%s\033[K", text.c_str());
+    } else {
+        // Spaces over what is left of a longer line before.
+        const size_t pad = state.drawn_length > text.size() ? state.drawn_length - text.size() : 0;
+        std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(pad, ' ').c_str());
+        state.drawn_length = std::max(state.drawn_length, text.size());
+    }
+    std::fflush(stderr);
+    state.drawn = true;
+}
+
 void Tick(ProgressState& state) {
     const auto start = std::chrono::steady_clock::now();
-    const std::chrono::milliseconds quiet = QuietTime();
+    const Pace pace = PaceAsked();
     std::unique_lock<std::mutex> held(state.lock);
     while (!state.stopping) {
-        state.wake.wait_for(held, kRedrawPeriod);
-        if (state.stopping || std::chrono::steady_clock::now() - start < quiet) {
-            continue;
+        if (std::chrono::steady_clock::now() - start >= pace.quiet) {
+            Draw(state);
         }
-        const std::string text = LineText(state);
-        if (TerminalErasesLines()) {
-            std::fprintf(stderr, "\r%s\033[K", text.c_str());
-        } else {
-            // Spaces over what is left of a longer line before.
-            const size_t pad =
-                state.drawn_length > text.size() ? state.drawn_length - text.size() : 0;
-            std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(pad, ' ').c_str());
-            state.drawn_length = std::max(state.drawn_length, text.size());
-        }
-        std::fflush(stderr);
-        state.drawn = true;
+        state.wake.wait_for(held, pace.redraw);
     }
     Wipe(state);
 }

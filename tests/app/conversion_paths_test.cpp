@@ -47,19 +47,20 @@ struct Path {
     std::vector<std::string> options;
 };
 
-// Into a panorama from a horizontal cross.
+// Into a panorama from a horizontal cross, named as such (the sources are not
+// 4:3, which auto would refuse).
 const std::vector<Path> kForwardPaths = {
-    {"cross pass, early start", {"--jobs", "2"}},
-    {"cross pass, one job", {"--jobs", "1"}},
-    {"centred geometry", {"--geometry", "centred"}},
-    {"bilinear", {"--filter", "bilinear"}},
-    {"supersampled", {"--supersample", "2"}},
-    {"16 bits", {"--depth", "16"}},
-    {"OpenEXR, bicubic", {"--format", "exr", "--filter", "bicubic"}},
+    {"cross pass, early start", {"--exact", "--jobs", "2"}},
+    {"cross pass, one job", {"--exact", "--jobs", "1"}},
+    {"centred geometry", {"--layout", "hcross", "--geometry", "centred", "--filter", "nearest"}},
+    {"bilinear", {"--layout", "hcross", "--filter", "bilinear"}},
+    {"supersampled", {"--layout", "hcross", "--supersample", "2"}},
+    {"16 bits", {"--layout", "hcross", "--depth", "16"}},
+    {"OpenEXR, bicubic", {"--layout", "hcross", "--format", "exr", "--filter", "bicubic"}},
 };
 // From a panorama back into a cube map.
 const std::vector<Path> kBackPaths = {
-    {"nearest", {"--to", "hcross"}},
+    {"nearest", {"--to", "hcross", "--filter", "nearest"}},
     {"bilinear", {"--to", "c3x2", "--filter", "bilinear"}},
     {"16 bits", {"--to", "hcross", "--depth", "16"}},
 };
@@ -159,11 +160,11 @@ TEST_F(ConversionPaths, ABatchTimesEachFileUnderItsNameOnEveryPath) {
             ConvertCommand(With({"--out-dir", out.Path(), "--time"}, args)), folder_.Path());
         EXPECT_EQ(result.status, 0) << name << ": " << result.err;
         for (const std::string& input : {args[0], args[1]}) {
-            EXPECT_NE(result.err.find(input + ": conversion time: "), std::string::npos)
+            EXPECT_NE(result.err.find(input + ": load "), std::string::npos)
                 << name << ": " << result.err;
         }
-        EXPECT_EQ(result.err.find("\nconversion time"), std::string::npos) << name;
-        EXPECT_NE(result.err.rfind("conversion time", 0), 0u) << name;
+        EXPECT_EQ(result.err.find("\nload "), std::string::npos) << name;
+        EXPECT_NE(result.err.rfind("load ", 0), 0u) << name;
     }
 }
 

@@ -4,6 +4,7 @@
 // made before anything is written), and the progress line on a real
 // pseudo-terminal and its absence on pipes.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,7 +60,11 @@ TEST_F(ConvertThroughput, EveryJobCountWritesTheSameBytes) {
     } cases[] = {{"2048", "0"}, {"66", "0"}, {"2", "0"}, {"1000", "9"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("width ") + c.width + ", compression " + c.compression);
-        const std::vector<std::string> size = {"--width", c.width, "--compression", c.compression};
+        // The exact pass, whose save runs beside it and which begins while the
+        // cross still decodes, named option by option.
+        const std::vector<std::string> size = {"--width",  c.width,  "--compression", c.compression,
+                                               "--layout", "hcross", "--geometry",    "exact",
+                                               "--filter", "nearest"};
         auto convert = [&](std::vector<std::string> args) {
             args.insert(args.end(), size.begin(), size.end());
             return Convert(args, folder_.Path());
@@ -80,7 +85,8 @@ TEST_F(ConvertThroughput, EveryJobCountWritesTheSameBytes) {
     PixmapRef written = LoadPixmapFromUrl(folder_ / "default.png");
     ASSERT_TRUE(written);
     EXPECT_EQ(written->width, 1000);
-    ASSERT_EQ(Convert({"cross.png", "pano.png", "--jobs", "3"}, folder_.Path()).status, 0);
+    ASSERT_EQ(Convert({"cross.png", "pano.png", "--jobs", "3", "--exact"}, folder_.Path()).status,
+              0);
     PixmapRef panorama = LoadPixmapFromUrl(folder_ / "pano.png");
     ASSERT_TRUE(panorama);
     EXPECT_EQ(FirstDifference(*panorama, *ExpectedPanorama(*cross)), -1);
@@ -179,10 +185,10 @@ TEST_F(ConvertThroughput, ProgressLineOnlyOnATerminal) {
     for (const char* name : {"cross.png", "other.png"}) {
         std::filesystem::create_symlink("/dev/null", folder_ / ("out/" + std::string(name)));
     }
-    const std::vector<std::string> single = {"cross.png", "/dev/null", "--width",
-                                             "12288",     "--jobs",    "1"};
-    const std::vector<std::string> batch = {"--out-dir", "out", "--width",   "8192",
-                                            "--jobs",    "1",   "cross.png", "other.png"};
+    const std::vector<std::string> single = {"cross.png", "/dev/null", "--width", "12288",
+                                             "--jobs",    "1",         "--exact"};
+    const std::vector<std::string> batch = {
+        "--out-dir", "out", "--width", "8192", "--jobs", "1", "cross.png", "other.png", "--exact"};
 
     const TerminalRun one = ConvertOnATerminal(single, folder_.Path());
     EXPECT_EQ(one.status, 0) << one.shown;
@@ -194,12 +200,13 @@ TEST_F(ConvertThroughput, ProgressLineOnlyOnATerminal) {
     const TerminalRun many = ConvertOnATerminal(batch, folder_.Path());
     EXPECT_EQ(many.status, 0) << many.shown;
     // Which count shows first depends on how fast the first file goes: the
-    // line appears after about a second, whatever is done by then.
+    // line appears after about a second, whatever is done by then; the file
+    // at work follows the count.
     const bool counted =
-        many.shown.find("\rcube2latlon-convert: 0 of 2 files\033[K") != std::string::npos ||
-        many.shown.find("\rcube2latlon-convert: 1 of 2 files\033[K") != std::string::npos;
+        many.shown.find("\rcube2latlon-convert: 0 of 2 files, cross.png ") != std::string::npos ||
+        many.shown.find("\rcube2latlon-convert: 1 of 2 files, other.png ") != std::string::npos;
     EXPECT_TRUE(counted) << many.shown;
-    EXPECT_EQ(many.shown.find('%'), std::string::npos) << many.shown;
+    EXPECT_NE(many.shown.find("%\033[K"), std::string::npos) << many.shown;
     EXPECT_TRUE(many.shown.size() >= 4 && many.shown.substr(many.shown.size() - 4) == "\r\033[K");
 
     for (const auto& args : {single, batch}) {
@@ -208,6 +215,43 @@ TEST_F(ConvertThroughput, ProgressLineOnlyOnATerminal) {
         EXPECT_EQ(quiet.err, "");
         EXPECT_EQ(quiet.out, "");
     }
+}
+
+// Whether shown holds "cube2latlon-convert: FILE PHASE N%" for some N.
+bool ShowsPhase(const std::string& shown, const std::string& file, const std::string& phase) {
+    const std::string head = "\rcube2latlon-convert: " + file + " " + phase + " ";
+    for (size_t at = shown.find(head); at != std::string::npos; at = shown.find(head, at + 1)) {
+        const size_t digits = at + head.size();
+        const size_t end = shown.find_first_not_of("0123456789", digits);
+        if (end != digits && end != std::string::npos && shown[end] == '%') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every phase shows with its percentage, in every kind of pass: forward
+// through the filtered pass, back with --to, and on the float path. The line
+// is asked to show at once and redraw often (C2L_PROGRESS_AFTER_MS), so jobs
+// of a second or so show each phase.
+TEST_F(ConvertThroughput, ProgressLineShowsEveryPhaseWithAPercentage) {
+    WritePng(*MakeTestCross(1024), folder_ / "cross.png");
+    const std::vector<std::vector<std::string>> runs = {
+        {"cross.png", "pano.png", "--width", "4096", "--jobs", "1", "--compression", "6"},
+        {"--to", "c6x1", "pano.png", "strip.png", "--jobs", "2", "--compression", "6"},
+        {"cross.png", "deep.png", "--width", "4096", "--depth", "16", "--jobs", "2"},
+    };
+    setenv("C2L_PROGRESS_AFTER_MS", "0", 1);
+    for (const std::vector<std::string>& args : runs) {
+        const std::string file = args[0] == "--to" ? args[2] : args[0];
+        SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
+        const TerminalRun run = ConvertOnATerminal(args, folder_.Path());
+        EXPECT_EQ(run.status, 0) << run.shown;
+        for (const char* phase : {"loading", "converting", "saving"}) {
+            EXPECT_TRUE(ShowsPhase(run.shown, file, phase)) << phase << " missing: " << run.shown;
+        }
+    }
+    unsetenv("C2L_PROGRESS_AFTER_MS");
 }
 
 }  // namespace
