@@ -33,6 +33,7 @@
 #include "engine/layout_source.h"
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
+#include "image/loader.h"
 
 namespace {
 
@@ -225,6 +226,28 @@ PixmapRef NewPanorama(const ConversionJob& job, int format,
     return TPixmap::Create(job.width, job.width / 2, format, kRowAlignment, faulting);
 }
 
+// Whether a width x height result of bytes_per_pixel fits the memory an
+// image may take here (the loader's limit, which a container lowers): an
+// empty status, or the refusal naming the output, made before anything of
+// the result is allocated.
+Status ResultSizeRefusal(const Work& work, long long width, long long height, int bytes_per_pixel) {
+    LoadFailure failure;
+    if (WithinImageLimits(width, height, bytes_per_pixel, failure)) {
+        return {};
+    }
+    const std::string& name =
+        work.job.output.name.empty() ? work.job.input_name : work.job.output.name;
+    // The loader's words for a source, "image too large (W x H; the limit ...)".
+    std::string detail = failure.detail;
+    const std::string loader_words = "image too large";
+    if (detail.rfind(loader_words, 0) == 0) {
+        detail.replace(0, loader_words.size(), "too large to make");
+    }
+    return {Status::kCannotWrite, name, detail};
+}
+
+int ResultBytesPerPixel(const Work& work) { return work.deep ? 16 : 3; }
+
 // Step 1 for a view: the panorama or cube map, and the view image.
 Status LoadForView(Work& work, JobInput& input) {
     const ConversionJob& job = work.job;
@@ -276,6 +299,14 @@ Status Load(Work& work, JobInput& input) {
         const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
+        }
+        const bool six = *job.to_layout == CubeLayout::kFaces;
+        const LayoutGrid grid = six ? LayoutGrid{kCubeFaceCount, 1} : GridOf(*job.to_layout);
+        const Status too_large = ResultSizeRefusal(
+            work, static_cast<long long>(grid.columns) * face_size,
+            static_cast<long long>(grid.rows) * face_size, ResultBytesPerPixel(work));
+        if (!too_large.Ok()) {
+            return too_large;
         }
         // The blocks of a cross that hold no face stay black (and, deep,
         // transparent when alpha is kept).
@@ -513,6 +544,16 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     }
     const bool deep = job.format.IsDeep() || input.StartsDeepOnly();
     Work work(job, events, ChoosePlan(job), deep, watch.get());
+    // A panorama or view too large for this machine is refused before the
+    // source is read; a cube map's size is known once the panorama is.
+    if (!job.to_layout) {
+        const int height = job.to_view ? (job.height > 0 ? job.height : job.width) : job.width / 2;
+        const Status too_large =
+            ResultSizeRefusal(work, job.width, height, ResultBytesPerPixel(work));
+        if (!too_large.Ok()) {
+            return too_large;
+        }
+    }
     const Status loaded = Load(work, input);
     milestones.loaded = milestones.last_row = MillisecondClock();
     if (!loaded.Ok()) {

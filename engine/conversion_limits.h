@@ -2,10 +2,11 @@
 // The engine refuses beyond them; the converter's command line states them.
 #pragma once
 
-// The widest panorama: 16384 x 8192 RGB is 384 MiB of pixels, which together
-// with the largest source the loader accepts (1 GiB) still fits a desktop
-// machine's memory.
-constexpr int kMaxConvertWidth = 16384;
+// The widest panorama: that of the largest cross the loader accepts (8192-pixel
+// faces, 32768 x 24576); 32768 x 16384 RGB is 1.5 GiB of pixels. Whether this
+// machine (or its container) has the memory for a size is checked before the
+// result is made, against the loader's limit on an image (image/loader.h).
+constexpr int kMaxConvertWidth = 32768;
 // The largest face a panorama is turned into: that of the largest panorama
-// above, and of the largest cross the loader accepts (16384 x 12288).
-constexpr int kMaxConvertFaceSize = 4096;
+// above, and of the largest cross the loader accepts; checked the same way.
+constexpr int kMaxConvertFaceSize = 8192;

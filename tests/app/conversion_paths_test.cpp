@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,56 @@ TEST_F(ConversionPaths, ASourceBeyondTheContainersMemoryIsRefusedWithOneLine) {
     EXPECT_EQ(
         RunChild(ConvertCommand({"big.png", "out.png", "--width", "64"}), folder_.Path()).status,
         0);
+}
+
+// The result is checked the same way, before the source is even read (here it
+// does not exist): a panorama, a view or a cube map beyond what an image may
+// take is one line and status 2; the largest sizes the options allow fit a
+// machine's limit in RGB but not in floats.
+TEST_F(ConversionPaths, AResultBeyondTheMemoryIsRefusedBeforeReading) {
+    ScratchDir root;
+    std::filesystem::create_directories(root / "proc/self");
+    std::filesystem::create_directories(root / "sys/fs/cgroup/box");
+    WriteFile(root / "proc/self/cgroup", "0::/box\n");
+    WriteFile(root / "sys/fs/cgroup/box/memory.max", "67108864\n");  // 64 MiB: 32 MiB an image
+    const struct {
+        std::vector<std::string> args;
+        bool in_container;
+        const char* line;
+    } cases[] = {
+        {{"missing.png", "out.png", "--width", "8192"},
+         true,
+         "cube2latlon-convert: out.png: too large to make (8192 x 4096; the limit is 65536 "
+         "pixels a side and 32 MiB of pixels, half the 64 MiB this container grants)\n"},
+        {{"--to", "flat", "missing.png", "view.png", "--width", "4096", "--height", "4096"},
+         true,
+         "cube2latlon-convert: view.png: too large to make (4096 x 4096;"},
+        {{"--to", "c6x1", "pano.png", "strip.png", "--face-size", "2048"},
+         true,
+         "cube2latlon-convert: strip.png: too large to make (12288 x 2048;"},
+        {{"missing.png", "out.exr", "--width", "32768"},
+         false,
+         "cube2latlon-convert: out.exr: too large to make (32768 x 16384;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+        std::map<std::string, std::string> environment = {{"DISPLAY", ""}};
+        if (c.in_container) {
+            environment["C2L_CGROUP_ROOT"] = root.Path();
+        }
+        ChildProcess child(ConvertCommand(c.args), folder_.Path(), environment);
+        const std::optional<ChildResult> result = child.Wait(120000);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->status, 2) << result->err;
+        EXPECT_EQ(result->err.rfind(c.line, 0), 0u) << result->err;
+        EXPECT_EQ(std::count(result->err.begin(), result->err.end(), '\n'), 1) << result->err;
+    }
+    // Outside the container a face of 2048 is no trouble.
+    EXPECT_EQ(RunChild(ConvertCommand({"--to", "c6x1", "pano.png", "strip.png", "--face-size",
+                                       "2048", "--filter", "nearest"}),
+                       folder_.Path())
+                  .status,
+              0);
 }
 
 }  // namespace

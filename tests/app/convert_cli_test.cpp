@@ -274,7 +274,7 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         std::string line;  // the first line of stderr starts with this
     };
     const std::string width_line =
-        "cube2latlon-convert: --width needs an even number from 2 to 16384, not ";
+        "cube2latlon-convert: --width needs an even number from 2 to 32768, not ";
     const Case cases[] = {
         {"missing input",
          {"missing.png", "out.png"},
@@ -301,7 +301,7 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
          "with --layout"},
         {"odd width", {"cross.png", "out.png", "--width", "511"}, 64, width_line + "\"511\""},
         {"width 0", {"cross.png", "out.png", "--width", "0"}, 64, width_line + "\"0\""},
-        {"width too big", {"cross.png", "out.png", "--width=16386"}, 64, width_line + "\"16386\""},
+        {"width too big", {"cross.png", "out.png", "--width=32770"}, 64, width_line + "\"32770\""},
         {"negative width", {"cross.png", "out.png", "--width", "-2"}, 64, width_line + "\"-2\""},
         {"width not a number",
          {"cross.png", "out.png", "--width", "2k"},
@@ -559,7 +559,7 @@ TEST_F(ConvertCli, HelpAndVersion) {
         std::vector<std::string> words;
     };
     const Case cases[] = {
-        {{"--help"}, {kUsageLine, "16384", "64 ", "standard input", "Examples:"}},
+        {{"--help"}, {kUsageLine, "32768", "64 ", "standard input", "Examples:"}},
         {{"-h"}, {kUsageLine}},
         {{"in.png", "--help", "--bogus"}, {kUsageLine}},
     };

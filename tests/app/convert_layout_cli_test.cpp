@@ -218,7 +218,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          "missing-back.png: cannot open (No such file or directory)"},
         {{"--to", "c6x1", "tiny-pano.png", "out.png"},
          1,
-         "tiny-pano.png: a 2 x 1 panorama gives face size 0, outside 1 to 4096; choose one "
+         "tiny-pano.png: a 2 x 1 panorama gives face size 0, outside 1 to 8192; choose one "
          "with --face-size"},
         {{"--layout", "faces", "sizes-{face}.png", "sizes-down.png"},
          64,
@@ -244,7 +244,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          64,
          "--layout applies to a conversion into a panorama, not with --to"},
         {{"pano.png", "out.png", "--face-size", "8"}, 64, "--face-size applies to --to only"},
-        {{"--to", "c6x1", "pano.png", "out.png", "--face-size", "4097"},
+        {{"--to", "c6x1", "pano.png", "out.png", "--face-size", "8193"},
          64,
          "--face-size needs a number from 1 to 4096, not \"4097\""},
         {{"--geometry", "middle", "pano.png", "out.png"},

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "image/loader.h"
-#include "tests/support/image_fixtures.h"
 #include "tests/support/child_process.h"
+#include "tests/support/image_fixtures.h"
 
 namespace {
 
@@ -142,7 +142,7 @@ TEST_F(LargeCross, LoadsWithEveryFaceInPlace) {
 }
 
 TEST_F(LargeCross, ConvertsIntoAPanorama) {
-    ChildProcess child({C2L_CONVERT_PATH, "cross.png", "latlon.png"}, folder_->Path());
+    ChildProcess child({C2L_CONVERT_PATH, "cross.png", "latlon.png", "--exact"}, folder_->Path());
     const std::optional<ChildResult> result = child.Wait(600000);
     ASSERT_TRUE(result.has_value());
     EXPECT_TRUE(result->exited);
