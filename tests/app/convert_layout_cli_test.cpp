@@ -246,7 +246,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
         {{"pano.png", "out.png", "--face-size", "8"}, 64, "--face-size applies to --to only"},
         {{"--to", "c6x1", "pano.png", "out.png", "--face-size", "8193"},
          64,
-         "--face-size needs a number from 1 to 4096, not \"4097\""},
+         "--face-size needs a number from 1 to 8192, not \"8193\""},
         {{"--geometry", "middle", "pano.png", "out.png"},
          64,
          "--geometry needs exact or centred, not \"middle\""},
