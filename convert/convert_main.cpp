@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/clock.h"
@@ -35,28 +37,50 @@ std::string DisplayName(const std::string& name, const char* stream_name) {
 }
 
 // The file names a faces INPUT or OUTPUT stands for, or the name itself.
-std::vector<std::string> FileNames(const std::string& name, bool six_faces) {
+std::vector<std::string> FileNames(const std::string& name, bool six_faces, FaceNaming naming) {
     if (!six_faces) {
         return {name};
     }
     std::vector<std::string> names;
     for (const CubeFace face : kCubeFaces) {
-        names.push_back(FaceFileName(name, face));
+        names.push_back(FaceFileName(name, face, naming));
     }
     return names;
+}
+
+// Whether INPUT names six face files.
+bool ReadsSixFaces(const ConvertOptions& options) {
+    const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
+    return !options.to_layout && !options.from_panorama &&
+           (options.layout == CubeLayout::kFaces || (!options.layout && holds_placeholder));
+}
+
+// The naming of six face files: --face-names, else for INPUT the first
+// naming (ours, gl, posx) whose first face file is there, else ours.
+FaceNaming FaceNamingOf(const ConvertOptions& options) {
+    if (options.face_naming) {
+        return *options.face_naming;
+    }
+    if (ReadsSixFaces(options)) {
+        for (const FaceNaming naming : kFaceNamings) {
+            std::error_code error;
+            if (std::filesystem::exists(FaceFileName(options.input, kCubeFaces[0], naming),
+                                        error)) {
+                return naming;
+            }
+        }
+    }
+    return FaceNaming::kWords;
 }
 
 // The names are wrong in a way no usage line helps with: OUTPUT is INPUT
 // itself (any of six faces on either side), or PNG bytes would go to a
 // terminal. One line, or "" to go on.
 std::string NameRefusal(const ConvertOptions& options) {
-    const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
-    const bool faces_in =
-        !options.to_layout && !options.from_panorama &&
-        (options.layout == CubeLayout::kFaces || (!options.layout && holds_placeholder));
     const bool faces_out = options.to_layout == CubeLayout::kFaces;
-    for (const std::string& input : FileNames(options.input, faces_in)) {
-        for (const std::string& output : FileNames(options.output, faces_out)) {
+    const FaceNaming naming = FaceNamingOf(options);
+    for (const std::string& input : FileNames(options.input, ReadsSixFaces(options), naming)) {
+        for (const std::string& output : FileNames(options.output, faces_out, naming)) {
             const std::string same_file = SameFileRefusal(input, output);
             if (!same_file.empty()) {
                 return same_file;
@@ -112,6 +136,7 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     job.sampling = options.sampling;
     job.width = options.width;
     job.face_size = options.face_size;
+    job.face_naming = FaceNamingOf(options);
     job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
     job.format = {KindOf(options.format), options.depth, options.keep_alpha, options.compression};
     return job;

@@ -130,6 +130,20 @@ bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+bool ParseFaceNames(const std::string& text, ConvertOptions& options) {
+    for (const FaceNaming naming : kFaceNamings) {
+        if (text == FaceNamingName(naming)) {
+            options.face_naming = naming;
+            return true;
+        }
+    }
+    options.error =
+        "--face-names needs words (right left up down front back), gl (px nx py ny "
+        "pz nz) or posx (posx negx posy negy posz negz), not \"" +
+        text + "\"";
+    return false;
+}
+
 // Every layout name, "hcross, vcross, ..., faces".
 std::string LayoutNames() {
     std::string names;
@@ -536,13 +550,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
-                           name == "--to" || name == "--face-size" || name == "--geometry" ||
-                           name == "--jobs" || name == "--out-dir" || name == "--depth" ||
-                           name == "--alpha" || name == "--format" || name == "--filter" ||
-                           name == "--supersample" || name == "--yaw" || name == "--pitch" ||
-                           name == "--roll" || name == "--from" || name == "--height" ||
-                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov";
+        const bool known =
+            name == "--width" || name == "--compression" || name == "--layout" || name == "--to" ||
+            name == "--face-size" || name == "--geometry" || name == "--jobs" ||
+            name == "--out-dir" || name == "--depth" || name == "--alpha" || name == "--format" ||
+            name == "--filter" || name == "--supersample" || name == "--yaw" || name == "--pitch" ||
+            name == "--roll" || name == "--from" || name == "--height" || name == "--h-fov" ||
+            name == "--v-fov" || name == "--d-fov" || name == "--face-names";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -572,6 +586,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseFieldOfView(name, value, options);
         } else if (name == "--face-size") {
             valid = ParseFaceSize(value, options);
+        } else if (name == "--face-names") {
+            valid = ParseFaceNames(value, options);
         } else if (name == "--jobs") {
             valid = ParseJobs(value, options);
         } else if (name == "--out-dir") {
@@ -723,6 +739,11 @@ std::string HelpText() {
            "                     in degrees (flat under 180, fisheye up to 360); one given\n"
            "                     sets the others by the aspect, pixels square at the\n"
            "                     centre; default --h-fov 90 (fisheye 180)\n"
+           "  --face-names N     how six face files ({face}) are named: words (right, left,\n"
+           "                     up, down, front, back), gl (px nx py ny pz nz: OpenGL's\n"
+           "                     +X is our right, +Z our front) or posx (posx negx ...);\n"
+           "                     default: for INPUT the naming whose files are there\n"
+           "                     (words first), for OUTPUT words\n"
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +
            ";\n"

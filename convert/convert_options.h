@@ -41,8 +41,11 @@ struct ConvertOptions {
     // Centred unless --geometry exact or --exact; then the filter is nearest.
     PanoramaGeometry geometry = PanoramaGeometry::kCentred;
     SamplingOptions sampling;  // --filter (default bicubic), --supersample, --yaw, --pitch, --roll
-    std::optional<CubeLayout> to_layout;    // --to: INPUT is a panorama, OUTPUT this layout
-    int face_size = 0;                      // of --to; 0: the panorama's width / 4
+    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                    // of --to; 0: the panorama's width / 4
+    // --face-names: how six face files are named; none: found from the files
+    // INPUT names (ours first), ours for an OUTPUT.
+    std::optional<FaceNaming> face_naming;
     std::optional<ViewProjection> to_view;  // --to flat and the like: OUTPUT is a view
     bool from_panorama = false;             // --from equirect: INPUT is a panorama
     int height = 0;                         // of a view; 0: its width

@@ -161,8 +161,8 @@ class SaveProgressFeed final : public PngRowFeed {
 };
 
 // The target of one face file when target names six.
-OutputTarget FaceTarget(const OutputTarget& target, CubeFace face) {
-    const std::string file = FaceFileName(target.file, face);
+OutputTarget FaceTarget(const OutputTarget& target, CubeFace face, FaceNaming naming) {
+    const std::string file = FaceFileName(target.file, face, naming);
     return {file, file, nullptr};
 }
 
@@ -494,7 +494,8 @@ Status Save(Work& work) {
         return save_one(*work.cube.images.front(), job.output);
     }
     for (const CubeFace face : kCubeFaces) {
-        const Status status = save_one(ImageOf(work.cube, face), FaceTarget(job.output, face));
+        const Status status =
+            save_one(ImageOf(work.cube, face), FaceTarget(job.output, face, job.face_naming));
         if (!status.Ok()) {
             return status;
         }

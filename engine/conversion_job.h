@@ -68,7 +68,8 @@ struct ConversionJob {
     SamplingOptions sampling;
     int width = 2048;   // of the panorama made; the height is width / 2
     int face_size = 0;  // of the cube map made; 0: the panorama's width / 4
-    int jobs = 1;       // threads for the pass, at least 1
+    FaceNaming face_naming = FaceNaming::kWords;  // of six face files, either side
+    int jobs = 1;                                 // threads for the pass, at least 1
     OutputFormat format;
 };
 

@@ -29,7 +29,8 @@ bool NamesSixFaces(const ConversionJob& job) {
 
 JobInput::JobInput(const ConversionJob& job)
     : job_(job),
-      first_name_(NamesSixFaces(job) ? FaceFileName(job.input, kCubeFaces[0]) : job.input) {}
+      first_name_(NamesSixFaces(job) ? FaceFileName(job.input, kCubeFaces[0], job.face_naming)
+                                     : job.input) {}
 
 std::string JobInput::DisplayName(const std::string& name) const {
     return name == job_.input ? job_.input_name : name;
@@ -74,7 +75,7 @@ const PreloadedSource::Image& JobInput::Preloaded(const std::string& name) const
     const std::vector<PreloadedSource::Image>& images = job_.preloaded->images;
     if (images.size() == kCubeFaceCount) {
         for (size_t i = 0; i < images.size(); ++i) {
-            if (name == FaceFileName(job_.input, kCubeFaces[i])) {
+            if (name == FaceFileName(job_.input, kCubeFaces[i], job_.face_naming)) {
                 return images[i];
             }
         }
@@ -171,11 +172,12 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
         }
         return image;
     };
-    const CubeSource source = LoadCubeSource(job_.input, job_.input_name, job_.layout, load);
+    const CubeSource source =
+        LoadCubeSource(job_.input, job_.input_name, job_.layout, load, job_.face_naming);
     if (!source.refusal.empty()) {
         // A refusal of one of six faces names that face's file.
         for (const CubeFace face : kCubeFaces) {
-            const std::string name = DisplayName(FaceFileName(job_.input, face));
+            const std::string name = DisplayName(FaceFileName(job_.input, face, job_.face_naming));
             if (NamesSixFaces(job_) && source.refusal.rfind(name + ": ", 0) == 0) {
                 return StatusOfLine(Status::kBadInput, name, source.refusal);
             }

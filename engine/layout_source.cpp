@@ -54,11 +54,11 @@ CubeSource FitImage(PixmapRef image, const std::string& name, CubeLayout layout)
     return {CubeFaces{layout, s, {image}}, ""};
 }
 
-CubeSource LoadSixFaces(const std::string& pattern, ImageLoader load) {
+CubeSource LoadSixFaces(const std::string& pattern, ImageLoader load, FaceNaming naming) {
     CubeFaces faces{CubeLayout::kFaces, 0, {}};
     std::string first_name;
     for (const CubeFace face : kCubeFaces) {
-        const std::string name = FaceFileName(pattern, face);
+        const std::string name = FaceFileName(pattern, face, naming);
         LoadFailure failure;
         PixmapRef image = load(name, failure);
         if (image == nullptr) {
@@ -87,22 +87,23 @@ CubeSource LoadSixFaces(const std::string& pattern, ImageLoader load) {
 
 }  // namespace
 
-std::string FaceFileName(const std::string& pattern, CubeFace face) {
+std::string FaceFileName(const std::string& pattern, CubeFace face, FaceNaming naming) {
     const std::string placeholder = kFacePlaceholder;
+    const std::string face_name = CubeFaceName(face, naming);
     std::string name = pattern;
     for (size_t at = name.find(placeholder); at != std::string::npos;
          at = name.find(placeholder, at)) {
-        name.replace(at, placeholder.size(), CubeFaceName(face));
-        at += std::string(CubeFaceName(face)).size();
+        name.replace(at, placeholder.size(), face_name);
+        at += face_name.size();
     }
     return name;
 }
 
 CubeSource LoadCubeSource(const std::string& input, const std::string& display_name,
-                          std::optional<CubeLayout> layout, ImageLoader load) {
+                          std::optional<CubeLayout> layout, ImageLoader load, FaceNaming naming) {
     const bool holds_placeholder = input.find(kFacePlaceholder) != std::string::npos;
     if (layout == CubeLayout::kFaces || (!layout && holds_placeholder)) {
-        return LoadSixFaces(input, load);
+        return LoadSixFaces(input, load, naming);
     }
     LoadFailure failure;
     PixmapRef image = load(input, failure);

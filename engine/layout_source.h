@@ -13,8 +13,9 @@
 // Loads one image; name is INPUT as given ("-" for standard input).
 using ImageLoader = std::function<PixmapRef(const std::string& name, LoadFailure& failure)>;
 
-// pattern with every kFacePlaceholder replaced by the face's name.
-std::string FaceFileName(const std::string& pattern, CubeFace face);
+// pattern with every kFacePlaceholder replaced by the face's name in naming.
+std::string FaceFileName(const std::string& pattern, CubeFace face,
+                         FaceNaming naming = FaceNaming::kWords);
 
 struct CubeSource {
     CubeFaces faces;      // loaded when refusal is empty
@@ -26,8 +27,10 @@ struct CubeSource {
 // what refusals call a single input. hcross keeps the cross pass's rules (face
 // size width / 4, at least three face sizes tall); every other layout needs
 // exactly its grid of square faces, the six files one size and pixel format.
+// Six files are named in naming.
 CubeSource LoadCubeSource(const std::string& input, const std::string& display_name,
-                          std::optional<CubeLayout> layout, ImageLoader load);
+                          std::optional<CubeLayout> layout, ImageLoader load,
+                          FaceNaming naming = FaceNaming::kWords);
 
 // The face size --to writes for panorama (face_size_option, or the width / 4
 // when that is 0), or a refusal: the face size lies outside 1 to

@@ -23,6 +23,34 @@ int Index(CubeFace face) { return static_cast<int>(face); }
 
 const char* CubeFaceName(CubeFace face) { return kFacts[Index(face)].name; }
 
+const char* CubeFaceName(CubeFace face, FaceNaming naming) {
+    // By CubeFace: right, left, up, down, front, back.
+    constexpr const char* kGl[kCubeFaceCount] = {"px", "nx", "py", "ny", "pz", "nz"};
+    constexpr const char* kPosNeg[kCubeFaceCount] = {"posx", "negx", "posy",
+                                                     "negy", "posz", "negz"};
+    switch (naming) {
+        case FaceNaming::kGl:
+            return kGl[Index(face)];
+        case FaceNaming::kPosNeg:
+            return kPosNeg[Index(face)];
+        case FaceNaming::kWords:
+            break;
+    }
+    return CubeFaceName(face);
+}
+
+const char* FaceNamingName(FaceNaming naming) {
+    switch (naming) {
+        case FaceNaming::kGl:
+            return "gl";
+        case FaceNaming::kPosNeg:
+            return "posx";
+        case FaceNaming::kWords:
+            break;
+    }
+    return "words";
+}
+
 int SamplerFaceOf(CubeFace face) { return kFacts[Index(face)].sampler_face; }
 
 CubeFace CubeFaceOfSampler(int sampler_face) {

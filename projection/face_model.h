@@ -16,6 +16,18 @@ constexpr CubeFace kCubeFaces[kCubeFaceCount] = {CubeFace::kRight, CubeFace::kLe
 // "right", "left", "up", "down", "front", "back".
 const char* CubeFaceName(CubeFace face);
 
+// How six face files are named. kWords: ours, above. kGl: OpenGL's cube-map
+// faces, px nx py ny pz nz; kPosNeg the same as posx negx posy negy posz negz.
+// OpenGL's cube-map frame (seen from inside: +Y up, +Z ahead, +X to the
+// right) is ours turned half a turn about the up axis (ours has front at -Z
+// and right at -X), so +X is our right, -X left, +Y up, -Y down, +Z front and
+// -Z back, each image upright as in the cross, as skybox files are stored.
+enum class FaceNaming { kWords, kGl, kPosNeg };
+constexpr FaceNaming kFaceNamings[] = {FaceNaming::kWords, FaceNaming::kGl, FaceNaming::kPosNeg};
+const char* CubeFaceName(CubeFace face, FaceNaming naming);
+// "words", "gl", "posx".
+const char* FaceNamingName(FaceNaming naming);
+
 // The sampler's face number (0 +X, 1 -X, 2 +Y, 3 -Y, 4 +Z, 5 -Z) of a face, and back.
 // Right is -X and left +X: the panorama's longitude runs towards -X.
 int SamplerFaceOf(CubeFace face);

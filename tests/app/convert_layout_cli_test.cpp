@@ -357,4 +357,50 @@ TEST_F(ConvertLayoutCli, EveryViewIsWrittenFromAPanoramaAndFromACubeMap) {
     }
 }
 
+// Six face files in each naming: written with --face-names, each file the
+// face ours names (px is right, pz front), and read back, the naming found
+// from the files that are there, into the same panorama bytes.
+TEST_F(ConvertLayoutCli, FaceNamesOfEveryEngineGoRoundTheSame) {
+    const int s = 8;
+    WritePng(*MakeTestCross(s), folder_ / "cross.png");
+    ASSERT_EQ(Convert({"cross.png", "pano.png", "--width=256"}, folder_.Path()).status, 0);
+    const struct {
+        const char* naming;
+        std::vector<std::string> names;  // right, left, up, down, front, back
+    } namings[] = {
+        {"words", {"right", "left", "up", "down", "front", "back"}},
+        {"gl", {"px", "nx", "py", "ny", "pz", "nz"}},
+        {"posx", {"posx", "negx", "posy", "negy", "posz", "negz"}},
+    };
+    for (const auto& n : namings) {
+        SCOPED_TRACE(n.naming);
+        const std::string pattern = std::string(n.naming) + "-{face}.png";
+        ASSERT_EQ(Convert({"--to", "faces", "pano.png", pattern, "--face-names", n.naming,
+                           "--face-size", "8"},
+                          folder_.Path())
+                      .status,
+                  0);
+        for (size_t i = 0; i < n.names.size(); ++i) {
+            EXPECT_TRUE(ReadText(folder_ / (std::string(n.naming) + "-" + n.names[i] + ".png")) ==
+                        ReadText(folder_ / ("words-" + namings[0].names[i] + ".png")))
+                << n.names[i] << " is not " << namings[0].names[i];
+        }
+        const ChildResult back = Convert({pattern, "back.png", "--width=256"}, folder_.Path());
+        ASSERT_EQ(back.status, 0) << back.err;
+        const std::string bytes = ReadText(folder_ / "back.png");
+        ASSERT_FALSE(bytes.empty());
+        if (std::string(n.naming) == "words") {
+            std::rename((folder_ / "back.png").c_str(), (folder_ / "pano-from-words.png").c_str());
+        } else {
+            EXPECT_TRUE(bytes == ReadText(folder_ / "pano-from-words.png"))
+                << "panorama bytes differ";
+        }
+    }
+    // Named but missing: the refusal names the file of that naming.
+    const ChildResult missing =
+        Convert({"none-{face}.png", "out.png", "--face-names", "gl"}, folder_.Path());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none-px.png"), std::string::npos) << missing.err;
+}
+
 }  // namespace
