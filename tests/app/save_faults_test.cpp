@@ -155,9 +155,9 @@ TEST_F(SaveFaults, ReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(result.status, 2);
     // One line after the note, whatever words the system has for the refusal.
     ASSERT_EQ(result.err.substr(0, kNoDisplayNote.size()), kNoDisplayNote) << result.err;
-    EXPECT_THAT(
-        result.err.substr(kNoDisplayNote.size()),
-        testing::MatchesRegex("cube2latlon: could not write latlon\\.png \\([A-Za-z -]+\\)\n"));
+    EXPECT_THAT(result.err.substr(kNoDisplayNote.size()),
+                testing::MatchesRegex(
+                    "cube2latlon: could not write latlon\\.png \\([A-Za-z -]+\\)\n"));
     EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
