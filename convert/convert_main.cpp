@@ -51,7 +51,7 @@ std::vector<std::string> FileNames(const std::string& name, bool six_faces) {
 std::string NameRefusal(const ConvertOptions& options) {
     const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
     const bool faces_in =
-        !options.to_layout && !options.from_panorama &&
+        !options.to_layout && !options.from_panorama && !options.from_view &&
         (options.layout == CubeLayout::kFaces || (!options.layout && holds_placeholder));
     const bool faces_out = options.to_layout == CubeLayout::kFaces;
     for (const std::string& input : FileNames(options.input, faces_in)) {
@@ -107,6 +107,8 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     job.from_panorama = options.from_panorama;
     job.height = options.height;
     job.fov = options.fov;
+    job.from_view = options.from_view;
+    job.in_fov = options.in_fov;
     job.geometry = options.geometry;
     job.sampling = options.sampling;
     job.width = options.width;

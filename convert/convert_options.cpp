@@ -176,16 +176,20 @@ bool ParseTo(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
-// --from: the panorama, or a cube map (in a layout, as --layout says it).
+// --from: the panorama, a view's projection, or a cube map (in a layout, as
+// --layout says it).
 bool ParseFrom(const std::string& text, ConvertOptions& options) {
     options.from_panorama = IsPanoramaName(text);
-    if (options.from_panorama || text == "cube") {
+    options.from_view = ViewProjectionNamed(text);
+    if (options.from_panorama || options.from_view || text == "cube") {
         return true;
     }
     options.layout = CubeLayoutNamed(text);
     if (!options.layout) {
         options.error =
-            "--from needs equirect, cube or one of " + LayoutNames() + ", not \"" + text + "\"";
+            "--from needs equirect, cube, one of " + LayoutNames() +
+            " or a view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
+            "hequirect, eac), not \"" + text + "\"";
         return false;
     }
     return true;
@@ -320,9 +324,10 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
         options.error = name + " needs degrees above 0, up to 360, not \"" + text + "\"";
         return false;
     }
-    std::optional<double>& fov = name == "--h-fov"   ? options.fov.horizontal
-                                 : name == "--v-fov" ? options.fov.vertical
-                                                     : options.fov.diagonal;
+    FieldOfViewRequest& request = name.starts_with("--in-") ? options.in_fov : options.fov;
+    std::optional<double>& fov = name.ends_with("-h-fov")   ? request.horizontal
+                                 : name.ends_with("-v-fov") ? request.vertical
+                                                            : request.diagonal;
     fov = *degrees;
     return true;
 }
@@ -356,8 +361,9 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
     if (options.from_panorama && has("--layout")) {
         return "--layout applies to a cube-map INPUT, not with --from equirect";
     }
-    if (*options.to_view == ViewProjection::kMercator && fov_given) {
-        return "--to mercator shows the whole turn; it takes no field of view";
+    if (!TakesFieldOfView(*options.to_view) && fov_given) {
+        return std::string("--to ") + ViewProjectionName(*options.to_view) +
+               " shows a fixed part of the sphere; it takes no field of view";
     }
     if (options.fov.diagonal && (options.fov.horizontal || options.fov.vertical)) {
         return "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov";
@@ -377,11 +383,62 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
     return "";
 }
 
+// What a view INPUT (--from flat and the like) cannot do with the rest; and
+// the input's fields of view without one.
+std::string ViewSourceMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    const bool in_fov_given = has("--in-h-fov") || has("--in-v-fov") || has("--in-d-fov");
+    if (!options.from_view) {
+        return in_fov_given ? "--in-h-fov, --in-v-fov and --in-d-fov apply to a view INPUT: "
+                              "--from flat, fisheye and the like"
+                            : "";
+    }
+    const char* from = ViewProjectionName(*options.from_view);
+    if (in_fov_given && !TakesFieldOfView(*options.from_view)) {
+        return std::string("--from ") + from + " shows a fixed part of the sphere; it takes no "
+               "input field of view";
+    }
+    if (options.in_fov.diagonal && (options.in_fov.horizontal || options.in_fov.vertical)) {
+        return "--in-d-fov sets both fields of view; give it alone, or --in-h-fov and --in-v-fov";
+    }
+    for (const char* name : {"--layout", "--geometry"}) {
+        if (has(name)) {
+            return std::string(name) + " does not apply to --from " + from;
+        }
+    }
+    if (options.to_view) {
+        return ViewMistake(options, given);
+    }
+    for (const char* name : {"--height", "--h-fov", "--v-fov", "--d-fov"}) {
+        if (has(name)) {
+            return std::string(name) + " applies to a view OUTPUT: --to flat, fisheye and the like";
+        }
+    }
+    if (options.to_layout) {
+        if (has("--width")) {
+            return "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size";
+        }
+        if (*options.to_layout == CubeLayout::kFaces &&
+            options.output.find(kFacePlaceholder) == std::string::npos) {
+            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
+        }
+    } else if (has("--face-size")) {
+        return "--face-size applies to a cube-map OUTPUT (--to LAYOUT) only";
+    }
+    return "";
+}
+
 // The options that belong to one direction only, and the {face} a faces name needs.
 std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
     const auto has = [&given](const char* name) {
         return given.find(std::string(" ") + name + " ") != std::string::npos;
     };
+    const std::string source_mistake = ViewSourceMistake(options, given);
+    if (!source_mistake.empty() || options.from_view) {
+        return source_mistake;
+    }
     const std::string view_mistake = ViewMistake(options, given);
     if (!view_mistake.empty() || options.to_view) {
         return view_mistake;
@@ -503,7 +560,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                            name == "--alpha" || name == "--format" || name == "--filter" ||
                            name == "--supersample" || name == "--yaw" || name == "--pitch" ||
                            name == "--roll" || name == "--from" || name == "--height" ||
-                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov";
+                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov" ||
+                           name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -529,7 +587,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseFrom(value, options);
         } else if (name == "--height") {
             valid = ParseHeight(value, options);
-        } else if (name == "--h-fov" || name == "--v-fov" || name == "--d-fov") {
+        } else if (name.ends_with("-h-fov") || name.ends_with("-v-fov") ||
+                   name.ends_with("-d-fov")) {
             valid = ParseFieldOfView(name, value, options);
         } else if (name == "--face-size") {
             valid = ParseFaceSize(value, options);
@@ -552,7 +611,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     }
     const std::string sampling_mistake =
         SamplingMistake(options, given.find(" --geometry ") != std::string::npos);
-    if (options.to_view) {
+    if (options.to_view || options.from_view) {
         options.geometry = PanoramaGeometry::kCentred;
     }
     if (!sampling_mistake.empty()) {

@@ -6,8 +6,11 @@
 // value along a direction through its grown borders; an average of the
 // pixel's samples writes the value. Rows are dealt out in strips to the jobs.
 //   outputs: PanoramaOutput (equirectangular), CubeOutput (a cube map in any
-//            layout), ViewOutput (flat, fisheye, cylindrical, mercator)
-//   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama)
+//            layout), ViewOutput (a view image)
+//            in any view projection (flat, fisheye, eac, ...)
+//   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama),
+//            ViewInput (a view image grown by its edges, transparent where
+//            it shows nothing)
 // A new projection is a new output and input here, with no new loop.
 #pragma once
 
@@ -23,6 +26,7 @@
 #include "projection/view_rotation.h"
 #include "sampling/filtered_reads.h"
 #include "sampling/sampling_options.h"
+#include "sampling/view_reads.h"
 
 // An equirectangular panorama of bytes_per_pixel bytes a pixel: its samples'
 // directions from the angle tables, each pixel written at its PanoramaColumn.
@@ -221,6 +225,25 @@ struct PanoramaInput {
     FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
                              const ViewDirection&) const {
         return SamplePanorama<Kernel>(panorama, d);
+    }
+};
+
+// A view image in frame's projection; directions it does not show read
+// transparent black.
+template <class Texel>
+struct ViewInput {
+    const PaddedImage<Texel>& image;
+    ViewFrame frame;
+
+    bool Widens() const { return false; }
+    template <class Kernel>
+    FilteredValue Sample(const ViewDirection& d) const {
+        return SampleView<Kernel>(image, frame, d);
+    }
+    template <class Kernel>
+    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
+                             const ViewDirection&) const {
+        return SampleView<Kernel>(image, frame, d);
     }
 };
 

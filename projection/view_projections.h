@@ -1,12 +1,24 @@
-// The views a panorama or a cube map can be turned into, each a pair of
-// functions in the manner of the panorama's projection: the direction an
-// output point looks along, and the point of the image a direction falls on.
+// The views a panorama or a cube map can be turned into and read from, each a
+// pair of functions in the manner of the panorama's projection: the direction
+// an image point looks along, and the point of the image a direction falls on.
 //   flat         rectilinear perspective (a camera's view)
 //   fisheye      equidistant: the angle from forward grows with the radius;
 //                points outside the circle of the larger field of view see nothing
+//   dfisheye     two equidistant fisheyes side by side, backward on the left,
+//                forward on the right (a dual-lens camera), each lens's field of view
+//   sg           stereographic ("little planet"): the radius grows with the
+//                tangent of half the angle from forward
+//   equisolid    the radius grows with the sine of half the angle (equal areas)
+//   og           orthographic: the radius is the sine of the angle; the front
+//                half of the sphere at most
 //   cylindrical  longitude across, the tangent of latitude down
 //   mercator     longitude across the whole turn, Mercator's latitude down
 //                (from -pi to pi, about 85 degrees either way)
+//   hequirect    half an equirectangular panorama: longitude and latitude from
+//                -90 to 90 degrees (VR180)
+//   eac          the equi-angular cube map, 3 x 2: left, front, right above;
+//                down, back, up below, turned a quarter (ffmpeg v360's layout);
+//                each face's position grows with the angle, not its tangent
 // Points are in pixels from the image's top left corner (pixel centres at
 // i + 0.5); directions use the view's axes: forward -Z, up +Y, right -X.
 #pragma once
@@ -16,11 +28,28 @@
 
 #include "projection/face_model.h"
 
-enum class ViewProjection { kFlat, kFisheye, kCylindrical, kMercator };
+enum class ViewProjection {
+    kFlat,
+    kFisheye,
+    kCylindrical,
+    kMercator,
+    kDualFisheye,
+    kStereographic,
+    kEquisolid,
+    kOrthographic,
+    kHalfEquirect,
+    kEquiAngularCube,
+};
 
-// "flat", "fisheye", "cylindrical", "mercator"; and the projection of a name.
+// "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid",
+// "og", "hequirect", "eac"; and the projection of a name, these or the longer
+// words (stereographic, orthographic, he, half-equirect).
 const char* ViewProjectionName(ViewProjection projection);
 std::optional<ViewProjection> ViewProjectionNamed(std::string_view name);
+
+// Whether projection takes a field of view (mercator, hequirect and eac show
+// a fixed part of the sphere).
+bool TakesFieldOfView(ViewProjection projection);
 
 // The fields of view asked for, in degrees; unset ones follow from the others
 // and the image's aspect.
@@ -29,7 +58,7 @@ struct FieldOfViewRequest {
 };
 
 // A view image: its projection, its size and its fields of view in degrees
-// (mercator has none: it shows the whole turn).
+// (per lens for dfisheye; those that take none show what their name says).
 struct ViewFrame {
     ViewProjection projection = ViewProjection::kFlat;
     int width = 0;
@@ -38,7 +67,8 @@ struct ViewFrame {
     double v_fov = 90;
 };
 
-// The default horizontal field of view of projection: 180 for fisheye, else 90.
+// The default horizontal field of view of projection: 180 for the fisheyes
+// and the projections of the sphere about forward (sg, equisolid, og), else 90.
 double DefaultFieldOfView(ViewProjection projection);
 
 // The frame of projection at width x height with the fields of view asked
