@@ -189,7 +189,8 @@ bool ParseFrom(const std::string& text, ConvertOptions& options) {
         options.error =
             "--from needs equirect, cube, one of " + LayoutNames() +
             " or a view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
-            "hequirect, eac), not \"" + text + "\"";
+            "hequirect, eac), not \"" +
+            text + "\"";
         return false;
     }
     return true;
@@ -397,7 +398,8 @@ std::string ViewSourceMistake(const ConvertOptions& options, const std::string& 
     }
     const char* from = ViewProjectionName(*options.from_view);
     if (in_fov_given && !TakesFieldOfView(*options.from_view)) {
-        return std::string("--from ") + from + " shows a fixed part of the sphere; it takes no "
+        return std::string("--from ") + from +
+               " shows a fixed part of the sphere; it takes no "
                "input field of view";
     }
     if (options.in_fov.diagonal && (options.in_fov.horizontal || options.in_fov.vertical)) {

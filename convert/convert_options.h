@@ -31,13 +31,13 @@ struct ConvertOptions {
     bool print_time = false;
     std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of INPUT; none: auto
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
-    SamplingOptions sampling;               // --filter, --supersample, --yaw, --pitch, --roll
-    std::optional<CubeLayout> to_layout;    // --to: INPUT is a panorama, OUTPUT this layout
-    int face_size = 0;                      // of --to; 0: the panorama's width / 4
-    std::optional<ViewProjection> to_view;  // --to flat and the like: OUTPUT is a view
-    bool from_panorama = false;             // --from equirect: INPUT is a panorama
-    int height = 0;                         // of a view; 0: its width
-    FieldOfViewRequest fov;                 // --h-fov, --v-fov, --d-fov of a view
+    SamplingOptions sampling;                 // --filter, --supersample, --yaw, --pitch, --roll
+    std::optional<CubeLayout> to_layout;      // --to: INPUT is a panorama, OUTPUT this layout
+    int face_size = 0;                        // of --to; 0: the panorama's width / 4
+    std::optional<ViewProjection> to_view;    // --to flat and the like: OUTPUT is a view
+    bool from_panorama = false;               // --from equirect: INPUT is a panorama
+    int height = 0;                           // of a view; 0: its width
+    FieldOfViewRequest fov;                   // --h-fov, --v-fov, --d-fov of a view
     std::optional<ViewProjection> from_view;  // --from flat and the like: INPUT is a view
     FieldOfViewRequest in_fov;                // --in-h-fov, --in-v-fov, --in-d-fov of it
     int jobs = 0;                     // threads for the work; 0: every core the process may use

@@ -249,7 +249,8 @@ Status LoadViewSource(Work& work, JobInput& input) {
         // An equi-angular cube map's faces are a third of its width; any
         // other view's a quarter, as a panorama's.
         const int across = *job.from_view == ViewProjection::kEquiAngularCube ? 3 : 4;
-        const int face_size = job.face_size > 0 ? job.face_size : std::max(1, source.width / across);
+        const int face_size =
+            job.face_size > 0 ? job.face_size : std::max(1, source.width / across);
         work.cube = CreateCubeFaces(*job.to_layout, face_size, format);
     } else {
         work.panorama = NewPanorama(job, format);
@@ -373,8 +374,7 @@ void Pass(Work& work) {
                 const ViewSource source{*work.source, work.source_frame, work.deep, work.linear,
                                         premultiply};
                 if (job.to_view) {
-                    RunViewFromViewPass(source, work.frame, job.sampling, *work.panorama,
-                                        job.jobs);
+                    RunViewFromViewPass(source, work.frame, job.sampling, *work.panorama, job.jobs);
                 } else if (job.to_layout) {
                     RunCubeFromViewPass(source, job.sampling, work.cube, job.jobs);
                 } else {

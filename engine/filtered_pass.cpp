@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/general_pass.h"
-#include "engine/pixel_averages.h"
 #include "engine/parallel_pass.h"
+#include "engine/pixel_averages.h"
 #include "image/deep_image.h"
 #include "image/pixel_format.h"
 #include "projection/cross_sampler.h"

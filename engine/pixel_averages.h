@@ -143,4 +143,3 @@ inline TexelFloats FloatTexelOf(const uint8_t* pixel, bool premultiply) {
     }
     return texel;
 }
-

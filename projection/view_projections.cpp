@@ -108,9 +108,9 @@ struct CubeCell {
     CubeFace face;
     int quarters;
 };
-constexpr CubeCell kEquiAngularCells[6] = {
-    {CubeFace::kLeft, 0}, {CubeFace::kFront, 0}, {CubeFace::kRight, 0},
-    {CubeFace::kDown, 3}, {CubeFace::kBack, 1},  {CubeFace::kUp, 3}};
+constexpr CubeCell kEquiAngularCells[6] = {{CubeFace::kLeft, 0},  {CubeFace::kFront, 0},
+                                           {CubeFace::kRight, 0}, {CubeFace::kDown, 3},
+                                           {CubeFace::kBack, 1},  {CubeFace::kUp, 3}};
 
 // A quarter turn clockwise of a point (right, down), and back.
 void TurnClockwise(double& right, double& down) {
@@ -205,8 +205,7 @@ std::optional<ViewProjection> ViewProjectionNamed(std::string_view name) {
 }
 
 bool TakesFieldOfView(ViewProjection projection) {
-    return projection != ViewProjection::kMercator &&
-           projection != ViewProjection::kHalfEquirect &&
+    return projection != ViewProjection::kMercator && projection != ViewProjection::kHalfEquirect &&
            projection != ViewProjection::kEquiAngularCube;
 }
 
@@ -255,9 +254,8 @@ ViewFrame FrameOf(ViewProjection projection, int width, int height,
         across = diagonal * w / std::hypot(w, h);
         down = diagonal * h / std::hypot(w, h);
     } else {
-        across = MeasureOf(
-            Radians(request.horizontal.value_or(DefaultFieldOfView(projection))) / 2,
-            measure_across);
+        across = MeasureOf(Radians(request.horizontal.value_or(DefaultFieldOfView(projection))) / 2,
+                           measure_across);
         down = across * h / w;
     }
     // Cylindrical: the angle across and the tangent down change alike at the centre.
