@@ -232,18 +232,17 @@ struct PanoramaInput {
 // transparent black.
 template <class Texel>
 struct ViewInput {
-    const PaddedImage<Texel>& image;
-    ViewFrame frame;
+    const PaddedView<Texel>& view;
 
     bool Widens() const { return false; }
     template <class Kernel>
     FilteredValue Sample(const ViewDirection& d) const {
-        return SampleView<Kernel>(image, frame, d);
+        return SampleView<Kernel>(view, d);
     }
     template <class Kernel>
     FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
                              const ViewDirection&) const {
-        return SampleView<Kernel>(image, frame, d);
+        return SampleView<Kernel>(view, d);
     }
 };
 

@@ -17,17 +17,15 @@ void WithViewInput(const ViewSource& source, const SamplingOptions& sampling, Pa
     const int border = FilterReach(sampling.filter);
     const int n2 = sampling.supersample * sampling.supersample;
     if (!source.deep) {
-        const PaddedImage<TexelBytes> image(pixels.width, pixels.height, border, [&](int x, int y) {
-            return BytesOf(ReadPixel(pixels, x, y));
-        });
-        pass(ViewInput<TexelBytes>{image, source.frame}, PixelAverage(n2));
+        const PaddedView<TexelBytes> view(
+            source.frame, border, [&](int x, int y) { return BytesOf(ReadPixel(pixels, x, y)); });
+        pass(ViewInput<TexelBytes>{view}, PixelAverage(n2));
         return;
     }
-    const PaddedImage<TexelFloats> image(pixels.width, pixels.height, border, [&](int x, int y) {
+    const PaddedView<TexelFloats> view(source.frame, border, [&](int x, int y) {
         return FloatTexelOf(PixelPtr(pixels, x, y), source.premultiply);
     });
-    pass(ViewInput<TexelFloats>{image, source.frame},
-         DeepAverage(n2, source.linear, source.premultiply));
+    pass(ViewInput<TexelFloats>{view}, DeepAverage(n2, source.linear, source.premultiply));
 }
 
 int BytesOfKind(const ViewSource& source) {

@@ -209,6 +209,13 @@ bool TakesFieldOfView(ViewProjection projection) {
            projection != ViewProjection::kEquiAngularCube;
 }
 
+ViewCells CellsOf(ViewProjection projection) {
+    if (projection == ViewProjection::kEquiAngularCube) {
+        return {3, 2};
+    }
+    return projection == ViewProjection::kDualFisheye ? ViewCells{2, 1} : ViewCells{1, 1};
+}
+
 double DefaultFieldOfView(ViewProjection projection) {
     switch (projection) {
         case ViewProjection::kFisheye:

@@ -67,6 +67,15 @@ struct ViewFrame {
     double v_fov = 90;
 };
 
+// The separate pictures an image of projection holds, across and down: the
+// equi-angular cube map's 3 x 2 faces, a dual fisheye's 2 lenses, else one.
+// A filter reads no texel of a neighbouring picture, which shows elsewhere.
+struct ViewCells {
+    int across;
+    int down;
+};
+ViewCells CellsOf(ViewProjection projection);
+
 // The default horizontal field of view of projection: 180 for the fisheyes
 // and the projections of the sphere about forward (sg, equisolid, og), else 90.
 double DefaultFieldOfView(ViewProjection projection);

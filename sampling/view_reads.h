@@ -1,8 +1,10 @@
 // Filtered reads of a view image (flat, fisheye, the equi-angular cube map,
-// ...) at a direction: the image grown by its own edge texels repeated, so a
-// filter near an edge reads plain indexing; a direction the view does not
-// show reads transparent black, which an output keeps transparent (or black
-// without alpha).
+// ...) at a direction: each of the image's pictures (the six faces of the
+// equi-angular cube map, the two lenses of a dual fisheye, else the whole
+// image) grown by its own edge texels repeated, so a filter near an edge reads
+// plain indexing and never a neighbouring picture (which shows another part
+// of the sphere); a direction the view does not show reads transparent black,
+// which an output keeps transparent (or black without alpha).
 #pragma once
 
 #include <algorithm>
@@ -64,13 +66,58 @@ inline FilteredValue SampleImageAt(const PaddedImage<Texel>& image, double x, do
     return FilterGrid<Kernel, Texel>(pu, pv, [&](int row) { return image.Row(row); });
 }
 
+// A view image as its pictures, each grown by border: picture (i, j) holds
+// texels from Start(i, width, across) to Start(i + 1, ...) across, and so down.
+template <class Texel>
+class PaddedView {
+  public:
+    // read(x, y) gives texel (x, y) of the whole image.
+    template <class Read>
+    PaddedView(const ViewFrame& frame, int border, Read read)
+        : frame_(frame), cells_(CellsOf(frame.projection)) {
+        for (int j = 0; j < cells_.down; ++j) {
+            const int top = Start(j, frame.height, cells_.down);
+            const int bottom = Start(j + 1, frame.height, cells_.down);
+            for (int i = 0; i < cells_.across; ++i) {
+                const int left = Start(i, frame.width, cells_.across);
+                const int right = Start(i + 1, frame.width, cells_.across);
+                pictures_.emplace_back(std::max(1, right - left), std::max(1, bottom - top), border,
+                                       [&](int x, int y) {
+                                           return read(std::min(left + x, frame.width - 1),
+                                                       std::min(top + y, frame.height - 1));
+                                       });
+            }
+        }
+    }
+
+    const ViewFrame& Frame() const { return frame_; }
+
+    // The filtered value at image point (x, y), within the picture it lies in.
+    template <class Kernel>
+    FilteredValue At(double x, double y) const {
+        const int i =
+            std::clamp(static_cast<int>(x * cells_.across / frame_.width), 0, cells_.across - 1);
+        const int j =
+            std::clamp(static_cast<int>(y * cells_.down / frame_.height), 0, cells_.down - 1);
+        return SampleImageAt<Kernel>(pictures_[static_cast<size_t>(j * cells_.across + i)],
+                                     x - Start(i, frame_.width, cells_.across),
+                                     y - Start(j, frame_.height, cells_.down));
+    }
+
+  private:
+    static int Start(int cell, int size, int cells) { return cell * size / cells; }
+
+    ViewFrame frame_;
+    ViewCells cells_;
+    std::vector<PaddedImage<Texel>> pictures_;
+};
+
 // The view's value along d, transparent black where it shows nothing.
 template <class Kernel, class Texel>
-inline FilteredValue SampleView(const PaddedImage<Texel>& image, const ViewFrame& frame,
-                                const ViewDirection& d) {
-    const std::optional<ViewPoint> point = ViewPointOf(frame, d);
+inline FilteredValue SampleView(const PaddedView<Texel>& view, const ViewDirection& d) {
+    const std::optional<ViewPoint> point = ViewPointOf(view.Frame(), d);
     if (!point) {
         return FilteredValue{};
     }
-    return SampleImageAt<Kernel>(image, point->x, point->y);
+    return view.template At<Kernel>(point->x, point->y);
 }
