@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "projection/cube_layouts.h"
+#include "projection/projection_names.h"
 #include "sampling/sampling_options.h"
 
 #ifndef C2L_VERSION
@@ -154,44 +155,46 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
     return true;
 }
 
-bool IsPanoramaName(const std::string& text) { return text == "equirect" || text == "e"; }
-
 // --to: a cube-map layout, a view's projection, or the panorama (the default).
 bool ParseTo(const std::string& text, ConvertOptions& options) {
     options.to_layout.reset();
     options.to_view.reset();
-    if (IsPanoramaName(text)) {
-        return true;
-    }
-    options.to_view = ViewProjectionNamed(text);
-    if (options.to_view) {
-        return true;
-    }
-    options.to_layout = CubeLayoutNamed(text);
-    if (!options.to_layout) {
+    const std::optional<NamedProjection> named = ParseProjectionName(text);
+    if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() +
                         ", flat, fisheye, cylindrical, mercator, equirect, not \"" + text + "\"";
         return false;
+    }
+    if (named->kind == NamedProjection::kView) {
+        options.to_view = named->view;
+    } else if (named->kind == NamedProjection::kCubeMap) {
+        options.to_layout = named->layout;
     }
     return true;
 }
 
 // --from: the panorama, a view's projection, or a cube map (in a layout, as
-// --layout says it).
+// --layout says it, or "cube": the one --layout names).
 bool ParseFrom(const std::string& text, ConvertOptions& options) {
-    options.from_panorama = IsPanoramaName(text);
-    options.from_view = ViewProjectionNamed(text);
-    if (options.from_panorama || options.from_view || text == "cube") {
+    options.from_panorama = false;
+    options.from_view.reset();
+    if (text == "cube") {
         return true;
     }
-    options.layout = CubeLayoutNamed(text);
-    if (!options.layout) {
+    const std::optional<NamedProjection> named = ParseProjectionName(text);
+    if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error =
             "--from needs equirect, cube, one of " + LayoutNames() +
             " or a view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
             "hequirect, eac), not \"" +
             text + "\"";
         return false;
+    }
+    options.from_panorama = named->kind == NamedProjection::kPanorama;
+    if (named->kind == NamedProjection::kView) {
+        options.from_view = named->view;
+    } else if (named->kind == NamedProjection::kCubeMap) {
+        options.layout = named->layout;
     }
     return true;
 }
