@@ -146,6 +146,7 @@ class ViewOutput {
         : image_(image),
           bytes_(bytes_per_pixel),
           frame_(frame),
+          directions_(frame, sampling.supersample),
           n_(sampling.supersample),
           turned_(IsTurned(sampling.turn)) {}
 
@@ -166,9 +167,15 @@ class ViewOutput {
         int x, y;
         double Along(int index, int sample) const { return index + (sample + 0.5) / output.n_; }
         ViewDirection At(double px, double py) const {
-            return ViewDirectionOf(output.frame_, px, py).value_or(ViewDirection{0, 0, 0});
+            return output.directions_.At(px, py).value_or(ViewDirection{0, 0, 0});
         }
-        ViewDirection Direction(int j, int i) const { return At(Along(x, i), Along(y, j)); }
+        ViewDirection Direction(int j, int i) const {
+            const size_t n = static_cast<size_t>(output.n_);
+            return output.directions_
+                .Direction(static_cast<size_t>(x) * n + static_cast<size_t>(i),
+                           static_cast<size_t>(y) * n + static_cast<size_t>(j))
+                .value_or(ViewDirection{0, 0, 0});
+        }
         // The change to the next sample across and down (none beyond the edge
         // of what the view sees).
         void Steps(int j, int i, ViewDirection& across, ViewDirection& down) const {
@@ -188,6 +195,7 @@ class ViewOutput {
     TPixmap& image_;
     int bytes_;
     ViewFrame frame_;
+    ViewDirections directions_;
     int n_;
     bool turned_;
 };

@@ -271,7 +271,10 @@ ViewFrame FrameOf(ViewProjection projection, int width, int height,
     return frame;
 }
 
-std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, double y) {
+namespace {
+
+std::optional<ViewDirection> DirectionWithReaches(const ViewFrame& frame, double reach_across,
+                                                  double reach_down, double x, double y) {
     if (frame.projection == ViewProjection::kEquiAngularCube) {
         return EquiAngularDirectionOf(frame, x, y);
     }
@@ -281,8 +284,8 @@ std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, d
     const double lens_width = dual ? frame.width / 2.0 : frame.width;
     const double u = 2 * (dual && !back_lens ? x - lens_width : x) / lens_width - 1;
     const double v = 2 * y / frame.height - 1;
-    const double across = u * ReachAcross(frame);
-    const double down = v * ReachDown(frame);
+    const double across = u * reach_across;
+    const double down = v * reach_down;
     std::optional<ViewDirection> ray;
     switch (frame.projection) {
         case ViewProjection::kFlat:
@@ -326,6 +329,52 @@ std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, d
         return FromRightDownForward(-ray->x, ray->y, -ray->z);
     }
     return FromRightDownForward(ray->x, ray->y, ray->z);
+}
+
+}  // namespace
+
+std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, double y) {
+    return DirectionWithReaches(frame, ReachAcross(frame), ReachDown(frame), x, y);
+}
+
+ViewDirections::ViewDirections(const ViewFrame& frame, int n)
+    : frame_(frame),
+      n_(n),
+      reach_across_(ReachAcross(frame)),
+      reach_down_(ReachDown(frame)),
+      separable_(frame.projection == ViewProjection::kCylindrical ||
+                 frame.projection == ViewProjection::kMercator ||
+                 frame.projection == ViewProjection::kHalfEquirect) {
+    if (!separable_) {
+        return;
+    }
+    // Longitude across and latitude down, as DirectionWithReaches has them.
+    for (int c = 0; c < frame.width * n; ++c) {
+        const double u = 2 * ((c + 0.5) / n) / frame.width - 1;
+        const double longitude = frame.projection == ViewProjection::kMercator ? u * kPi
+                                 : frame.projection == ViewProjection::kHalfEquirect
+                                     ? u * kPi / 2
+                                     : u * reach_across_;
+        sin_lon_.push_back(std::sin(longitude));
+        cos_lon_.push_back(std::cos(longitude));
+    }
+    for (int r = 0; r < frame.height * n; ++r) {
+        const double v = 2 * ((r + 0.5) / n) / frame.height - 1;
+        if (frame.projection == ViewProjection::kCylindrical) {
+            ring_.push_back(1);
+            down_.push_back(v * reach_down_);  // the tangent of latitude, downwards
+            continue;
+        }
+        const double latitude = frame.projection == ViewProjection::kMercator
+                                    ? std::atan(std::sinh(v * kPi))
+                                    : v * kPi / 2;
+        ring_.push_back(std::cos(latitude));
+        down_.push_back(std::sin(latitude));
+    }
+}
+
+std::optional<ViewDirection> ViewDirections::At(double x, double y) const {
+    return DirectionWithReaches(frame_, reach_across_, reach_down_, x, y);
 }
 
 std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection& d) {

@@ -25,6 +25,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "projection/face_model.h"
 
@@ -90,6 +91,36 @@ ViewFrame FrameOf(ViewProjection projection, int width, int height,
 // The direction point (x, y) of frame looks along, or nothing when it sees
 // nothing (outside a fisheye's circle).
 std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, double y);
+
+// ViewDirectionOf for every sample of a pass, n x n samples to a pixel
+// (sample i of pixel x at x + (i + 0.5) / n): the reaches worked out once, and
+// for the projections whose longitude depends on the column alone and whose
+// latitude on the row alone (cylindrical, mercator, hequirect) their sines and
+// cosines once per sample column and row, as the panorama's angle tables.
+class ViewDirections {
+  public:
+    ViewDirections(const ViewFrame& frame, int n);
+
+    // The direction of sample column c and sample row r, or nothing.
+    std::optional<ViewDirection> Direction(size_t c, size_t r) const {
+        if (separable_) {
+            return ViewDirection{-ring_[r] * sin_lon_[c], -down_[r], -ring_[r] * cos_lon_[c]};
+        }
+        return At((c + 0.5) / n_, (r + 0.5) / n_);
+    }
+    // The direction of image point (x, y), or nothing.
+    std::optional<ViewDirection> At(double x, double y) const;
+
+  private:
+    ViewFrame frame_;
+    int n_;
+    double reach_across_;
+    double reach_down_;
+    bool separable_;
+    // Per sample column: the sine and cosine of its longitude; per sample row:
+    // the horizontal ring's radius and the downward component.
+    std::vector<double> sin_lon_, cos_lon_, ring_, down_;
+};
 
 // The point of frame that shows d, or nothing when frame does not show it.
 struct ViewPoint {
