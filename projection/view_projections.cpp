@@ -124,19 +124,32 @@ void TurnAnticlockwise(double& right, double& down) {
     down = -old_right;
 }
 
-std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, double x, double y) {
-    const double across = 3 * x / frame.width;
-    const double down = 2 * y / frame.height;
-    const int column = std::clamp(static_cast<int>(std::floor(across)), 0, 2);
-    const int row = std::clamp(static_cast<int>(std::floor(down)), 0, 1);
+// The cell a point lies in along one axis of cells cells (image coordinate p
+// of size), and the face position there: the tangent of the angle, which the
+// cell spreads evenly from -45 to 45 degrees.
+struct CellPosition {
+    int cell;
+    double face;
+};
+CellPosition CellPositionOf(double p, int size, int cells) {
+    const double along = cells * p / size;
+    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, cells - 1);
+    return {cell, std::tan(kPi / 4 * (2 * (along - cell) - 1))};
+}
+
+// The direction at face positions (right, below) of the cell in column, row.
+ViewDirection CellDirectionOf(int column, int row, double right, double below) {
     const CubeCell& cell = kEquiAngularCells[row * 3 + column];
-    double right = 2 * (across - column) - 1;
-    double below = 2 * (down - row) - 1;
     for (int q = 0; q < cell.quarters; ++q) {
-        TurnAnticlockwise(right, below);
+        TurnAnticlockwise(right, below);  // the tangent is odd, so it turns alike
     }
-    // Face positions are the tangent of the angle, which the cell spreads evenly.
-    return DirectionOnFace(cell.face, -std::tan(kPi / 4 * right), -std::tan(kPi / 4 * below));
+    return DirectionOnFace(cell.face, -right, -below);
+}
+
+std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, double x, double y) {
+    const CellPosition across = CellPositionOf(x, frame.width, 3);
+    const CellPosition down = CellPositionOf(y, frame.height, 2);
+    return CellDirectionOf(across.cell, down.cell, across.face, down.face);
 }
 
 std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDirection& d) {
@@ -345,6 +358,18 @@ ViewDirections::ViewDirections(const ViewFrame& frame, int n)
       separable_(frame.projection == ViewProjection::kCylindrical ||
                  frame.projection == ViewProjection::kMercator ||
                  frame.projection == ViewProjection::kHalfEquirect) {
+    if (frame.projection == ViewProjection::kEquiAngularCube) {
+        for (int c = 0; c < frame.width * n; ++c) {
+            const CellPosition at = CellPositionOf((c + 0.5) / n, frame.width, 3);
+            cell_column_.push_back(at.cell);
+            face_across_.push_back(at.face);
+        }
+        for (int r = 0; r < frame.height * n; ++r) {
+            const CellPosition at = CellPositionOf((r + 0.5) / n, frame.height, 2);
+            cell_row_.push_back(at.cell);
+            face_down_.push_back(at.face);
+        }
+    }
     if (!separable_) {
         return;
     }
@@ -371,6 +396,10 @@ ViewDirections::ViewDirections(const ViewFrame& frame, int n)
         ring_.push_back(std::cos(latitude));
         down_.push_back(std::sin(latitude));
     }
+}
+
+ViewDirection ViewDirections::CellDirection(size_t c, size_t r) const {
+    return CellDirectionOf(cell_column_[c], cell_row_[r], face_across_[c], face_down_[r]);
 }
 
 std::optional<ViewDirection> ViewDirections::At(double x, double y) const {

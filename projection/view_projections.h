@@ -93,10 +93,12 @@ ViewFrame FrameOf(ViewProjection projection, int width, int height,
 std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, double y);
 
 // ViewDirectionOf for every sample of a pass, n x n samples to a pixel
-// (sample i of pixel x at x + (i + 0.5) / n): the reaches worked out once, and
-// for the projections whose longitude depends on the column alone and whose
+// (sample i of pixel x at x + (i + 0.5) / n): the reaches worked out once; for
+// the projections whose longitude depends on the column alone and whose
 // latitude on the row alone (cylindrical, mercator, hequirect) their sines and
-// cosines once per sample column and row, as the panorama's angle tables.
+// cosines once per sample column and row, as the panorama's angle tables; and
+// for the equi-angular cube map each sample column's and row's cell and face
+// position (the tangent of its angle).
 class ViewDirections {
   public:
     ViewDirections(const ViewFrame& frame, int n);
@@ -106,12 +108,17 @@ class ViewDirections {
         if (separable_) {
             return ViewDirection{-ring_[r] * sin_lon_[c], -down_[r], -ring_[r] * cos_lon_[c]};
         }
+        if (!cell_column_.empty()) {
+            return CellDirection(c, r);
+        }
         return At((c + 0.5) / n_, (r + 0.5) / n_);
     }
     // The direction of image point (x, y), or nothing.
     std::optional<ViewDirection> At(double x, double y) const;
 
   private:
+    ViewDirection CellDirection(size_t c, size_t r) const;
+
     ViewFrame frame_;
     int n_;
     double reach_across_;
@@ -120,6 +127,10 @@ class ViewDirections {
     // Per sample column: the sine and cosine of its longitude; per sample row:
     // the horizontal ring's radius and the downward component.
     std::vector<double> sin_lon_, cos_lon_, ring_, down_;
+    // Per sample column and row of the equi-angular cube map: its cell's
+    // column and row, and its face position across and down the cell.
+    std::vector<int> cell_column_, cell_row_;
+    std::vector<double> face_across_, face_down_;
 };
 
 // The point of frame that shows d, or nothing when frame does not show it.
