@@ -179,18 +179,25 @@ std::optional<ViewDirection> FisheyeRay(double across, double down, double limit
 }
 
 // The direction (v360's axes) at (across, down) from the centre of a
-// projection about forward whose radius r stands for the angle AngleOf(r).
+// projection about forward whose radius r stands for the angle AngleOf(r), in
+// closed form (no trigonometry): stereographic, angle 2 atan r, gives
+// (2 x, 2 y, 1 - r^2) / (1 + r^2); equisolid, 2 asin r, gives
+// (2 x sqrt(1 - r^2), 2 y sqrt(1 - r^2), 1 - 2 r^2); orthographic, asin r,
+// gives (x, y, sqrt(1 - r^2)). The last two see nothing beyond r = 1.
 std::optional<ViewDirection> RadialRay(double across, double down, Measure measure) {
-    const double r = std::hypot(across, down);
-    if (measure != Measure::kTangentOfHalf && r > 1) {
+    const double r2 = across * across + down * down;
+    if (measure == Measure::kTangentOfHalf) {
+        const double scale = 2 / (1 + r2);
+        return ViewDirection{across * scale, down * scale, (1 - r2) / (1 + r2)};
+    }
+    if (r2 > 1) {
         return std::nullopt;  // beyond the sphere's outline
     }
-    if (r == 0) {
-        return ViewDirection{0, 0, 1};
+    const double rest = std::sqrt(1 - r2);
+    if (measure == Measure::kSineOfHalf) {
+        return ViewDirection{2 * across * rest, 2 * down * rest, 1 - 2 * r2};
     }
-    const double angle = AngleOf(r, measure);
-    const double side = std::sin(angle) / r;
-    return ViewDirection{across * side, down * side, std::cos(angle)};
+    return ViewDirection{across, down, rest};
 }
 
 double LargerHalfAngle(const ViewFrame& frame) {
