@@ -32,9 +32,9 @@ cases=(
     "fisheye|--h-fov 180|h_fov=180:v_fov=135|640:640:320:160"
     "cylindrical|--h-fov 180|h_fov=180:v_fov=99.4288|$w:$h:0:0"
     "mercator||h_fov=360|$w:$h:0:0"
-    "sg|--h-fov 180|h_fov=180:v_fov=135|$w:$h:0:0"
-    "equisolid|--h-fov 180|h_fov=180:v_fov=135|640:640:320:160"
-    "og|--h-fov 180|h_fov=180:v_fov=135|640:640:320:160"
+    "sg|--h-fov 180 --v-fov 135|h_fov=180:v_fov=135|$w:$h:0:0"
+    "equisolid|--h-fov 180 --v-fov 135|h_fov=180:v_fov=135|640:640:320:160"
+    "og|--h-fov 180 --v-fov 135|h_fov=180:v_fov=135|640:640:320:160"
     "hequirect||h_fov=180|$w:$h:0:0"
     "eac||h_fov=360|$w:$h:0:0"
 )
