@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The views against ffmpeg: cube2latlon-convert --from e --to flat, fisheye,
-# cylindrical and mercator against ffmpeg's v360=e:<the same>, both bilinear,
+# cylindrical, mercator, sg, equisolid, og, hequirect and eac against ffmpeg's v360=e:<the same>, both bilinear,
 # from the same 4096 x 2048 panorama (the sample, converted with the centred
 # geometry) into 1280 x 960 views of the same fields of view, and how close
 # the two are (PSNR over the whole image; fisheye's corners, black in ours
@@ -32,6 +32,11 @@ cases=(
     "fisheye|--h-fov 180|h_fov=180:v_fov=135|640:640:320:160"
     "cylindrical|--h-fov 180|h_fov=180:v_fov=99.4288|$w:$h:0:0"
     "mercator||h_fov=360|$w:$h:0:0"
+    "sg|--h-fov 180 --v-fov 135|h_fov=180:v_fov=135|$w:$h:0:0"
+    "equisolid|--h-fov 180 --v-fov 135|h_fov=180:v_fov=135|640:640:320:160"
+    "og|--h-fov 180 --v-fov 135|h_fov=180:v_fov=135|640:640:320:160"
+    "hequirect||h_fov=180|$w:$h:0:0"
+    "eac||h_fov=360|$w:$h:0:0"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name ours_fov theirs_fov region <<<"$entry"

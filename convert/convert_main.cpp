@@ -51,7 +51,7 @@ std::vector<std::string> FileNames(const std::string& name, bool six_faces, Face
 // Whether INPUT names six face files.
 bool ReadsSixFaces(const ConvertOptions& options) {
     const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
-    return !options.to_layout && !options.from_panorama &&
+    return !options.to_layout && !options.from_panorama && !options.from_view &&
            (options.layout == CubeLayout::kFaces || (!options.layout && holds_placeholder));
 }
 
@@ -132,6 +132,8 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     job.from_panorama = options.from_panorama;
     job.height = options.height;
     job.fov = options.fov;
+    job.from_view = options.from_view;
+    job.in_fov = options.in_fov;
     job.geometry = options.geometry;
     job.sampling = options.sampling;
     job.width = options.width;

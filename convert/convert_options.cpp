@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "projection/cube_layouts.h"
+#include "projection/projection_names.h"
 #include "sampling/sampling_options.h"
 
 #ifndef C2L_VERSION
@@ -168,39 +169,46 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
     return true;
 }
 
-bool IsPanoramaName(const std::string& text) { return text == "equirect" || text == "e"; }
-
 // --to: a cube-map layout, a view's projection, or the panorama (the default).
 bool ParseTo(const std::string& text, ConvertOptions& options) {
     options.to_layout.reset();
     options.to_view.reset();
-    if (IsPanoramaName(text)) {
-        return true;
-    }
-    options.to_view = ViewProjectionNamed(text);
-    if (options.to_view) {
-        return true;
-    }
-    options.to_layout = CubeLayoutNamed(text);
-    if (!options.to_layout) {
+    const std::optional<NamedProjection> named = ParseProjectionName(text);
+    if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() +
                         ", flat, fisheye, cylindrical, mercator, equirect, not \"" + text + "\"";
         return false;
     }
+    if (named->kind == NamedProjection::kView) {
+        options.to_view = named->view;
+    } else if (named->kind == NamedProjection::kCubeMap) {
+        options.to_layout = named->layout;
+    }
     return true;
 }
 
-// --from: the panorama, or a cube map (in a layout, as --layout says it).
+// --from: the panorama, a view's projection, or a cube map (in a layout, as
+// --layout says it, or "cube": the one --layout names).
 bool ParseFrom(const std::string& text, ConvertOptions& options) {
-    options.from_panorama = IsPanoramaName(text);
-    if (options.from_panorama || text == "cube") {
+    options.from_panorama = false;
+    options.from_view.reset();
+    if (text == "cube") {
         return true;
     }
-    options.layout = CubeLayoutNamed(text);
-    if (!options.layout) {
+    const std::optional<NamedProjection> named = ParseProjectionName(text);
+    if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error =
-            "--from needs equirect, cube or one of " + LayoutNames() + ", not \"" + text + "\"";
+            "--from needs equirect, cube, one of " + LayoutNames() +
+            " or a view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
+            "hequirect, eac), not \"" +
+            text + "\"";
         return false;
+    }
+    options.from_panorama = named->kind == NamedProjection::kPanorama;
+    if (named->kind == NamedProjection::kView) {
+        options.from_view = named->view;
+    } else if (named->kind == NamedProjection::kCubeMap) {
+        options.layout = named->layout;
     }
     return true;
 }
@@ -369,9 +377,10 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
         options.error = name + " needs degrees above 0, up to 360, not \"" + text + "\"";
         return false;
     }
-    std::optional<double>& fov = name == "--h-fov"   ? options.fov.horizontal
-                                 : name == "--v-fov" ? options.fov.vertical
-                                                     : options.fov.diagonal;
+    FieldOfViewRequest& request = name.starts_with("--in-") ? options.in_fov : options.fov;
+    std::optional<double>& fov = name.ends_with("-h-fov")   ? request.horizontal
+                                 : name.ends_with("-v-fov") ? request.vertical
+                                                            : request.diagonal;
     fov = *degrees;
     return true;
 }
@@ -405,8 +414,9 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
     if (options.from_panorama && has("--layout")) {
         return "--layout applies to a cube-map INPUT, not with --from equirect";
     }
-    if (*options.to_view == ViewProjection::kMercator && fov_given) {
-        return "--to mercator shows the whole turn; it takes no field of view";
+    if (!TakesFieldOfView(*options.to_view) && fov_given) {
+        return std::string("--to ") + ViewProjectionName(*options.to_view) +
+               " shows a fixed part of the sphere; it takes no field of view";
     }
     if (options.fov.diagonal && (options.fov.horizontal || options.fov.vertical)) {
         return "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov";
@@ -426,11 +436,63 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
     return "";
 }
 
+// What a view INPUT (--from flat and the like) cannot do with the rest; and
+// the input's fields of view without one.
+std::string ViewSourceMistake(const ConvertOptions& options, const std::string& given) {
+    const auto has = [&given](const char* name) {
+        return given.find(std::string(" ") + name + " ") != std::string::npos;
+    };
+    const bool in_fov_given = has("--in-h-fov") || has("--in-v-fov") || has("--in-d-fov");
+    if (!options.from_view) {
+        return in_fov_given ? "--in-h-fov, --in-v-fov and --in-d-fov apply to a view INPUT: "
+                              "--from flat, fisheye and the like"
+                            : "";
+    }
+    const char* from = ViewProjectionName(*options.from_view);
+    if (in_fov_given && !TakesFieldOfView(*options.from_view)) {
+        return std::string("--from ") + from +
+               " shows a fixed part of the sphere; it takes no "
+               "input field of view";
+    }
+    if (options.in_fov.diagonal && (options.in_fov.horizontal || options.in_fov.vertical)) {
+        return "--in-d-fov sets both fields of view; give it alone, or --in-h-fov and --in-v-fov";
+    }
+    for (const char* name : {"--layout", "--geometry"}) {
+        if (has(name)) {
+            return std::string(name) + " does not apply to --from " + from;
+        }
+    }
+    if (options.to_view) {
+        return ViewMistake(options, given);
+    }
+    for (const char* name : {"--height", "--h-fov", "--v-fov", "--d-fov"}) {
+        if (has(name)) {
+            return std::string(name) + " applies to a view OUTPUT: --to flat, fisheye and the like";
+        }
+    }
+    if (options.to_layout) {
+        if (has("--width")) {
+            return "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size";
+        }
+        if (*options.to_layout == CubeLayout::kFaces &&
+            options.output.find(kFacePlaceholder) == std::string::npos) {
+            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
+        }
+    } else if (has("--face-size")) {
+        return "--face-size applies to a cube-map OUTPUT (--to LAYOUT) only";
+    }
+    return "";
+}
+
 // The options that belong to one direction only, and the {face} a faces name needs.
 std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
     const auto has = [&given](const char* name) {
         return given.find(std::string(" ") + name + " ") != std::string::npos;
     };
+    const std::string source_mistake = ViewSourceMistake(options, given);
+    if (!source_mistake.empty() || options.from_view) {
+        return source_mistake;
+    }
     const std::string view_mistake = ViewMistake(options, given);
     if (!view_mistake.empty() || options.to_view) {
         return view_mistake;
@@ -556,7 +618,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             name == "--out-dir" || name == "--depth" || name == "--alpha" || name == "--format" ||
             name == "--filter" || name == "--supersample" || name == "--yaw" || name == "--pitch" ||
             name == "--roll" || name == "--from" || name == "--height" || name == "--h-fov" ||
-            name == "--v-fov" || name == "--d-fov" || name == "--face-names";
+            name == "--v-fov" || name == "--d-fov" || name == "--face-names" ||
+            name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -582,7 +645,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseFrom(value, options);
         } else if (name == "--height") {
             valid = ParseHeight(value, options);
-        } else if (name == "--h-fov" || name == "--v-fov" || name == "--d-fov") {
+        } else if (name.ends_with("-h-fov") || name.ends_with("-v-fov") ||
+                   name.ends_with("-d-fov")) {
             valid = ParseFieldOfView(name, value, options);
         } else if (name == "--face-size") {
             valid = ParseFaceSize(value, options);
@@ -606,7 +670,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         format_given = format_given || name == "--format";
     }
     const std::string sampling_mistake = DefaultsMistake(options, given);
-    if (options.to_view) {
+    if (options.to_view || options.from_view) {
         options.geometry = PanoramaGeometry::kCentred;
     }
     if (!sampling_mistake.empty()) {
@@ -668,6 +732,7 @@ std::string UsageLine() {
            "       cube2latlon-convert --to VIEW [--from equirect|cube|LAYOUT] INPUT OUTPUT\n"
            "                           [--width W] [--height H] [--h-fov D] [--v-fov D]\n"
            "                           [--d-fov D] [sampling, turn and file options]\n"
+
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 
@@ -720,25 +785,35 @@ std::string HelpText() {
            "                     any size is 360 x 180 degrees, a warning when it is more\n"
            "                     than 1% off 2:1;\n"
            "                     --depth, --alpha and --format work the same way back\n"
-           "  --to VIEW          write a view of INPUT (a cube map, or with --from equirect\n"
-           "                     a panorama): flat (a perspective view), fisheye\n"
-           "                     (equidistant; outside its circle black, transparent with\n"
-           "                     --alpha keep), cylindrical, or mercator (the whole turn,\n"
-           "                     about 85 degrees up and down), as ffmpeg v360 has them,\n"
-           "                     looking forward (the panorama's centre, the front face)\n"
-           "                     unless --yaw, --pitch, --roll turn it. --to equirect (or e)\n"
-           "                     is the panorama, the default. Pixel centres, any filter\n"
+           "  --to VIEW          write a view of INPUT (a cube map, a panorama, or a view\n"
+           "                     with --from): flat (a perspective view), fisheye\n"
+           "                     (equidistant), dfisheye (two fisheyes, back lens left,\n"
+           "                     front right), sg (stereographic), equisolid, og\n"
+           "                     (orthographic), cylindrical, mercator (the whole turn,\n"
+           "                     about 85 degrees up and down), hequirect (half a\n"
+           "                     panorama, VR180) or eac (equi-angular cube map, 3 x 2),\n"
+           "                     as ffmpeg v360 has them, looking forward (the panorama's\n"
+           "                     centre, the front face) unless --yaw, --pitch, --roll\n"
+           "                     turn it; what a pixel does not see is black, transparent\n"
+           "                     with --alpha keep. --to equirect (or e) is the panorama,\n"
+           "                     the default. Pixel centres, any filter\n"
            "  --from NAME        what INPUT is: cube (default; a cube map in --layout), a\n"
-           "                     layout name (a cube map in it) or equirect (also e: a\n"
-           "                     panorama, for --to VIEW; --to LAYOUT always reads one)\n"
+           "                     layout name (a cube map in it), equirect (also e: a\n"
+           "                     panorama, for --to VIEW; --to LAYOUT always reads one),\n"
+           "                     or a view's name (any of --to VIEW's), into a panorama\n"
+           "                     (--width), a view (--to VIEW) or a cube map (--to LAYOUT)\n"
+           "  --in-h-fov D, --in-v-fov D, --in-d-fov D\n"
+           "                     a view INPUT's fields of view, as --h-fov for an output\n"
            "  --height H         the view's height, 1 to " +
            std::to_string(kMaxConvertWidth) +
            "; default its width (W, even)\n"
            "  --h-fov D, --v-fov D, --d-fov D\n"
            "                     the view's horizontal, vertical or diagonal field of view\n"
-           "                     in degrees (flat under 180, fisheye up to 360); one given\n"
-           "                     sets the others by the aspect, pixels square at the\n"
-           "                     centre; default --h-fov 90 (fisheye 180)\n"
+           "                     in degrees (flat under 180, fisheye up to 360; dfisheye\n"
+           "                     per lens); one given sets the others by the aspect,\n"
+           "                     pixels square at the centre; default --h-fov 90 (fisheye,\n"
+           "                     dfisheye, sg, equisolid, og 180; none for mercator,\n"
+           "                     hequirect, eac)\n"
            "  --face-names N     how six face files ({face}) are named: words (right, left,\n"
            "                     up, down, front, back), gl (px nx py ny pz nz: OpenGL's\n"
            "                     +X is our right, +Z our front) or posx (posx negx ...);\n"

@@ -46,10 +46,12 @@ struct ConvertOptions {
     // --face-names: how six face files are named; none: found from the files
     // INPUT names (ours first), ours for an OUTPUT.
     std::optional<FaceNaming> face_naming;
-    std::optional<ViewProjection> to_view;  // --to flat and the like: OUTPUT is a view
-    bool from_panorama = false;             // --from equirect: INPUT is a panorama
-    int height = 0;                         // of a view; 0: its width
-    FieldOfViewRequest fov;                 // --h-fov, --v-fov, --d-fov of a view
+    std::optional<ViewProjection> to_view;    // --to flat and the like: OUTPUT is a view
+    bool from_panorama = false;               // --from equirect: INPUT is a panorama
+    int height = 0;                           // of a view; 0: its width
+    FieldOfViewRequest fov;                   // --h-fov, --v-fov, --d-fov of a view
+    std::optional<ViewProjection> from_view;  // --from flat and the like: INPUT is a view
+    FieldOfViewRequest in_fov;                // --in-h-fov, --in-v-fov, --in-d-fov of it
     int jobs = 0;                     // threads for the work; 0: every core the process may use
     std::string out_dir;              // a batch: every name is an INPUT, written into out_dir
     std::vector<std::string> inputs;  // the INPUTs of a batch

@@ -7,6 +7,7 @@
 // The caller's callbacks become the job's events, each call guarded.
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/layout_source.h"
 #include "engine/parallel_pass.h"
 #include "image/loader.h"
+#include "projection/projection_names.h"
 
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
@@ -31,6 +33,9 @@ static_assert(static_cast<int>(CubeFace::kRight) == static_cast<int>(::CubeFace:
               kCubeFaceCount == ::kCubeFaceCount);
 static_assert(static_cast<int>(Filter::kNearest) == static_cast<int>(SampleFilter::kNearest) &&
               static_cast<int>(Filter::kLanczos3) == static_cast<int>(SampleFilter::kLanczos3));
+static_assert(static_cast<int>(ViewKind::kFlat) == static_cast<int>(ViewProjection::kFlat) &&
+              static_cast<int>(ViewKind::kEquiAngularCube) ==
+                  static_cast<int>(ViewProjection::kEquiAngularCube));
 static_assert(static_cast<int>(CubeMapLayout::kHcross) - 1 ==
                   static_cast<int>(::CubeLayout::kHcross) &&
               static_cast<int>(CubeMapLayout::kFaces) - 1 ==
@@ -41,24 +46,58 @@ namespace {
 // The most threads a conversion takes, as the converter's --jobs.
 constexpr int kMaxJobs = 1024;
 
-enum class Direction { kIntoPanorama, kIntoCubeMap };
+enum class Direction { kIntoPanorama, kIntoCubeMap, kIntoView };
 
 std::string KindText(const Projection& projection) {
+    if (projection.IsView()) {
+        return std::string("a view (") + ViewKindName(projection.view) + ")";
+    }
     return projection.IsCubeMap() ? "a cube map" : "an equirectangular panorama";
 }
 
 Status DirectionOf(const Projection& from, const Projection& to, Direction& direction) {
-    if (from.IsCubeMap() == to.IsCubeMap()) {
+    if (from.kind == to.kind && !from.IsView()) {
         return BadOptions("",
-                          "a conversion turns a cube map into an equirectangular panorama or "
-                          "a panorama into a cube map, not " +
+                          "a conversion turns a cube map, a panorama or a view into another "
+                          "projection, not " +
                               KindText(from) + " into " + KindText(to));
     }
     if (to.IsCubeMap() && to.layout == CubeMapLayout::kAuto) {
         return BadOptions("", "a cube map made needs a layout; auto is for a source");
     }
-    direction = to.IsCubeMap() ? Direction::kIntoCubeMap : Direction::kIntoPanorama;
+    for (const Projection* view : {&from, &to}) {
+        const FieldOfView& fov = view->fov;
+        if (!view->IsView()) {
+            continue;
+        }
+        if (!(fov.horizontal >= 0 && fov.horizontal <= 360 && fov.vertical >= 0 &&
+              fov.vertical <= 360 && fov.diagonal >= 0 && fov.diagonal <= 360)) {
+            return BadOptions("", "fields of view need degrees from 0 (unset) to 360");
+        }
+        if (view->height < 0 || view->height > kMaxConvertWidth) {
+            return BadOptions("", "a view's height needs 0 (its width) or a number from 1 to " +
+                                      std::to_string(kMaxConvertWidth));
+        }
+    }
+    direction = to.IsCubeMap() ? Direction::kIntoCubeMap
+                : to.IsView()  ? Direction::kIntoView
+                               : Direction::kIntoPanorama;
     return {};
+}
+
+// A view's fields of view as the engine asks for them.
+FieldOfViewRequest RequestOf(const FieldOfView& fov) {
+    FieldOfViewRequest request;
+    if (fov.horizontal > 0) {
+        request.horizontal = fov.horizontal;
+    }
+    if (fov.vertical > 0) {
+        request.vertical = fov.vertical;
+    }
+    if (fov.diagonal > 0) {
+        request.diagonal = fov.diagonal;
+    }
+    return request;
 }
 
 std::string NumberText(double value) {
@@ -115,6 +154,14 @@ Status OptionsMistake(const ConvertOptions& options, Direction direction) {
         }
         return {};
     }
+    if (direction == Direction::kIntoView) {
+        if (options.width < 1 || options.width > kMaxConvertWidth) {
+            return BadOptions("", "a view's width needs a number from 1 to " +
+                                      std::to_string(kMaxConvertWidth) + ", not " +
+                                      std::to_string(options.width));
+        }
+        return {};
+    }
     if (options.width < 2 || options.width > kMaxConvertWidth || options.width % 2 != 0) {
         return BadOptions("", "width needs an even number from 2 to " +
                                   std::to_string(kMaxConvertWidth) + ", not " +
@@ -133,10 +180,20 @@ Status OptionsMistake(const ConvertOptions& options, Direction direction) {
 ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const Projection& to,
                     Direction direction) {
     ConversionJob job;
-    if (direction == Direction::kIntoPanorama) {
+    if (from.IsCubeMap()) {
         job.layout = EngineLayout(from.layout);
+    } else if (from.IsView()) {
+        job.from_view = static_cast<ViewProjection>(from.view);
+        job.in_fov = RequestOf(from.fov);
     } else {
+        job.from_panorama = true;
+    }
+    if (direction == Direction::kIntoCubeMap) {
         job.to_layout = EngineLayout(to.layout);
+    } else if (direction == Direction::kIntoView) {
+        job.to_view = static_cast<ViewProjection>(to.view);
+        job.fov = RequestOf(to.fov);
+        job.height = to.height;
     }
     job.sampling = SamplingOf(options);
     const bool centred = options.geometry == Geometry::kCentred ||
@@ -271,6 +328,28 @@ std::optional<CubeMapLayout> CubeMapLayoutNamed(std::string_view name) {
 
 const char* FilterName(Filter filter) { return SampleFilterName(EngineFilter(filter)); }
 
+const char* ViewKindName(ViewKind view) {
+    return ::ViewProjectionName(static_cast<ViewProjection>(view));
+}
+
+std::optional<Projection> ProjectionNamed(std::string_view name) {
+    const std::optional<NamedProjection> named = ParseProjectionName(name);
+    if (!named) {
+        return std::nullopt;
+    }
+    switch (named->kind) {
+        case NamedProjection::kCubeMap:
+            return Projection::CubeMap(
+                named->layout ? static_cast<CubeMapLayout>(static_cast<int>(*named->layout) + 1)
+                              : CubeMapLayout::kAuto);
+        case NamedProjection::kView:
+            return Projection::View(static_cast<ViewKind>(named->view));
+        case NamedProjection::kPanorama:
+            break;
+    }
+    return Projection::Equirectangular();
+}
+
 const char* Version() { return C2L_VERSION; }
 
 Status Convert(std::span<const Image> input, const Projection& from, const Projection& to,
@@ -284,9 +363,9 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
         if (!mistake.Ok()) {
             return mistake;
         }
-        const bool six = direction == Direction::kIntoPanorama &&
-                         (from.layout == CubeMapLayout::kFaces ||
-                          (from.layout == CubeMapLayout::kAuto && input.size() == 6));
+        const bool six =
+            from.IsCubeMap() && (from.layout == CubeMapLayout::kFaces ||
+                                 (from.layout == CubeMapLayout::kAuto && input.size() == 6));
         const size_t images = six ? kCubeFaceCount : 1;
         if (input.size() != images) {
             return BadOptions("", std::string(six ? "a cube map in the faces layout is six images"
@@ -390,7 +469,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                               "HDR has no alpha");
         }
         const bool faces_in =
-            direction == Direction::kIntoPanorama && options.from.layout == CubeMapLayout::kFaces;
+            options.from.IsCubeMap() && options.from.layout == CubeMapLayout::kFaces;
         const bool faces_out =
             direction == Direction::kIntoCubeMap && options.to.layout == CubeMapLayout::kFaces;
         for (const auto& [faces, path] :

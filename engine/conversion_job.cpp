@@ -34,13 +34,14 @@
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
 #include "image/loader.h"
+#include "engine/view_source_pass.h"
 
 namespace {
 
 enum class Plan { kExact, kGeneral, kNearestBack };
 
 Plan ChoosePlan(const ConversionJob& job) {
-    if (job.to_view) {
+    if (job.to_view || job.from_view) {
         return Plan::kGeneral;
     }
     if (job.to_layout) {
@@ -183,6 +184,7 @@ struct Work {
     PixmapRef panorama;      // the result, for a cube-map source
     CubeFaces cube;          // the result, for a panorama source
     ViewFrame frame;         // of a view result (held in panorama)
+    ViewFrame source_frame;  // of a view source (held in source)
     std::atomic<int> rows_done{0};
     std::unique_ptr<EarlyPass> early;
 };
@@ -276,11 +278,46 @@ Status LoadForView(Work& work, JobInput& input) {
     return {};
 }
 
+// Step 1 for a view source: the image, its frame, and the result asked for
+// (a view, a cube map, or a panorama).
+Status LoadViewSource(Work& work, JobInput& input) {
+    const ConversionJob& job = work.job;
+    const bool deep = work.deep;
+    std::vector<std::string> warnings;
+    const Status status = input.LoadPanorama(deep, work.source, work.linear, warnings);
+    if (!status.Ok()) {
+        return status;
+    }
+    Warn(work, warnings);
+    const TPixmap& source = *work.source;
+    work.source_frame = FrameOf(*job.from_view, source.width, source.height, job.in_fov);
+    const int format = deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888;
+    if (job.to_view) {
+        const int height = job.height > 0 ? job.height : job.width;
+        work.frame = FrameOf(*job.to_view, job.width, height, job.fov);
+        work.panorama =
+            TPixmap::Create(job.width, height, format, kRowAlignment, TPixmap::kFaultNow);
+    } else if (job.to_layout) {
+        // An equi-angular cube map's faces are a third of its width; any
+        // other view's a quarter, as a panorama's.
+        const int across = *job.from_view == ViewProjection::kEquiAngularCube ? 3 : 4;
+        const int face_size =
+            job.face_size > 0 ? job.face_size : std::max(1, source.width / across);
+        work.cube = CreateCubeFaces(*job.to_layout, face_size, format);
+    } else {
+        work.panorama = NewPanorama(job, format);
+    }
+    return {};
+}
+
 // Step 1: the source, loaded and checked; its warnings said.
 Status Load(Work& work, JobInput& input) {
     const ConversionJob& job = work.job;
     const bool deep = work.deep;
     std::vector<std::string> warnings;
+    if (job.from_view) {
+        return LoadViewSource(work, input);
+    }
     if (job.to_view) {
         return LoadForView(work, input);
     }
@@ -420,7 +457,17 @@ void Pass(Work& work) {
             RunParallelExactPass(work.source_faces, *work.panorama, job.jobs);
             break;
         case Plan::kGeneral:
-            if (job.to_view && job.from_panorama) {
+            if (job.from_view) {
+                const ViewSource source{*work.source, work.source_frame, work.deep, work.linear,
+                                        premultiply};
+                if (job.to_view) {
+                    RunViewFromViewPass(source, work.frame, job.sampling, *work.panorama, job.jobs);
+                } else if (job.to_layout) {
+                    RunCubeFromViewPass(source, job.sampling, work.cube, job.jobs);
+                } else {
+                    RunPanoramaFromViewPass(source, job.sampling, *work.panorama, job.jobs);
+                }
+            } else if (job.to_view && job.from_panorama) {
                 RunFilteredViewPassFromPanorama(*work.source, work.frame, job.sampling, work.deep,
                                                 work.linear, premultiply, *work.panorama, job.jobs);
             } else if (job.to_view) {

@@ -62,6 +62,11 @@ struct ConversionJob {
     // panorama (from_panorama) or a cube map in layout; always the general pass.
     std::optional<ViewProjection> to_view;
     bool from_panorama = false;
+    // Set: the source is a view in this projection (its fields of view from
+    // in_fov and its size), into a panorama, a view (to_view) or a cube map
+    // (to_layout); always the general pass.
+    std::optional<ViewProjection> from_view;
+    FieldOfViewRequest in_fov;
     int height = 0;  // of the view made; 0: width
     FieldOfViewRequest fov;
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain

@@ -6,13 +6,18 @@
 // value along a direction through its grown borders; an average of the
 // pixel's samples writes the value. Rows are dealt out in strips to the jobs.
 //   outputs: PanoramaOutput (equirectangular), CubeOutput (a cube map in any
-//            layout), ViewOutput (flat, fisheye, cylindrical, mercator)
-//   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama)
+//            layout), ViewOutput (a view image)
+//            in any view projection (flat, fisheye, eac, ...)
+//   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama),
+//            ViewInput (a view image grown by its edges, transparent where
+//            it shows nothing)
 // A new projection is a new output and input here, with no new loop.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "engine/cube_faces.h"
 #include "engine/parallel_pass.h"
@@ -23,6 +28,7 @@
 #include "projection/view_rotation.h"
 #include "sampling/filtered_reads.h"
 #include "sampling/sampling_options.h"
+#include "sampling/view_reads.h"
 
 // An equirectangular panorama of bytes_per_pixel bytes a pixel: its samples'
 // directions from the angle tables, each pixel written at its PanoramaColumn.
@@ -48,7 +54,7 @@ class PanoramaOutput {
 
     // visit(pixel memory, samples) for every pixel of row y; samples gives
     // Direction(j, i) and Steps(j, i, across, down) of sample (i, j).
-    template <class Visit>
+    template <bool kSteps = true, class Visit>
     void ForEachPixel(int y, Visit visit) const {
         const int width = panorama_.width;
         uint8_t* row = panorama_.pixels + static_cast<ptrdiff_t>(y) * panorama_.pitch;
@@ -91,7 +97,7 @@ class CubeOutput {
     int Rows() const { return kCubeFaceCount * faces_.face_size; }
     bool Turned() const { return turned_; }
 
-    template <class Visit>
+    template <bool kSteps = true, class Visit>
     void ForEachPixel(int r, Visit visit) const {
         const int s = faces_.face_size;
         const CubeFace face = kCubeFaces[r / s];
@@ -142,36 +148,55 @@ class ViewOutput {
         : image_(image),
           bytes_(bytes_per_pixel),
           frame_(frame),
+          directions_(frame, sampling.supersample),
           n_(sampling.supersample),
           turned_(IsTurned(sampling.turn)) {}
 
     int Rows() const { return image_.height; }
     bool Turned() const { return turned_; }
 
-    template <class Visit>
+    // The directions of row y's samples are worked out once, into a grid of
+    // its n sample rows (and with kSteps the next one, and one more sample
+    // column, for the change to the next sample), which every pixel reads.
+    template <bool kSteps = true, class Visit>
     void ForEachPixel(int y, Visit visit) const {
+        const size_t n = static_cast<size_t>(n_);
+        const size_t columns = static_cast<size_t>(image_.width) * n + (kSteps ? 1 : 0);
+        const size_t rows = n + (kSteps ? 1 : 0);
+        std::vector<ViewDirection> grid(columns * rows);
+        const size_t first_row = static_cast<size_t>(y) * n;
+        const size_t last_table_column = static_cast<size_t>(image_.width) * n;
+        const size_t last_table_row = static_cast<size_t>(image_.height) * n;
+        for (size_t j = 0; j < rows; ++j) {
+            for (size_t c = 0; c < columns; ++c) {
+                const size_t r = first_row + j;
+                // Beyond the image (the last step only) the point itself is projected.
+                const std::optional<ViewDirection> d =
+                    c < last_table_column && r < last_table_row
+                        ? directions_.Direction(c, r)
+                        : directions_.At((c + 0.5) / n_, (r + 0.5) / n_);
+                grid[j * columns + c] = d.value_or(ViewDirection{0, 0, 0});
+            }
+        }
         uint8_t* pixel = image_.pixels + static_cast<ptrdiff_t>(y) * image_.pitch;
         for (int x = 0; x < image_.width; ++x, pixel += bytes_) {
-            visit(pixel, Samples{*this, x, y});
+            visit(pixel, Samples{grid.data() + static_cast<size_t>(x) * n, columns});
         }
     }
 
   private:
     struct Samples {
-        const ViewOutput& output;
-        int x, y;
-        double Along(int index, int sample) const { return index + (sample + 0.5) / output.n_; }
-        ViewDirection At(double px, double py) const {
-            return ViewDirectionOf(output.frame_, px, py).value_or(ViewDirection{0, 0, 0});
+        const ViewDirection* first;  // the pixel's first sample in the row's grid
+        size_t columns;
+        ViewDirection Direction(int j, int i) const {
+            return first[static_cast<size_t>(j) * columns + static_cast<size_t>(i)];
         }
-        ViewDirection Direction(int j, int i) const { return At(Along(x, i), Along(y, j)); }
         // The change to the next sample across and down (none beyond the edge
         // of what the view sees).
         void Steps(int j, int i, ViewDirection& across, ViewDirection& down) const {
-            const double step = 1.0 / output.n_;
             const ViewDirection d = Direction(j, i);
-            const ViewDirection du = At(Along(x, i) + step, Along(y, j));
-            const ViewDirection dv = At(Along(x, i), Along(y, j) + step);
+            const ViewDirection du = Direction(j, i + 1);
+            const ViewDirection dv = Direction(j + 1, i);
             const bool seen_across = du.x != 0 || du.y != 0 || du.z != 0;
             const bool seen_down = dv.x != 0 || dv.y != 0 || dv.z != 0;
             across = seen_across ? ViewDirection{du.x - d.x, du.y - d.y, du.z - d.z}
@@ -184,6 +209,7 @@ class ViewOutput {
     TPixmap& image_;
     int bytes_;
     ViewFrame frame_;
+    ViewDirections directions_;
     int n_;
     bool turned_;
 };
@@ -224,6 +250,24 @@ struct PanoramaInput {
     }
 };
 
+// A view image in frame's projection; directions it does not show read
+// transparent black.
+template <class Texel>
+struct ViewInput {
+    const PaddedView<Texel>& view;
+
+    bool Widens() const { return false; }
+    template <class Kernel>
+    FilteredValue Sample(const ViewDirection& d) const {
+        return SampleView<Kernel>(view, d);
+    }
+    template <class Kernel>
+    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
+                             const ViewDirection&) const {
+        return SampleView<Kernel>(view, d);
+    }
+};
+
 // Fills every pixel of output from input, each strip averaging through its
 // own copy of average_of_pixel (Add a sample's value, Write the pixel).
 template <class Output, class Input, class Average>
@@ -236,7 +280,7 @@ void RunGeneralPass(const Output& output, const Input& input, const SamplingOpti
         const auto rows = [&]<bool kWiden>(int row_begin, int row_end) {
             Average average = average_of_pixel;
             for (int r = row_begin; r < row_end; ++r) {
-                output.ForEachPixel(r, [&](uint8_t* pixel, const auto& samples) {
+                output.template ForEachPixel<kWiden>(r, [&](uint8_t* pixel, const auto& samples) {
                     for (int j = 0; j < n; ++j) {
                         for (int i = 0; i < n; ++i) {
                             ViewDirection d = samples.Direction(j, i);

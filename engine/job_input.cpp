@@ -20,7 +20,7 @@ constexpr int64_t kFileUnits = 1000;
 
 // Whether input names six face files.
 bool NamesSixFaces(const ConversionJob& job) {
-    return !job.to_layout && !(job.to_view && job.from_panorama) &&
+    return !job.to_layout && !(job.to_view && job.from_panorama) && !job.from_view &&
            (job.layout == CubeLayout::kFaces ||
             (!job.layout && job.input.find(kFacePlaceholder) != std::string::npos));
 }

@@ -1,8 +1,9 @@
-// The four view projections, each one function out (point to direction) and
-// one back (direction to point). Every one works in coordinates from -1 to 1
+// The view projections, each one function out (point to direction) and one
+// back (direction to point). Every one works in coordinates from -1 to 1
 // across the image (left to right) and down it (top to bottom), and in the
 // axes of ffmpeg v360 (x right, y down, z forward), turned into the view's at
 // the end; so a view matches v360's of the same name, pixel centres aside.
+// The equi-angular cube map alone works in the face model's own coordinates.
 #include "projection/view_projections.h"
 
 #include <algorithm>
@@ -22,30 +23,186 @@ struct Names {
     ViewProjection projection;
     const char* name;
 };
+// The first name of each projection is its own; the later ones are other words for it.
 constexpr Names kNames[] = {{ViewProjection::kFlat, "flat"},
                             {ViewProjection::kFisheye, "fisheye"},
                             {ViewProjection::kCylindrical, "cylindrical"},
-                            {ViewProjection::kMercator, "mercator"}};
+                            {ViewProjection::kMercator, "mercator"},
+                            {ViewProjection::kDualFisheye, "dfisheye"},
+                            {ViewProjection::kStereographic, "sg"},
+                            {ViewProjection::kEquisolid, "equisolid"},
+                            {ViewProjection::kOrthographic, "og"},
+                            {ViewProjection::kHalfEquirect, "hequirect"},
+                            {ViewProjection::kEquiAngularCube, "eac"},
+                            {ViewProjection::kStereographic, "stereographic"},
+                            {ViewProjection::kOrthographic, "orthographic"},
+                            {ViewProjection::kHalfEquirect, "he"},
+                            {ViewProjection::kHalfEquirect, "half-equirect"}};
 
-// How far the image reaches from its centre, in the projection's own measure:
-// the tangent of the half angle (flat), the half angle (fisheye, cylindrical
-// across), the tangent of the half angle (cylindrical down).
+// How a projection measures the distance from its centre for an angle a from
+// forward (or, cylindrical down, of latitude): the reach of a field of view
+// is this measure of its half angle, and the image spans -reach to reach.
+enum class Measure { kTangent, kAngle, kTangentOfHalf, kSineOfHalf, kSine };
+
+double MeasureOf(double angle, Measure measure) {
+    switch (measure) {
+        case Measure::kTangent:
+            return std::tan(angle);
+        case Measure::kAngle:
+            break;
+        case Measure::kTangentOfHalf:
+            return std::tan(angle / 2);
+        case Measure::kSineOfHalf:
+            return std::sin(angle / 2);
+        case Measure::kSine:
+            return std::sin(std::min(angle, kPi / 2));
+    }
+    return angle;
+}
+
+double AngleOf(double reach, Measure measure) {
+    switch (measure) {
+        case Measure::kTangent:
+            return std::atan(reach);
+        case Measure::kAngle:
+            break;
+        case Measure::kTangentOfHalf:
+            return 2 * std::atan(reach);
+        case Measure::kSineOfHalf:
+            return 2 * std::asin(std::min(reach, 1.0));
+        case Measure::kSine:
+            return std::asin(std::min(reach, 1.0));
+    }
+    return reach;
+}
+
+Measure MeasureAcross(ViewProjection projection) {
+    switch (projection) {
+        case ViewProjection::kFlat:
+            return Measure::kTangent;
+        case ViewProjection::kStereographic:
+            return Measure::kTangentOfHalf;
+        case ViewProjection::kEquisolid:
+            return Measure::kSineOfHalf;
+        case ViewProjection::kOrthographic:
+            return Measure::kSine;
+        default:
+            return Measure::kAngle;
+    }
+}
+Measure MeasureDown(ViewProjection projection) {
+    return projection == ViewProjection::kCylindrical ? Measure::kTangent
+                                                      : MeasureAcross(projection);
+}
+
 double ReachAcross(const ViewFrame& frame) {
-    return frame.projection == ViewProjection::kFlat ? std::tan(Radians(frame.h_fov) / 2)
-                                                     : Radians(frame.h_fov) / 2;
+    return MeasureOf(Radians(frame.h_fov) / 2, MeasureAcross(frame.projection));
 }
 double ReachDown(const ViewFrame& frame) {
-    return frame.projection == ViewProjection::kFisheye ? Radians(frame.v_fov) / 2
-                                                        : std::tan(Radians(frame.v_fov) / 2);
+    return MeasureOf(Radians(frame.v_fov) / 2, MeasureDown(frame.projection));
 }
 
-// A reach and back: the tangent for flat (and cylindrical down), the angle itself else.
-bool IsTangentAcross(ViewProjection projection) { return projection == ViewProjection::kFlat; }
-bool IsTangentDown(ViewProjection projection) {
-    return projection == ViewProjection::kFlat || projection == ViewProjection::kCylindrical;
+// The equi-angular cube map's six cells, left to right and top to bottom:
+// the face each holds and how far it is turned clockwise, in quarter turns.
+struct CubeCell {
+    CubeFace face;
+    int quarters;
+};
+constexpr CubeCell kEquiAngularCells[6] = {{CubeFace::kLeft, 0},  {CubeFace::kFront, 0},
+                                           {CubeFace::kRight, 0}, {CubeFace::kDown, 3},
+                                           {CubeFace::kBack, 1},  {CubeFace::kUp, 3}};
+
+// A quarter turn clockwise of a point (right, down), and back.
+void TurnClockwise(double& right, double& down) {
+    const double old_right = right;
+    right = -down;
+    down = old_right;
 }
-double ReachOfHalfAngle(double half, bool tangent) { return tangent ? std::tan(half) : half; }
-double HalfAngleOfReach(double reach, bool tangent) { return tangent ? std::atan(reach) : reach; }
+void TurnAnticlockwise(double& right, double& down) {
+    const double old_right = right;
+    right = down;
+    down = -old_right;
+}
+
+// The cell a point lies in along one axis of cells cells (image coordinate p
+// of size), and the face position there: the tangent of the angle, which the
+// cell spreads evenly from -45 to 45 degrees.
+struct CellPosition {
+    int cell;
+    double face;
+};
+CellPosition CellPositionOf(double p, int size, int cells) {
+    const double along = cells * p / size;
+    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, cells - 1);
+    return {cell, std::tan(kPi / 4 * (2 * (along - cell) - 1))};
+}
+
+// The direction at face positions (right, below) of the cell in column, row.
+ViewDirection CellDirectionOf(int column, int row, double right, double below) {
+    const CubeCell& cell = kEquiAngularCells[row * 3 + column];
+    for (int q = 0; q < cell.quarters; ++q) {
+        TurnAnticlockwise(right, below);  // the tangent is odd, so it turns alike
+    }
+    return DirectionOnFace(cell.face, -right, -below);
+}
+
+std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, double x, double y) {
+    const CellPosition across = CellPositionOf(x, frame.width, 3);
+    const CellPosition down = CellPositionOf(y, frame.height, 2);
+    return CellDirectionOf(across.cell, down.cell, across.face, down.face);
+}
+
+std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDirection& d) {
+    const FacePoint point = FacePointOf(d);
+    double right = std::atan(-point.au) * 4 / kPi;
+    double below = std::atan(-point.av) * 4 / kPi;
+    int at = 0;
+    while (kEquiAngularCells[at].face != point.face) {
+        ++at;
+    }
+    for (int q = 0; q < kEquiAngularCells[at].quarters; ++q) {
+        TurnClockwise(right, below);
+    }
+    return ViewPoint{(at % 3 + (right + 1) / 2) * frame.width / 3,
+                     (at / 3 + (below + 1) / 2) * frame.height / 2};
+}
+
+// A fisheye's direction (v360's axes) at reaches (across, down) from its
+// centre, or nothing outside the circle of limit radians.
+std::optional<ViewDirection> FisheyeRay(double across, double down, double limit) {
+    const double angle = std::hypot(across, down);
+    if (angle > limit || angle > kPi) {
+        return std::nullopt;
+    }
+    const double side = angle > 0 ? std::sin(angle) / angle : 1;
+    return ViewDirection{across * side, down * side, std::cos(angle)};
+}
+
+// The direction (v360's axes) at (across, down) from the centre of a
+// projection about forward whose radius r stands for the angle AngleOf(r), in
+// closed form (no trigonometry): stereographic, angle 2 atan r, gives
+// (2 x, 2 y, 1 - r^2) / (1 + r^2); equisolid, 2 asin r, gives
+// (2 x sqrt(1 - r^2), 2 y sqrt(1 - r^2), 1 - 2 r^2); orthographic, asin r,
+// gives (x, y, sqrt(1 - r^2)). The last two see nothing beyond r = 1.
+std::optional<ViewDirection> RadialRay(double across, double down, Measure measure) {
+    const double r2 = across * across + down * down;
+    if (measure == Measure::kTangentOfHalf) {
+        const double scale = 2 / (1 + r2);
+        return ViewDirection{across * scale, down * scale, (1 - r2) / (1 + r2)};
+    }
+    if (r2 > 1) {
+        return std::nullopt;  // beyond the sphere's outline
+    }
+    const double rest = std::sqrt(1 - r2);
+    if (measure == Measure::kSineOfHalf) {
+        return ViewDirection{2 * across * rest, 2 * down * rest, 1 - 2 * r2};
+    }
+    return ViewDirection{across, down, rest};
+}
+
+double LargerHalfAngle(const ViewFrame& frame) {
+    return Radians(std::max(frame.h_fov, frame.v_fov)) / 2;
+}
 
 }  // namespace
 
@@ -67,19 +224,44 @@ std::optional<ViewProjection> ViewProjectionNamed(std::string_view name) {
     return std::nullopt;
 }
 
+bool TakesFieldOfView(ViewProjection projection) {
+    return projection != ViewProjection::kMercator && projection != ViewProjection::kHalfEquirect &&
+           projection != ViewProjection::kEquiAngularCube;
+}
+
+ViewCells CellsOf(ViewProjection projection) {
+    if (projection == ViewProjection::kEquiAngularCube) {
+        return {3, 2};
+    }
+    return projection == ViewProjection::kDualFisheye ? ViewCells{2, 1} : ViewCells{1, 1};
+}
+
 double DefaultFieldOfView(ViewProjection projection) {
-    return projection == ViewProjection::kFisheye ? 180 : 90;
+    switch (projection) {
+        case ViewProjection::kFisheye:
+        case ViewProjection::kDualFisheye:
+        case ViewProjection::kStereographic:
+        case ViewProjection::kEquisolid:
+        case ViewProjection::kOrthographic:
+            return 180;
+        default:
+            return 90;
+    }
 }
 
 ViewFrame FrameOf(ViewProjection projection, int width, int height,
                   const FieldOfViewRequest& request) {
     ViewFrame frame{projection, width, height, 360, 360};
-    if (projection == ViewProjection::kMercator) {
+    if (projection == ViewProjection::kHalfEquirect) {
+        frame.h_fov = frame.v_fov = 180;
+    }
+    if (!TakesFieldOfView(projection)) {
         return frame;
     }
-    const bool tangent_across = IsTangentAcross(projection);
-    const bool tangent_down = IsTangentDown(projection);
-    const double w = width;
+    const Measure measure_across = MeasureAcross(projection);
+    const Measure measure_down = MeasureDown(projection);
+    // A dual fisheye's aspect is that of one lens, half the image.
+    const double w = projection == ViewProjection::kDualFisheye ? width / 2.0 : width;
     const double h = height;
     // The reach across and down are in the ratio of the sides (square pixels
     // at the centre), both measures of one unit when they are alike.
@@ -91,63 +273,160 @@ ViewFrame FrameOf(ViewProjection projection, int width, int height,
         return frame;
     }
     if (request.vertical) {
-        down = ReachOfHalfAngle(Radians(*request.vertical) / 2, tangent_down);
+        down = MeasureOf(Radians(*request.vertical) / 2, measure_down);
         across = down * w / h;
     } else if (request.diagonal && !request.horizontal) {
         // The diagonal's reach shared out as the diagonal's sides.
-        const double diagonal = ReachOfHalfAngle(Radians(*request.diagonal) / 2, tangent_across);
+        const double diagonal = MeasureOf(Radians(*request.diagonal) / 2, measure_across);
         across = diagonal * w / std::hypot(w, h);
         down = diagonal * h / std::hypot(w, h);
     } else {
-        across = ReachOfHalfAngle(
-            Radians(request.horizontal.value_or(DefaultFieldOfView(projection))) / 2,
-            tangent_across);
+        across = MeasureOf(Radians(request.horizontal.value_or(DefaultFieldOfView(projection))) / 2,
+                           measure_across);
         down = across * h / w;
     }
     // Cylindrical: the angle across and the tangent down change alike at the centre.
-    frame.h_fov = Degrees(2 * HalfAngleOfReach(across, tangent_across));
-    frame.v_fov = Degrees(2 * HalfAngleOfReach(down, tangent_down));
+    frame.h_fov = Degrees(2 * AngleOf(across, measure_across));
+    frame.v_fov = Degrees(2 * AngleOf(down, measure_down));
     return frame;
 }
 
-std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, double y) {
-    const double u = 2 * x / frame.width - 1;
+namespace {
+
+std::optional<ViewDirection> DirectionWithReaches(const ViewFrame& frame, double reach_across,
+                                                  double reach_down, double x, double y) {
+    if (frame.projection == ViewProjection::kEquiAngularCube) {
+        return EquiAngularDirectionOf(frame, x, y);
+    }
+    // A dual fisheye's back lens is the left half, seen from behind (v360's order).
+    const bool dual = frame.projection == ViewProjection::kDualFisheye;
+    const bool back_lens = dual && 2 * x < frame.width;
+    const double lens_width = dual ? frame.width / 2.0 : frame.width;
+    const double u = 2 * (dual && !back_lens ? x - lens_width : x) / lens_width - 1;
     const double v = 2 * y / frame.height - 1;
+    const double across = u * reach_across;
+    const double down = v * reach_down;
+    std::optional<ViewDirection> ray;
     switch (frame.projection) {
         case ViewProjection::kFlat:
-            return FromRightDownForward(u * ReachAcross(frame), v * ReachDown(frame), 1);
-        case ViewProjection::kFisheye: {
-            const double across = u * ReachAcross(frame);
-            const double down = v * ReachDown(frame);
-            const double angle = std::hypot(across, down);
-            const double limit = Radians(std::max(frame.h_fov, frame.v_fov)) / 2;
-            if (angle > limit || angle > kPi) {
-                return std::nullopt;
-            }
-            const double side = angle > 0 ? std::sin(angle) / angle : 1;
-            return FromRightDownForward(across * side, down * side, std::cos(angle));
-        }
-        case ViewProjection::kCylindrical: {
-            const double longitude = u * ReachAcross(frame);
-            const double rise = v * ReachDown(frame);  // tan of latitude, downwards
-            return FromRightDownForward(std::sin(longitude), rise, std::cos(longitude));
-        }
+            ray = ViewDirection{across, down, 1};
+            break;
+        case ViewProjection::kFisheye:
+        case ViewProjection::kDualFisheye:
+            ray = FisheyeRay(across, down, LargerHalfAngle(frame));
+            break;
+        case ViewProjection::kStereographic:
+        case ViewProjection::kEquisolid:
+        case ViewProjection::kOrthographic:
+            ray = RadialRay(across, down, MeasureAcross(frame.projection));
+            break;
+        case ViewProjection::kCylindrical:  // down: the tangent of latitude
+            ray = ViewDirection{std::sin(across), down, std::cos(across)};
+            break;
         case ViewProjection::kMercator: {
             const double longitude = u * kPi;
             const double latitude = std::atan(std::sinh(v * kPi));  // downwards
             const double ring = std::cos(latitude);
-            return FromRightDownForward(ring * std::sin(longitude), std::sin(latitude),
-                                        ring * std::cos(longitude));
+            ray = ViewDirection{ring * std::sin(longitude), std::sin(latitude),
+                                ring * std::cos(longitude)};
+            break;
+        }
+        case ViewProjection::kHalfEquirect: {
+            const double longitude = u * kPi / 2;
+            const double latitude = v * kPi / 2;  // downwards
+            const double ring = std::cos(latitude);
+            ray = ViewDirection{ring * std::sin(longitude), std::sin(latitude),
+                                ring * std::cos(longitude)};
+            break;
+        }
+        case ViewProjection::kEquiAngularCube:
+            break;
+    }
+    if (!ray) {
+        return std::nullopt;
+    }
+    if (back_lens) {
+        return FromRightDownForward(-ray->x, ray->y, -ray->z);
+    }
+    return FromRightDownForward(ray->x, ray->y, ray->z);
+}
+
+}  // namespace
+
+std::optional<ViewDirection> ViewDirectionOf(const ViewFrame& frame, double x, double y) {
+    return DirectionWithReaches(frame, ReachAcross(frame), ReachDown(frame), x, y);
+}
+
+ViewDirections::ViewDirections(const ViewFrame& frame, int n)
+    : frame_(frame),
+      n_(n),
+      reach_across_(ReachAcross(frame)),
+      reach_down_(ReachDown(frame)),
+      separable_(frame.projection == ViewProjection::kCylindrical ||
+                 frame.projection == ViewProjection::kMercator ||
+                 frame.projection == ViewProjection::kHalfEquirect) {
+    if (frame.projection == ViewProjection::kEquiAngularCube) {
+        for (int c = 0; c < frame.width * n; ++c) {
+            const CellPosition at = CellPositionOf((c + 0.5) / n, frame.width, 3);
+            cell_column_.push_back(at.cell);
+            face_across_.push_back(at.face);
+        }
+        for (int r = 0; r < frame.height * n; ++r) {
+            const CellPosition at = CellPositionOf((r + 0.5) / n, frame.height, 2);
+            cell_row_.push_back(at.cell);
+            face_down_.push_back(at.face);
         }
     }
-    return std::nullopt;
+    if (!separable_) {
+        return;
+    }
+    // Longitude across and latitude down, as DirectionWithReaches has them.
+    for (int c = 0; c < frame.width * n; ++c) {
+        const double u = 2 * ((c + 0.5) / n) / frame.width - 1;
+        const double longitude = frame.projection == ViewProjection::kMercator ? u * kPi
+                                 : frame.projection == ViewProjection::kHalfEquirect
+                                     ? u * kPi / 2
+                                     : u * reach_across_;
+        sin_lon_.push_back(std::sin(longitude));
+        cos_lon_.push_back(std::cos(longitude));
+    }
+    for (int r = 0; r < frame.height * n; ++r) {
+        const double v = 2 * ((r + 0.5) / n) / frame.height - 1;
+        if (frame.projection == ViewProjection::kCylindrical) {
+            ring_.push_back(1);
+            down_.push_back(v * reach_down_);  // the tangent of latitude, downwards
+            continue;
+        }
+        const double latitude = frame.projection == ViewProjection::kMercator
+                                    ? std::atan(std::sinh(v * kPi))
+                                    : v * kPi / 2;
+        ring_.push_back(std::cos(latitude));
+        down_.push_back(std::sin(latitude));
+    }
+}
+
+ViewDirection ViewDirections::CellDirection(size_t c, size_t r) const {
+    return CellDirectionOf(cell_column_[c], cell_row_[r], face_across_[c], face_down_[r]);
+}
+
+std::optional<ViewDirection> ViewDirections::At(double x, double y) const {
+    return DirectionWithReaches(frame_, reach_across_, reach_down_, x, y);
 }
 
 std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection& d) {
-    // Back into v360's axes.
-    const double x = -d.x;
+    if (frame.projection == ViewProjection::kEquiAngularCube) {
+        return EquiAngularPointOf(frame, d);
+    }
+    // Back into v360's axes (and for a dual fisheye, the lens that faces d).
+    double x = -d.x;
     const double y = -d.y;
-    const double z = -d.z;
+    double z = -d.z;
+    const bool back_lens = frame.projection == ViewProjection::kDualFisheye && z < 0;
+    if (back_lens) {
+        x = -x;
+        z = -z;
+    }
+    const double side = std::hypot(x, y);
     double u = 0;
     double v = 0;
     switch (frame.projection) {
@@ -158,13 +437,26 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             u = x / z / ReachAcross(frame);
             v = y / z / ReachDown(frame);
             break;
-        case ViewProjection::kFisheye: {
-            const double side = std::hypot(x, y);
+        case ViewProjection::kFisheye:
+        case ViewProjection::kDualFisheye: {
             const double angle = std::atan2(side, z);
-            if (angle > Radians(std::max(frame.h_fov, frame.v_fov)) / 2) {
+            if (angle > LargerHalfAngle(frame)) {
                 return std::nullopt;
             }
             const double scale = side > 0 ? angle / side : 0;
+            u = x * scale / ReachAcross(frame);
+            v = y * scale / ReachDown(frame);
+            break;
+        }
+        case ViewProjection::kStereographic:
+        case ViewProjection::kEquisolid:
+        case ViewProjection::kOrthographic: {
+            if (frame.projection == ViewProjection::kOrthographic && z < 0) {
+                return std::nullopt;  // the back half of the sphere lies behind the front
+            }
+            const double angle = std::atan2(side, z);
+            const double scale =
+                side > 0 ? MeasureOf(angle, MeasureAcross(frame.projection)) / side : 0;
             u = x * scale / ReachAcross(frame);
             v = y * scale / ReachDown(frame);
             break;
@@ -177,9 +469,20 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             u = std::atan2(x, z) / kPi;
             v = std::asinh(y / std::hypot(x, z)) / kPi;
             break;
+        case ViewProjection::kHalfEquirect:
+            u = std::atan2(x, z) / (kPi / 2);
+            v = std::atan2(y, std::hypot(x, z)) / (kPi / 2);
+            break;
+        case ViewProjection::kEquiAngularCube:
+            break;
     }
     if (!(std::fabs(u) <= 1 && std::fabs(v) <= 1)) {
         return std::nullopt;
+    }
+    if (frame.projection == ViewProjection::kDualFisheye) {
+        const double lens_width = frame.width / 2.0;
+        return ViewPoint{(u + 1) * lens_width / 2 + (back_lens ? 0 : lens_width),
+                         (v + 1) * frame.height / 2};
     }
     return ViewPoint{(u + 1) * frame.width / 2, (v + 1) * frame.height / 2};
 }

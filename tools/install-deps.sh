@@ -6,7 +6,7 @@ install_deps() {
     for step in "$@"; do
         case $step in
             test) wanted+=(googletest libgtest-dev libbenchmark-dev xdotool x11-utils clang
-                           libclang-rt-14-dev libmpfr-dev strace) ;;
+                           libclang-rt-14-dev libmpfr-dev strace ffmpeg) ;;
             windows) wanted+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 xvfb
                               xauth dpkg-dev make mawk) ;;

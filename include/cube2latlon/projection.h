@@ -1,7 +1,9 @@
-// A description of how an image maps directions: its projection. Today an
-// equirectangular panorama or a cube map in one of its layouts; a projection
-// that joins later (a fisheye, say) gets a kind of its own and, beside the
-// layout, the parameters it needs.
+// A description of how an image maps directions: its projection. An
+// equirectangular panorama, a cube map in one of its layouts, or a view (flat,
+// the fisheyes, stereographic, the equi-angular cube map, ...: ffmpeg v360's
+// projections with its names, orientation and fields of view) with its fields
+// of view. Any projection converts into any other but a cube map into a cube
+// map and a panorama into a panorama.
 #pragma once
 
 #include <optional>
@@ -12,6 +14,41 @@ namespace cube2latlon {
 enum class ProjectionKind {
     kEquirectangular,  // 2:1, longitude across, the angle from straight up down
     kCubeMap,          // six square faces in a layout
+    kView,             // one of the views, with its fields of view
+};
+
+// The views. flat: rectilinear perspective; fisheye: equidistant; dfisheye:
+// two fisheyes side by side, the back lens left, the front right;
+// stereographic ("little planet"); equisolid; orthographic (the front half of
+// the sphere); cylindrical; mercator (the whole turn); half equirect (VR180);
+// the equi-angular cube map, 3 x 2 as v360 lays it out.
+enum class ViewKind {
+    kFlat,
+    kFisheye,
+    kCylindrical,
+    kMercator,
+    kDualFisheye,
+    kStereographic,
+    kEquisolid,
+    kOrthographic,
+    kHalfEquirect,
+    kEquiAngularCube,
+};
+
+// "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid",
+// "og", "hequirect", "eac".
+const char* ViewKindName(ViewKind view);
+
+// A view's fields of view in degrees, v360's h_fov, v_fov and d_fov (ih_fov
+// ... for a source); 0 is unset. Both of horizontal and vertical are taken as
+// they are; one (or the diagonal alone, or none: the view's default, 90 for
+// flat and cylindrical, 180 for the fisheyes, stereographic, equisolid and
+// orthographic) sets the other by the image's aspect, pixels square at the
+// centre. Mercator, half equirect and eac take none.
+struct FieldOfView {
+    double horizontal = 0;
+    double vertical = 0;
+    double diagonal = 0;
 };
 
 // How a cube map's faces sit in its image(s). kAuto (a source only): by the
@@ -35,10 +72,33 @@ constexpr const char* kFacePlaceholder = "{face}";
 struct Projection {
     ProjectionKind kind = ProjectionKind::kEquirectangular;
     CubeMapLayout layout = CubeMapLayout::kHcross;  // of a cube map
+    ViewKind view = ViewKind::kFlat;                // of a view
+    FieldOfView fov;                                // of a view
+    int height = 0;  // of a view made, 1 to 16384 (its width is the options' width); 0: the width
 
     static Projection Equirectangular() { return {}; }
-    static Projection CubeMap(CubeMapLayout layout) { return {ProjectionKind::kCubeMap, layout}; }
+    static Projection CubeMap(CubeMapLayout layout) {
+        Projection projection;
+        projection.kind = ProjectionKind::kCubeMap;
+        projection.layout = layout;
+        return projection;
+    }
+    static Projection View(ViewKind view, FieldOfView fov = {}, int height = 0) {
+        Projection projection;
+        projection.kind = ProjectionKind::kView;
+        projection.view = view;
+        projection.fov = fov;
+        projection.height = height;
+        return projection;
+    }
     bool IsCubeMap() const { return kind == ProjectionKind::kCubeMap; }
+    bool IsView() const { return kind == ProjectionKind::kView; }
 };
+
+// The projection a name stands for, as the converter's --from and --to take
+// it: "equirect" (or "e"), a layout's name ("auto" too), or a view's (the
+// names ViewKindName gives and v360's other words: "stereographic",
+// "orthographic", "he"); a view with its default fields of view.
+std::optional<Projection> ProjectionNamed(std::string_view name);
 
 }  // namespace cube2latlon

@@ -236,6 +236,15 @@ std::vector<Case> Cases() {
          Turned(Options(F::kBicubic, S::kU8, true)), "back-alpha.png"},
         {"way back into faces", 96, 48, S::kU16, 3, kPanorama, Cube(L::kFaces),
          Options(F::kBilinear, S::kU16), "face-{face}.png"},
+        {"cube into a fisheye", 64, 48, S::kU8, 4, Cube(L::kHcross),
+         c2l::Projection::View(c2l::ViewKind::kFisheye, {200, 0, 0}, 40),
+         Turned(Options(F::kBicubic, S::kU8, true)), "fisheye.png"},
+        {"dual fisheye into a panorama", 96, 48, S::kU8, 3,
+         c2l::Projection::View(c2l::ViewKind::kDualFisheye), kPanorama, Options(F::kBilinear),
+         "from-dual.png"},
+        {"eac into a cube map", 96, 64, S::kU16, 3,
+         c2l::Projection::View(c2l::ViewKind::kEquiAngularCube), Cube(L::kC6x1),
+         Options(F::kBilinear, S::kU16), "eac-strip.png"},
     };
 }
 
@@ -291,6 +300,49 @@ TEST(ApiConvert, InMemoryGivesTheValuesOfTheFile) {
         EXPECT_EQ(output.image.Samples(), row.options.samples);
         ExpectFileHolds(scratch, scratch / row.output, output.image);
     }
+}
+
+// Every projection by the converter's names, v360's words too; and a view
+// made is the options' width by the projection's height (default the width).
+TEST(ApiConvert, ProjectionsByNameAndAViewsSize) {
+    const struct {
+        const char* name;
+        c2l::ProjectionKind kind;
+        c2l::CubeMapLayout layout;
+        c2l::ViewKind view;
+    } names[] = {
+        {"e", c2l::ProjectionKind::kEquirectangular, c2l::CubeMapLayout::kHcross,
+         c2l::ViewKind::kFlat},
+        {"c3x2", c2l::ProjectionKind::kCubeMap, c2l::CubeMapLayout::kC3x2, c2l::ViewKind::kFlat},
+        {"auto", c2l::ProjectionKind::kCubeMap, c2l::CubeMapLayout::kAuto, c2l::ViewKind::kFlat},
+        {"stereographic", c2l::ProjectionKind::kView, c2l::CubeMapLayout::kHcross,
+         c2l::ViewKind::kStereographic},
+        {"eac", c2l::ProjectionKind::kView, c2l::CubeMapLayout::kHcross,
+         c2l::ViewKind::kEquiAngularCube},
+    };
+    for (const auto& row : names) {
+        SCOPED_TRACE(row.name);
+        const std::optional<c2l::Projection> projection = c2l::ProjectionNamed(row.name);
+        ASSERT_TRUE(projection);
+        EXPECT_EQ(projection->kind, row.kind);
+        EXPECT_EQ(projection->layout, row.layout);
+        EXPECT_EQ(projection->view, row.view);
+    }
+    EXPECT_FALSE(c2l::ProjectionNamed("sphere"));
+    EXPECT_STREQ(c2l::ViewKindName(c2l::ViewKind::kOrthographic), "og");
+
+    const c2l::Image cross = PatternImage(32, 24, 3, c2l::SampleType::kU8);
+    c2l::ConvertOptions options = Options(c2l::Filter::kBilinear);
+    options.width = 30;
+    c2l::Output output;
+    ASSERT_TRUE(c2l::Convert(cross, Cube(c2l::CubeMapLayout::kHcross),
+                             c2l::Projection::View(c2l::ViewKind::kFlat, {}, 20), options, output)
+                    .Ok());
+    EXPECT_EQ(output.image.Width(), 30);
+    EXPECT_EQ(output.image.Height(), 20);
+    const c2l::Status same =
+        c2l::Convert(cross, kPanorama, kPanorama, Options(c2l::Filter::kNearest), output);
+    EXPECT_EQ(same.kind, c2l::Status::kBadOptions);
 }
 
 TEST(ApiConvert, SixImagesInAreSixFaces) {

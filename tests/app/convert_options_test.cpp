@@ -318,7 +318,7 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--to", "flat", "a", "b", "--d-fov", "90", "--h-fov", "60"},
          "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov"},
         {{"--to", "mercator", "a", "b", "--h-fov", "90"},
-         "--to mercator shows the whole turn; it takes no field of view"},
+         "--to mercator shows a fixed part of the sphere; it takes no field of view"},
         {{"--to", "cylindrical", "a", "b", "--v-fov", "180"},
          "--to cylindrical needs --v-fov under 180 degrees"},
         {{"--to", "fisheye", "a", "b", "--face-size", "8"},
@@ -336,10 +336,55 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--from", "hcross", "--to", "c6x1", "a", "b"},
          "--to LAYOUT reads a panorama; a cube map goes into a panorama or a view"},
         {{"--from", "sphere", "a", "b"},
-         "--from needs equirect, cube or one of hcross, vcross, c6x1, c1x6, c3x2, faces, not "
-         "\"sphere\""},
+         "--from needs equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a view "
+         "(flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac), "
+         "not \"sphere\""},
         {{"--to", "flat", "a", "b", "--height", "0"},
          "--height needs a number from 1 to 32768, not \"0\""},
+    };
+    for (const Refused& c : refusals) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
+    }
+}
+
+// A view as INPUT: into a panorama, a view or a cube map, its own fields of view
+// beside the output's; and what it cannot take.
+TEST(ConvertOptions, ViewSourceOptions) {
+    const ConvertOptions dual = Parse({"--from", "dfisheye", "--in-h-fov", "200", "a", "b"});
+    ASSERT_EQ(dual.action, ConvertOptions::kConvert) << dual.error;
+    EXPECT_EQ(dual.from_view, ViewProjection::kDualFisheye);
+    EXPECT_EQ(dual.in_fov.horizontal, 200);
+    EXPECT_FALSE(dual.fov.horizontal);
+    EXPECT_EQ(dual.geometry, PanoramaGeometry::kCentred);
+    const ConvertOptions view = Parse(
+        {"--from", "stereographic", "--to", "og", "--v-fov", "90", "--in-d-fov", "120", "a", "b"});
+    ASSERT_EQ(view.action, ConvertOptions::kConvert) << view.error;
+    EXPECT_EQ(view.from_view, ViewProjection::kStereographic);
+    EXPECT_EQ(view.to_view, ViewProjection::kOrthographic);
+    EXPECT_EQ(view.in_fov.diagonal, 120);
+    EXPECT_EQ(view.fov.vertical, 90);
+    const ConvertOptions cube = Parse({"--from", "eac", "--to", "c3x2", "a", "b"});
+    ASSERT_EQ(cube.action, ConvertOptions::kConvert) << cube.error;
+    EXPECT_EQ(cube.to_layout, CubeLayout::kC3x2);
+
+    struct Refused {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Refused refusals[] = {
+        {{"--in-h-fov", "90", "a", "b"},
+         "--in-h-fov, --in-v-fov and --in-d-fov apply to a view INPUT: --from flat, fisheye and "
+         "the like"},
+        {{"--from", "eac", "--in-h-fov", "90", "a", "b"},
+         "--from eac shows a fixed part of the sphere; it takes no input field of view"},
+        {{"--from", "flat", "--layout", "c6x1", "a", "b"},
+         "--layout does not apply to --from flat"},
+        {{"--from", "flat", "a", "b", "--height", "8"},
+         "--height applies to a view OUTPUT: --to flat, fisheye and the like"},
+        {{"--from", "flat", "--to", "c6x1", "--width", "8", "a", "b"},
+         "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size"},
     };
     for (const Refused& c : refusals) {
         const ConvertOptions o = Parse(c.args);

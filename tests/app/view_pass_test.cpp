@@ -13,8 +13,10 @@
 
 #include "engine/cube_faces.h"
 #include "engine/filtered_pass.h"
+#include "engine/view_source_pass.h"
 #include "image/pixel_format.h"
 #include "image/pixmap.h"
+#include "projection/cross_sampler.h"
 #include "projection/view_projections.h"
 #include "tests/support/cross_fixtures.h"
 
@@ -59,6 +61,12 @@ TEST(ViewPass, EveryProjectionShowsTheFieldAlongItsPixelsDirections) {
         {ViewProjection::kFisheye, 40, 40, 250, 250},
         {ViewProjection::kCylindrical, 48, 24, 300, 100},
         {ViewProjection::kMercator, 32, 32, 360, 360},
+        {ViewProjection::kDualFisheye, 64, 32, 190, 190},
+        {ViewProjection::kStereographic, 40, 40, 200, 200},
+        {ViewProjection::kEquisolid, 40, 40, 300, 300},
+        {ViewProjection::kOrthographic, 40, 32, 180, 144},
+        {ViewProjection::kHalfEquirect, 32, 32, 180, 180},
+        {ViewProjection::kEquiAngularCube, 48, 32, 360, 360},
     };
     for (const ViewFrame& frame : frames) {
         for (const bool from_panorama : {false, true}) {
@@ -98,6 +106,99 @@ TEST(ViewPass, EveryProjectionShowsTheFieldAlongItsPixelsDirections) {
             EXPECT_EQ(FirstDifference(*alone, *view), -1);
         }
     }
+}
+
+// A panorama into each view and back: where the view shows a direction, the
+// panorama comes back (the smooth field within a few levels); where it does
+// not, the pixel is black, and transparent in floats. A view read into a cube
+// map shows the field too.
+TEST(ViewPass, EveryViewGoesBackIntoAPanoramaWithinItsCoverage) {
+    const CubeFaces cube = FieldCube(128);
+    PixmapRef panorama = TPixmap::Create(256, 128, PIXEL_RGB888, kRowAlignment);
+    RunFilteredPanoramaPass(cube, Bilinear(), *panorama, 2);
+    const ViewFrame frames[] = {
+        {ViewProjection::kFlat, 160, 120, 100, 80},
+        {ViewProjection::kFisheye, 160, 160, 200, 200},
+        {ViewProjection::kDualFisheye, 320, 160, 190, 190},
+        {ViewProjection::kStereographic, 160, 160, 180, 180},
+        {ViewProjection::kEquisolid, 160, 160, 180, 180},
+        {ViewProjection::kOrthographic, 160, 160, 180, 180},
+        {ViewProjection::kCylindrical, 160, 80, 240, 100},
+        {ViewProjection::kMercator, 160, 160, 360, 360},
+        {ViewProjection::kHalfEquirect, 160, 160, 180, 180},
+        {ViewProjection::kEquiAngularCube, 192, 128, 360, 360},
+    };
+    for (const ViewFrame& frame : frames) {
+        SCOPED_TRACE(ViewProjectionName(frame.projection));
+        PixmapRef view = TPixmap::Create(frame.width, frame.height, PIXEL_RGB888, kRowAlignment);
+        RunFilteredViewPassFromPanorama(*panorama, frame, Bilinear(), false, false, false, *view,
+                                        2);
+        PixmapRef back = TPixmap::Create(256, 128, PIXEL_RGB888, kRowAlignment);
+        const ViewSource source{*view, frame};
+        RunPanoramaFromViewPass(source, Bilinear(), *back, 2);
+        int worst = 0;
+        int seen = 0;
+        for (int y = 0; y < 128; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                // The direction of panorama pixel x (before PanoramaColumn), y.
+                const double lon = -2 * 3.14159265358979323846 * (x + 0.5) / 256;
+                const double polar = 3.14159265358979323846 * (y + 0.5) / 128;
+                const ViewDirection d{std::cos(lon) * std::sin(polar), std::cos(polar),
+                                      std::sin(lon) * std::sin(polar)};
+                const int column = PanoramaColumn(x, 256);
+                const uint32_t got = ReadPixel(*back, column, y) & 0xFFFFFFu;
+                const std::optional<ViewPoint> point = ViewPointOf(frame, d);
+                if (!point) {
+                    EXPECT_EQ(got, 0u) << x << ", " << y;
+                    continue;
+                }
+                // A pixel or two in from the view's edges (a filter there reads the edge).
+                const bool inner = point->x > 2 && point->x < frame.width - 2 && point->y > 2 &&
+                                   point->y < frame.height - 2 &&
+                                   ViewDirectionOf(frame, point->x + 2, point->y + 2) &&
+                                   ViewDirectionOf(frame, point->x - 2, point->y - 2) &&
+                                   ViewDirectionOf(frame, point->x + 2, point->y - 2) &&
+                                   ViewDirectionOf(frame, point->x - 2, point->y + 2);
+                if (!inner) {
+                    continue;
+                }
+                ++seen;
+                const uint32_t expected = ReadPixel(*panorama, column, y) & 0xFFFFFFu;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    worst = std::max(worst, std::abs(static_cast<int>((got >> shift) & 255) -
+                                                     static_cast<int>((expected >> shift) & 255)));
+                }
+            }
+        }
+        EXPECT_GT(seen, 256 * 128 / 20);
+        EXPECT_LE(worst, 6);
+    }
+}
+
+TEST(ViewPass, AViewSourcesOutsideIsTransparentInFloatsAndFillsACubeMap) {
+    // A fisheye of 180 degrees holding one colour: the front half of the
+    // sphere. Into a cube map, front is that colour, back transparent.
+    const ViewFrame frame{ViewProjection::kFisheye, 32, 32, 180, 180};
+    PixmapRef fisheye = TPixmap::Create(32, 32, PIXEL_RGBA_FLOAT, kRowAlignment);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const float texel[4] = {0.5f, 0.25f, 0.75f, 1};
+            std::memcpy(PixelPtr(*fisheye, x, y), texel, sizeof texel);
+        }
+    }
+    CubeFaces faces = CreateCubeFaces(CubeLayout::kC6x1, 8, PIXEL_RGBA_FLOAT);
+    const ViewSource source{*fisheye, frame, true, true, true};
+    RunCubeFromViewPass(source, Bilinear(), faces, 2);
+    const auto alpha_at = [&](CubeFace face, int u, int v) {
+        const FaceAddress address = AddressOfFace(faces, face);
+        float texel[4];
+        std::memcpy(texel, address.origin + u * address.step_u + v * address.step_v, sizeof texel);
+        return texel[3];
+    };
+    EXPECT_FLOAT_EQ(alpha_at(CubeFace::kFront, 4, 4), 1);
+    EXPECT_FLOAT_EQ(alpha_at(CubeFace::kBack, 4, 4), 0);
+    EXPECT_FLOAT_EQ(alpha_at(CubeFace::kLeft, 1, 4), 0);  // beside back
+    EXPECT_FLOAT_EQ(alpha_at(CubeFace::kLeft, 6, 4), 1);  // beside front
 }
 
 TEST(ViewPass, AFlatViewLooksWhereV360sDoesAndTurnsWithTheView) {

@@ -1,6 +1,7 @@
 // The view projections: the direction of the centre and of the edges for a
 // field of view, the fields that follow from one and the aspect, a fisheye's
-// outside seeing nothing, and every point coming back from its direction.
+// outside seeing nothing, the lenses and cells where v360 has them, and every
+// point coming back from its direction.
 #include "projection/view_projections.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,11 @@ TEST(ViewProjections, CentreAndEdgesLookWhereTheFieldOfViewSays) {
         {ViewProjection::kFisheye, 200, 100, 270, 135, 135, 67.5},
         {ViewProjection::kCylindrical, 200, 100, 180, 90, 90, 45},
         {ViewProjection::kMercator, 200, 200, 360, 360, 180, 85.0511287798},
+        {ViewProjection::kStereographic, 200, 200, 180, 180, 90, 90},
+        {ViewProjection::kStereographic, 200, 100, 120, 60, 60, 30},
+        {ViewProjection::kEquisolid, 200, 200, 180, 180, 90, 90},
+        {ViewProjection::kOrthographic, 200, 100, 180, 60, 90, 30},
+        {ViewProjection::kHalfEquirect, 200, 200, 180, 180, 90, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ViewProjectionName(c.projection));
@@ -81,6 +87,13 @@ TEST(ViewProjections, FieldsOfViewFollowFromOneAndTheAspect) {
          {180.0, std::nullopt, std::nullopt},
          180,
          2 * std::atan(kPi / 4) * 180 / kPi},
+        // sg: the tangent of a quarter of the field of view; equisolid its
+        // sine; og the sine of half of it; a dual fisheye's aspect is a lens's.
+        {ViewProjection::kStereographic, {}, 180, 4 * std::atan(0.5) * 180 / kPi},
+        {ViewProjection::kEquisolid, {}, 180, 4 * std::asin(std::sqrt(0.125)) * 180 / kPi},
+        {ViewProjection::kOrthographic, {}, 180, 60},
+        {ViewProjection::kDualFisheye, {}, 180, 180},
+        {ViewProjection::kHalfEquirect, {120.0, std::nullopt, std::nullopt}, 180, 180},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ViewProjectionName(c.projection));
@@ -105,8 +118,80 @@ TEST(ViewProjections, AFisheyeSeesNothingOutsideItsCircle) {
     EXPECT_FALSE(ViewPointOf(flat, ViewDirection{0, 0, 1}));
 }
 
+// The points that pin the lenses' and the cells' places and their outsides:
+// v360's layouts, each point's direction (or nothing).
+TEST(ViewProjections, LensesCellsAndOutsidesSitWhereV360HasThem) {
+    const double r = 1 / std::sqrt(2.0);
+    struct Case {
+        const char* what;
+        ViewFrame frame;
+        double x, y;
+        std::optional<ViewDirection> expected;  // of unit length
+    };
+    const ViewFrame dual{ViewProjection::kDualFisheye, 400, 200, 180, 180};
+    const ViewFrame eac{ViewProjection::kEquiAngularCube, 300, 200, 360, 360};
+    const Case cases[] = {
+        {"dfisheye: the right lens looks forward", dual, 300, 100, ViewDirection{0, 0, -1}},
+        {"dfisheye: the left lens looks back", dual, 100, 100, ViewDirection{0, 0, 1}},
+        {"dfisheye: both outer edges look right", dual, 400, 100, ViewDirection{-1, 0, 0}},
+        {"dfisheye: the left lens's left edge too", dual, 0, 100, ViewDirection{-1, 0, 0}},
+        {"dfisheye: the top looks up", dual, 300, 0, ViewDirection{0, 1, 0}},
+        {"dfisheye: a lens's corner sees nothing", dual, 1, 1, std::nullopt},
+        {"eac: top left holds left", eac, 50, 50, ViewDirection{1, 0, 0}},
+        {"eac: top middle holds front", eac, 150, 50, ViewDirection{0, 0, -1}},
+        {"eac: top right holds right", eac, 250, 50, ViewDirection{-1, 0, 0}},
+        {"eac: bottom left holds down", eac, 50, 150, ViewDirection{0, -1, 0}},
+        {"eac: bottom middle holds back", eac, 150, 150, ViewDirection{0, 0, 1}},
+        {"eac: bottom right holds up", eac, 250, 150, ViewDirection{0, 1, 0}},
+        {"eac: front's top edge looks 45 degrees up", eac, 150, 0, ViewDirection{0, r, -r}},
+        // The lower cells are turned: back's up is to its cell's right, down's to the left.
+        {"eac: back's cell's top edge looks right", eac, 150, 100, ViewDirection{-r, 0, r}},
+        {"eac: down's cell's top edge looks right", eac, 50, 100, ViewDirection{-r, -r, 0}},
+        {"eac: a quarter across the front is 22.5 degrees", eac, 125, 50,
+         ViewDirection{std::sin(kPi / 8), 0, -std::cos(kPi / 8)}},
+        {"og: the corner lies outside the sphere",
+         {ViewProjection::kOrthographic, 64, 64, 180, 180},
+         1,
+         1,
+         std::nullopt},
+        {"equisolid: the whole sphere's corner sees nothing",
+         {ViewProjection::kEquisolid, 64, 64, 360, 360},
+         1,
+         1,
+         std::nullopt},
+        {"sg: its corner looks behind the side",
+         {ViewProjection::kStereographic, 64, 64, 180, 180},
+         0,
+         32,
+         ViewDirection{1, 0, 0}},
+        {"hequirect: the top edge looks up",
+         {ViewProjection::kHalfEquirect, 64, 64, 180, 180},
+         32,
+         0,
+         ViewDirection{0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<ViewDirection> d = ViewDirectionOf(c.frame, c.x, c.y);
+        ASSERT_EQ(d.has_value(), c.expected.has_value());
+        if (!d) {
+            continue;
+        }
+        const double length = std::sqrt(d->x * d->x + d->y * d->y + d->z * d->z);
+        EXPECT_NEAR(d->x / length, c.expected->x, 1e-9);
+        EXPECT_NEAR(d->y / length, c.expected->y, 1e-9);
+        EXPECT_NEAR(d->z / length, c.expected->z, 1e-9);
+    }
+}
+
 TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
     const ViewFrame frames[] = {
+        {ViewProjection::kDualFisheye, 128, 64, 180, 180},
+        {ViewProjection::kStereographic, 64, 48, 250, 200},
+        {ViewProjection::kEquisolid, 64, 64, 300, 300},
+        {ViewProjection::kOrthographic, 64, 48, 180, 120},
+        {ViewProjection::kHalfEquirect, 64, 64, 180, 180},
+        {ViewProjection::kEquiAngularCube, 96, 64, 360, 360},
         {ViewProjection::kFlat, 64, 48, 100, 80},
         {ViewProjection::kFisheye, 64, 64, 220, 220},
         {ViewProjection::kCylindrical, 64, 32, 300, 120},

@@ -1,0 +1,123 @@
+// Filtered reads of a view image (flat, fisheye, the equi-angular cube map,
+// ...) at a direction: each of the image's pictures (the six faces of the
+// equi-angular cube map, the two lenses of a dual fisheye, else the whole
+// image) grown by its own edge texels repeated, so a filter near an edge reads
+// plain indexing and never a neighbouring picture (which shows another part
+// of the sphere); a direction the view does not show reads transparent black,
+// which an output keeps transparent (or black without alpha).
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <type_traits>
+#include <vector>
+
+#include "projection/view_projections.h"
+#include "sampling/filtered_reads.h"
+
+// An image of width x height texels grown by border on every side with its
+// nearest edge texel.
+template <class Texel>
+class PaddedImage {
+  public:
+    // read(x, y) gives texel (x, y), 0 <= x < width, 0 <= y < height.
+    template <class Read>
+    PaddedImage(int width, int height, int border, Read read)
+        : width_(width), height_(height), border_(border), side_(width + 2 * border) {
+        texels_.resize(static_cast<size_t>(side_) * (height + 2 * border));
+        for (int y = -border; y < height + border; ++y) {
+            const int row = std::clamp(y, 0, height - 1);
+            for (int x = -border; x < width + border; ++x) {
+                texels_[IndexOf(x, y)] = read(std::clamp(x, 0, width - 1), row);
+            }
+        }
+    }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    int Border() const { return border_; }
+    const Texel* Row(int y) const { return &texels_[IndexOf(0, y)]; }
+    const Texel& At(int x, int y) const { return texels_[IndexOf(x, y)]; }
+
+  private:
+    size_t IndexOf(int x, int y) const {
+        return static_cast<size_t>(y + border_) * side_ + static_cast<size_t>(x + border_);
+    }
+
+    int width_;
+    int height_;
+    int border_;
+    int side_;
+    std::vector<Texel> texels_;
+};
+
+// The filtered value of image (in frame's projection) at image point (x, y),
+// texel i centred on i + 0.5; every tap is held within the border.
+template <class Kernel, class Texel>
+inline FilteredValue SampleImageAt(const PaddedImage<Texel>& image, double x, double y) {
+    if constexpr (std::is_same_v<Kernel, NearestKernel>) {
+        const int column = std::clamp(FloorIndex(x), 0, image.Width() - 1);
+        const int row = std::clamp(FloorIndex(y), 0, image.Height() - 1);
+        return AsValue(image.At(column, row));
+    }
+    // A point just outside the image (a rounding) is held to the edge's centre.
+    const double pu = std::clamp(x - 0.5, -0.5, image.Width() - 0.5);
+    const double pv = std::clamp(y - 0.5, -0.5, image.Height() - 0.5);
+    return FilterGrid<Kernel, Texel>(pu, pv, [&](int row) { return image.Row(row); });
+}
+
+// A view image as its pictures, each grown by border: picture (i, j) holds
+// texels from Start(i, width, across) to Start(i + 1, ...) across, and so down.
+template <class Texel>
+class PaddedView {
+  public:
+    // read(x, y) gives texel (x, y) of the whole image.
+    template <class Read>
+    PaddedView(const ViewFrame& frame, int border, Read read)
+        : frame_(frame), cells_(CellsOf(frame.projection)) {
+        for (int j = 0; j < cells_.down; ++j) {
+            const int top = Start(j, frame.height, cells_.down);
+            const int bottom = Start(j + 1, frame.height, cells_.down);
+            for (int i = 0; i < cells_.across; ++i) {
+                const int left = Start(i, frame.width, cells_.across);
+                const int right = Start(i + 1, frame.width, cells_.across);
+                pictures_.emplace_back(std::max(1, right - left), std::max(1, bottom - top), border,
+                                       [&](int x, int y) {
+                                           return read(std::min(left + x, frame.width - 1),
+                                                       std::min(top + y, frame.height - 1));
+                                       });
+            }
+        }
+    }
+
+    const ViewFrame& Frame() const { return frame_; }
+
+    // The filtered value at image point (x, y), within the picture it lies in.
+    template <class Kernel>
+    FilteredValue At(double x, double y) const {
+        const int i =
+            std::clamp(static_cast<int>(x * cells_.across / frame_.width), 0, cells_.across - 1);
+        const int j =
+            std::clamp(static_cast<int>(y * cells_.down / frame_.height), 0, cells_.down - 1);
+        return SampleImageAt<Kernel>(pictures_[static_cast<size_t>(j * cells_.across + i)],
+                                     x - Start(i, frame_.width, cells_.across),
+                                     y - Start(j, frame_.height, cells_.down));
+    }
+
+  private:
+    static int Start(int cell, int size, int cells) { return cell * size / cells; }
+
+    ViewFrame frame_;
+    ViewCells cells_;
+    std::vector<PaddedImage<Texel>> pictures_;
+};
+
+// The view's value along d, transparent black where it shows nothing.
+template <class Kernel, class Texel>
+inline FilteredValue SampleView(const PaddedView<Texel>& view, const ViewDirection& d) {
+    const std::optional<ViewPoint> point = ViewPointOf(view.Frame(), d);
+    if (!point) {
+        return FilteredValue{};
+    }
+    return view.template At<Kernel>(point->x, point->y);
+}

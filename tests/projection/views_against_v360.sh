@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The views against ffmpeg's v360, both directions, on the sample scene: a
+# panorama into each projection (ours and v360's, same size, same fields of
+# view, nearest and bilinear), and v360's view back into a panorama (ours
+# with --from P and v360's with input=P). Each pair must agree (PSNR over
+# the part both show: a fisheye's circle's inner square, a view's coverage
+# in the panorama) within what v360's half-pixel shift allows, and our image
+# mirrored must score clearly worse, so the comparison can tell.
+# Usage: views_against_v360.sh CONVERT MAKE_SAMPLE_CROSS
+set -euo pipefail
+convert=$1
+make_sample_cross=$2
+work=$(mktemp -d /tmp/c2l-views-v360-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+"$make_sample_cross" "$work/cross.png" 256 >/dev/null
+"$convert" "$work/cross.png" "$work/pano.png" --geometry centred --width 1024 --filter bilinear
+
+# PSNR of two images over region W:H:X:Y (both in RGB).
+psnr() {
+    ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
+        "[0]format=rgb24,crop=$3[a];[1]format=rgb24,crop=$3[b];[a][b]psnr" -f null - 2>&1 |
+        sed -n 's/.*average:\([^ ]*\).*/\1/p'
+}
+failures=0
+# check WHAT OURS THEIRS REGION LEAST: ours close to theirs, mirrored far.
+check() {
+    local what=$1 ours=$2 theirs=$3 region=$4 least=$5
+    ffmpeg -nostdin -v error -y -i "$ours" -vf hflip "$work/mirrored.png"
+    local close far
+    close=$(psnr "$ours" "$theirs" "$region")
+    far=$(psnr "$work/mirrored.png" "$theirs" "$region")
+    local verdict=ok
+    if ! awk -v c="$close" -v f="$far" -v l="$least" 'BEGIN { exit !(c >= l && f <= c - 6) }'; then
+        verdict=FAILED
+        failures=$((failures + 1))
+    fi
+    printf '%-28s %6.2f dB (mirrored %6.2f, at least %s): %s\n' "$what" "$close" "$far" "$least" "$verdict"
+}
+
+# projection|size|our fields of view|v360's|region of the view compared|
+# region of the panorama compared|least dB forward, nearest and bilinear|back
+cases=(
+    "flat|512x384|--h-fov 100 --v-fov 83.6226|:h_fov=100:v_fov=83.6226|512:384:0:0|228:142:398:185|24 32|30"
+    "fisheye|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30"
+    "dfisheye|1024x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:588:76|1024:280:0:116|22 30|26"
+    "sg|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|512:512:0:0|480:280:272:116|22 30|30"
+    "equisolid|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30"
+    "og|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|360:240:332:136|22 30|28"
+    "cylindrical|512x384|--h-fov 180 --v-fov 99.4288|:h_fov=180:v_fov=99.4288|512:384:0:0|480:240:272:136|24 32|30"
+    "mercator|512x512||:h_fov=360|512:512:0:0|1024:320:0:96|24 32|30"
+    "hequirect|512x512|||512:512:0:0|500:500:262:6|24 32|30"
+    "eac|768x512|||768:512:0:0|1024:512:0:0|22 26|26"
+)
+for entry in "${cases[@]}"; do
+    IFS='|' read -r name size ours_fov theirs_fov view_region pano_region least back <<<"$entry"
+    w=${size%x*} h=${size#*x}
+    read -r least_nearest least_linear <<<"$least"
+    for filter in nearest bilinear; do
+        interp=near
+        least_now=$least_nearest
+        if [ $filter = bilinear ]; then interp=line least_now=$least_linear; fi
+        # shellcheck disable=SC2086
+        "$convert" --from e --to "$name" "$work/pano.png" "$work/ours.png" --width "$w" \
+            --height "$h" --filter $filter $ours_fov
+        ffmpeg -nostdin -v error -y -i "$work/pano.png" \
+            -vf "v360=input=e:output=$name:w=$w:h=$h:interp=$interp$theirs_fov" "$work/theirs.png"
+        check "e -> $name, $filter" "$work/ours.png" "$work/theirs.png" "$view_region" "$least_now"
+    done
+    # Back: v360's view into a panorama, by both.
+    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
+        -vf "v360=input=e:output=$name:w=$w:h=$h:interp=line$theirs_fov" "$work/view.png"
+    # shellcheck disable=SC2001
+    in_fov=$(sed 's/--/--in-/g' <<<"$ours_fov")
+    # shellcheck disable=SC2086
+    "$convert" --from "$name" --to e "$work/view.png" "$work/ours.png" --width 1024 \
+        --filter bilinear $in_fov
+    their_in_fov=$(sed 's/:\([hv]\)_fov/:i\1_fov/g' <<<"$theirs_fov")
+    ffmpeg -nostdin -v error -y -i "$work/view.png" \
+        -vf "v360=input=$name:output=e:w=1024:h=512:interp=line$their_in_fov" "$work/theirs.png"
+    check "$name -> e, bilinear" "$work/ours.png" "$work/theirs.png" "$pano_region" "$back"
+done
+exit $((failures > 0))
