@@ -10,6 +10,15 @@ include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
 
 set(C2L_LIBRARY_PARTS c2l_api c2l_engine c2l_image c2l_sampling c2l_projection c2l_base)
+# Position-independent, so that the Python module links them too; without
+# semantic interposition GCC still inlines and calls them directly, as in the
+# programs.
+set_target_properties(${C2L_LIBRARY_PARTS} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(part IN LISTS C2L_LIBRARY_PARTS)
+    target_compile_options(${part} PRIVATE -fno-semantic-interposition)
+  endforeach()
+endif()
 add_library(c2l_library STATIC)
 foreach(part IN LISTS C2L_LIBRARY_PARTS)
   target_sources(c2l_library PRIVATE $<TARGET_OBJECTS:${part}>)

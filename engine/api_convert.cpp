@@ -41,13 +41,24 @@ namespace {
 // The most threads a conversion takes, as the converter's --jobs.
 constexpr int kMaxJobs = 1024;
 
-enum class Direction { kIntoPanorama, kIntoCubeMap };
+enum class Direction { kIntoPanorama, kIntoCubeMap, kIntoView };
 
 std::string KindText(const Projection& projection) {
+    if (projection.IsView()) {
+        return std::string("a ") + ProjectionKindName(projection.kind) + " view";
+    }
     return projection.IsCubeMap() ? "a cube map" : "an equirectangular panorama";
 }
 
 Status DirectionOf(const Projection& from, const Projection& to, Direction& direction) {
+    if (from.IsView()) {
+        return BadOptions("", "a conversion reads a cube map or an equirectangular panorama, not " +
+                                  KindText(from));
+    }
+    if (to.IsView()) {
+        direction = Direction::kIntoView;
+        return {};
+    }
     if (from.IsCubeMap() == to.IsCubeMap()) {
         return BadOptions("",
                           "a conversion turns a cube map into an equirectangular panorama or "
@@ -78,8 +89,75 @@ SamplingOptions SamplingOf(const ConvertOptions& options) {
     return sampling;
 }
 
+std::optional<ViewProjection> EngineView(ProjectionKind kind) {
+    switch (kind) {
+        case ProjectionKind::kFlat:
+            return ViewProjection::kFlat;
+        case ProjectionKind::kFisheye:
+            return ViewProjection::kFisheye;
+        case ProjectionKind::kCylindrical:
+            return ViewProjection::kCylindrical;
+        case ProjectionKind::kMercator:
+            return ViewProjection::kMercator;
+        default:
+            break;
+    }
+    return std::nullopt;
+}
+
+// A field of view given (above 0), or nothing for 0.
+std::optional<double> GivenFieldOfView(double degrees) {
+    return degrees != 0 ? std::optional<double>(degrees) : std::nullopt;
+}
+
+FieldOfViewRequest EngineFieldsOfView(const FieldsOfView& fov) {
+    return {GivenFieldOfView(fov.horizontal), GivenFieldOfView(fov.vertical),
+            GivenFieldOfView(fov.diagonal)};
+}
+
+// What a view's size and fields of view cannot be, in the converter's words.
+Status ViewMistake(const ConvertOptions& options, const Projection& to) {
+    if (options.height < 0 || options.height > kMaxConvertWidth) {
+        return BadOptions("", "height needs 0 (the width) or a number from 1 to " +
+                                  std::to_string(kMaxConvertWidth) + ", not " +
+                                  std::to_string(options.height));
+    }
+    if (options.geometry == Geometry::kExact) {
+        return BadOptions("",
+                          "a view is made with pixel centres; the exact geometry is for a "
+                          "panorama");
+    }
+    const struct {
+        const char* name;
+        double degrees;
+    } fields[] = {
+        {"h-fov", to.fov.horizontal}, {"v-fov", to.fov.vertical}, {"d-fov", to.fov.diagonal}};
+    bool given = false;
+    for (const auto& field : fields) {
+        if (!(field.degrees >= 0 && field.degrees <= 360)) {
+            return BadOptions("", std::string(field.name) +
+                                      " needs degrees above 0, up to 360, not " +
+                                      NumberText(field.degrees));
+        }
+        given = given || field.degrees > 0;
+        if (to.kind == ProjectionKind::kFlat && field.degrees >= 180) {
+            return BadOptions("", "a flat view needs fields of view under 180 degrees");
+        }
+    }
+    if (to.kind == ProjectionKind::kMercator && given) {
+        return BadOptions("", "a mercator view shows the whole turn; it takes no field of view");
+    }
+    if (to.fov.diagonal > 0 && (to.fov.horizontal > 0 || to.fov.vertical > 0)) {
+        return BadOptions("", "d-fov sets both fields of view; give it alone, or h-fov and v-fov");
+    }
+    if (to.kind == ProjectionKind::kCylindrical && to.fov.vertical >= 180) {
+        return BadOptions("", "a cylindrical view needs v-fov under 180 degrees");
+    }
+    return {};
+}
+
 // What the options ask that cannot be done, or nothing.
-Status OptionsMistake(const ConvertOptions& options, Direction direction) {
+Status OptionsMistake(const ConvertOptions& options, const Projection& to, Direction direction) {
     if (options.supersample < 1 || options.supersample > kMaxSupersample) {
         return BadOptions("", "supersample needs a number from 1 to " +
                                   std::to_string(kMaxSupersample) + ", not " +
@@ -120,6 +198,9 @@ Status OptionsMistake(const ConvertOptions& options, Direction direction) {
                                   std::to_string(kMaxConvertWidth) + ", not " +
                                   std::to_string(options.width));
     }
+    if (direction == Direction::kIntoView) {
+        return ViewMistake(options, to);
+    }
     if (options.geometry == Geometry::kExact && !IsPlainSampling(SamplingOf(options))) {
         return BadOptions("",
                           "filters, supersampling and turns sample at pixel and texel centres "
@@ -133,13 +214,20 @@ Status OptionsMistake(const ConvertOptions& options, Direction direction) {
 ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const Projection& to,
                     Direction direction) {
     ConversionJob job;
-    if (direction == Direction::kIntoPanorama) {
-        job.layout = EngineLayout(from.layout);
-    } else {
+    if (direction == Direction::kIntoCubeMap) {
         job.to_layout = EngineLayout(to.layout);
+    } else {
+        job.layout = EngineLayout(from.layout);
+    }
+    if (direction == Direction::kIntoView) {
+        job.to_view = EngineView(to.kind);
+        job.from_panorama = !from.IsCubeMap();
+        job.height = options.height;
+        job.fov = EngineFieldsOfView(to.fov);
     }
     job.sampling = SamplingOf(options);
     const bool centred = options.geometry == Geometry::kCentred ||
+                         direction == Direction::kIntoView ||
                          (options.geometry == Geometry::kAuto && !IsPlainSampling(job.sampling));
     job.geometry = centred ? PanoramaGeometry::kCentred : PanoramaGeometry::kExact;
     job.width = options.width;
@@ -269,7 +357,27 @@ std::optional<CubeMapLayout> CubeMapLayoutNamed(std::string_view name) {
     return static_cast<CubeMapLayout>(static_cast<int>(*engine) + 1);
 }
 
+const char* ProjectionKindName(ProjectionKind kind) {
+    switch (kind) {
+        case ProjectionKind::kEquirectangular:
+            return "equirect";
+        case ProjectionKind::kCubeMap:
+            return "cube";
+        default:
+            break;
+    }
+    return ViewProjectionName(*EngineView(kind));
+}
+
 const char* FilterName(Filter filter) { return SampleFilterName(EngineFilter(filter)); }
+
+std::optional<Filter> FilterNamed(std::string_view name) {
+    const std::optional<SampleFilter> filter = SampleFilterNamed(name);
+    if (!filter) {
+        return std::nullopt;
+    }
+    return static_cast<Filter>(*filter);
+}
 
 const char* Version() { return C2L_VERSION; }
 
@@ -279,12 +387,12 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
         Direction direction = Direction::kIntoPanorama;
         Status mistake = DirectionOf(from, to, direction);
         if (mistake.Ok()) {
-            mistake = OptionsMistake(options, direction);
+            mistake = OptionsMistake(options, to, direction);
         }
         if (!mistake.Ok()) {
             return mistake;
         }
-        const bool six = direction == Direction::kIntoPanorama &&
+        const bool six = direction != Direction::kIntoCubeMap && from.IsCubeMap() &&
                          (from.layout == CubeMapLayout::kFaces ||
                           (from.layout == CubeMapLayout::kAuto && input.size() == 6));
         const size_t images = six ? kCubeFaceCount : 1;
@@ -366,7 +474,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         Direction direction = Direction::kIntoPanorama;
         Status mistake = DirectionOf(options.from, options.to, direction);
         if (mistake.Ok()) {
-            mistake = OptionsMistake(convert, direction);
+            mistake = OptionsMistake(convert, options.to, direction);
         }
         FileFormat format = options.write.format;
         if (mistake.Ok() && format == FileFormat::kByExtension) {
@@ -389,8 +497,8 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                               "keeping alpha needs PNG or OpenEXR output; Radiance "
                               "HDR has no alpha");
         }
-        const bool faces_in =
-            direction == Direction::kIntoPanorama && options.from.layout == CubeMapLayout::kFaces;
+        const bool faces_in = direction != Direction::kIntoCubeMap && options.from.IsCubeMap() &&
+                              options.from.layout == CubeMapLayout::kFaces;
         const bool faces_out =
             direction == Direction::kIntoCubeMap && options.to.layout == CubeMapLayout::kFaces;
         for (const auto& [faces, path] :
