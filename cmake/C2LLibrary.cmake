@@ -46,7 +46,10 @@ endif()
 add_library(cube2latlon::cube2latlon ALIAS c2l_library)
 
 # The same objects as a shared library, libcube2latlon.so.1 (SONAME by the
-# major version), which links what they need itself: cube2latlon::shared.
+# major version), which links what they need itself: cube2latlon::shared. Not
+# on Windows, whose package holds the programs alone.
+set(C2L_INSTALLED_LIBRARIES c2l_library)
+if(NOT C2L_WINDOWS)
 add_library(c2l_shared_library SHARED)
 foreach(part IN LISTS C2L_LIBRARY_PARTS)
   target_sources(c2l_shared_library PRIVATE $<TARGET_OBJECTS:${part}>)
@@ -68,12 +71,11 @@ target_link_libraries(c2l_shared_library PRIVATE
 if(C2L_VECTOR_SAMPLERS)
   target_link_libraries(c2l_shared_library PRIVATE PkgConfig::SLEEF)
 endif()
-if(C2L_WINDOWS)
-  target_link_libraries(c2l_shared_library PRIVATE winmm)
-endif()
 add_library(cube2latlon::shared ALIAS c2l_shared_library)
+list(APPEND C2L_INSTALLED_LIBRARIES c2l_shared_library)
+endif()
 
-install(TARGETS c2l_library c2l_shared_library EXPORT cube2latlonTargets
+install(TARGETS ${C2L_INSTALLED_LIBRARIES} EXPORT cube2latlonTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -87,8 +89,17 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/cube2latlonConfigVersion.cm
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/cube2latlonConfig.cmake
   ${CMAKE_BINARY_DIR}/cube2latlonConfigVersion.cmake DESTINATION ${C2L_PACKAGE_DIR})
-install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The programs are their own component: the Windows ZIP holds them alone.
+if(C2L_WINDOWS)
+  install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION . COMPONENT programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-zip-README.txt DESTINATION .
+    RENAME README.txt COMPONENT programs)
+else()
+  install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT programs)
+endif()
 
+if(NOT C2L_WINDOWS)
 # pkg-config: cube2latlon.pc, its prefix found from where it lies, so that an
 # install anywhere (cmake --install --prefix) is found as it is. Libs names
 # the shared library; --static adds what the archive needs.
@@ -97,8 +108,10 @@ if(C2L_VECTOR_SAMPLERS)
   string(APPEND C2L_PC_REQUIRES " sleef")
 endif()
 file(RELATIVE_PATH C2L_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" C2L_PC_TO_PREFIX "${C2L_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/cube2latlon.pc.in ${CMAKE_BINARY_DIR}/cube2latlon.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/cube2latlon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
 
 # The manual pages and the converter's bash completion.
 if(NOT C2L_WINDOWS)

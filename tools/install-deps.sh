@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages a step needs when any
-# of them is missing. install_deps build [test] [bench] [windows]
+# of them is missing. install_deps build [test] [bench] [windows] [package]
 install_deps() {
     local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev libglfw3-dev
                   libgl-dev libx11-dev libxrandr-dev libxss-dev libxtst-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
@@ -12,6 +12,7 @@ install_deps() {
             windows) wanted+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 xvfb
                               xauth dpkg-dev make mawk) ;;
+            package) wanted+=(dpkg-dev debootstrap) ;;
             bench) wanted+=(libbenchmark-dev hyperfine ffmpeg time) ;;
         esac
     done
