@@ -91,6 +91,12 @@ def test_convert_file_writes_what_the_converter_writes(converter, sources, tmp_p
                      filter="bicubic", depth=16)
     np.testing.assert_array_equal(c2l.read(str(tmp_path / "module.png")),
                                   c2l.read(str(tmp_path / "cli.png")))
+    converter(sources["pano.png"], tmp_path / "cli-view.exr", "--to", "fisheye", "--from", "e",
+              "--width", "32", "--h-fov", "120", "--alpha", "keep")
+    c2l.convert_file(sources["pano.png"], str(tmp_path / "module-view.exr"), to="fisheye",
+                     src="e", width=32, h_fov=120, alpha="keep")
+    np.testing.assert_array_equal(c2l.read(str(tmp_path / "module-view.exr")),
+                                  c2l.read(str(tmp_path / "cli-view.exr")))
     converter(sources["pano.png"], tmp_path / "cli-{face}.png", "--to", "faces")
     c2l.convert_file(sources["pano.png"], str(tmp_path / "module-{face}.png"), to="faces")
     for face in FACES:
