@@ -46,9 +46,13 @@ if [ ! -f "$root/.complete" ]; then
     touch "$root/.complete"
 fi
 
-in_tree() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+in_tree() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
+# The package and what it brought with it go, so the next run starts clean.
 cleanup() {
-    in_tree dpkg --purge cube2latlon >/dev/null 2>&1 || true
+    in_tree apt-get purge -y -qq --autoremove cube2latlon >/dev/null 2>&1 || true
     rm -rf "$root/tmp/c2l"
 }
 trap cleanup EXIT
@@ -60,8 +64,8 @@ cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 echo "== apt-get install in the tree"
 in_tree apt-get update -qq
-DEBIAN_FRONTEND=noninteractive in_tree apt-get install -y -qq --no-install-recommends \
-    /tmp/c2l/cube2latlon.deb >/dev/null
+in_tree apt-get install -y -qq --no-install-recommends /tmp/c2l/cube2latlon.deb \
+    >"$cache/apt-install.log" 2>&1 || { cat "$cache/apt-install.log"; fail "apt-get install failed"; }
 in_tree cube2latlon-convert --version
 in_tree cube2latlon-convert /tmp/c2l/sample-cross.jpg /tmp/c2l/pano.png --width 1024 \
     --filter bilinear
