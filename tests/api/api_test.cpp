@@ -391,6 +391,16 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
              o.filter = c2l::Filter::kBicubic;
          })},
         {"not a cube map into a cube map", Cube(c2l::CubeMapLayout::kC1x6), with([](auto&) {})},
+        {"height needs", c2l::Projection::View(c2l::ProjectionKind::kFlat),
+         with([](auto& o) { o.height = -1; })},
+        {"a flat view needs fields of view under 180",
+         c2l::Projection::View(c2l::ProjectionKind::kFlat, {180, 0, 0}), with([](auto&) {})},
+        {"d-fov sets both", c2l::Projection::View(c2l::ProjectionKind::kFisheye, {90, 0, 200}),
+         with([](auto&) {})},
+        {"takes no field of view",
+         c2l::Projection::View(c2l::ProjectionKind::kMercator, {0, 60, 0}), with([](auto&) {})},
+        {"the exact geometry is for a panorama", c2l::Projection::View(c2l::ProjectionKind::kFlat),
+         with([](auto& o) { o.geometry = c2l::Geometry::kExact; })},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.words);
@@ -400,6 +410,19 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
         EXPECT_EQ(status.kind, c2l::Status::kBadOptions);
         EXPECT_NE(status.detail.find(row.words), std::string::npos) << status.detail;
     }
+}
+
+TEST(ApiConvert, AViewIsMadeNotRead) {
+    const c2l::Image view = PatternImage(32, 24, 3, c2l::SampleType::kU8);
+    c2l::Output output;
+    const c2l::Status status = c2l::Convert(view, c2l::Projection::View(c2l::ProjectionKind::kFlat),
+                                            kPanorama, Options(c2l::Filter::kNearest), output);
+    EXPECT_EQ(status.kind, c2l::Status::kBadOptions);
+    EXPECT_EQ(status.detail,
+              "a conversion reads a cube map or an equirectangular panorama, not a flat view");
+    EXPECT_STREQ(c2l::ProjectionKindName(c2l::ProjectionKind::kCylindrical), "cylindrical");
+    EXPECT_EQ(c2l::FilterNamed("cubic"), c2l::Filter::kBicubic);
+    EXPECT_FALSE(c2l::FilterNamed("gauss"));
 }
 
 // Cancelling after the few first asks, in each kind of pass.
