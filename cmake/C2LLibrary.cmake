@@ -3,13 +3,23 @@
 # projection and base), made of the very object files the programs link; no
 # front end's (convert/, app/, platform/). Its target is cube2latlon::cube2latlon,
 # in this build and, once installed, through find_package(cube2latlon CONFIG).
-# `cmake --install` puts the archive, the public headers, the package config
-# and both programs under the prefix.
+# `cmake --install` puts the archive and the shared library, the public
+# headers, the CMake package and the pkg-config file, both programs, their
+# manual pages and the converter's bash completion under the prefix.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
 
 set(C2L_LIBRARY_PARTS c2l_api c2l_engine c2l_image c2l_sampling c2l_projection c2l_base)
+# Position-independent, so that the Python module links them too; without
+# semantic interposition GCC still inlines and calls them directly, as in the
+# programs.
+set_target_properties(${C2L_LIBRARY_PARTS} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(part IN LISTS C2L_LIBRARY_PARTS)
+    target_compile_options(${part} PRIVATE -fno-semantic-interposition)
+  endforeach()
+endif()
 add_library(c2l_library STATIC)
 foreach(part IN LISTS C2L_LIBRARY_PARTS)
   target_sources(c2l_library PRIVATE $<TARGET_OBJECTS:${part}>)
@@ -35,8 +45,40 @@ if(C2L_WINDOWS)
 endif()
 add_library(cube2latlon::cube2latlon ALIAS c2l_library)
 
-install(TARGETS c2l_library EXPORT cube2latlonTargets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The same objects as a shared library, libcube2latlon.so.1 (SONAME by the
+# major version), which links what they need itself: cube2latlon::shared. Not
+# on Windows, whose package holds the programs alone.
+set(C2L_INSTALLED_LIBRARIES c2l_library)
+if(NOT C2L_WINDOWS)
+add_library(c2l_shared_library SHARED)
+foreach(part IN LISTS C2L_LIBRARY_PARTS)
+  target_sources(c2l_shared_library PRIVATE $<TARGET_OBJECTS:${part}>)
+endforeach()
+set_target_properties(c2l_shared_library PROPERTIES
+  OUTPUT_NAME cube2latlon
+  EXPORT_NAME shared
+  VERSION ${PROJECT_VERSION}
+  SOVERSION ${PROJECT_VERSION_MAJOR}
+  LINKER_LANGUAGE CXX
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+target_include_directories(c2l_shared_library INTERFACE
+  $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+  $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+target_compile_features(c2l_shared_library INTERFACE cxx_std_20)
+target_link_libraries(c2l_shared_library PRIVATE
+  PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR Threads::Threads)
+if(C2L_VECTOR_SAMPLERS)
+  target_link_libraries(c2l_shared_library PRIVATE PkgConfig::SLEEF)
+endif()
+add_library(cube2latlon::shared ALIAS c2l_shared_library)
+list(APPEND C2L_INSTALLED_LIBRARIES c2l_shared_library)
+endif()
+
+install(TARGETS ${C2L_INSTALLED_LIBRARIES} EXPORT cube2latlonTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/cube2latlon
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 set(C2L_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/cube2latlon)
@@ -47,4 +89,35 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/cube2latlonConfigVersion.cm
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/cube2latlonConfig.cmake
   ${CMAKE_BINARY_DIR}/cube2latlonConfigVersion.cmake DESTINATION ${C2L_PACKAGE_DIR})
-install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The programs are their own component: the Windows ZIP holds them alone.
+if(C2L_WINDOWS)
+  install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION . COMPONENT programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-zip-README.txt DESTINATION .
+    RENAME README.txt COMPONENT programs)
+else()
+  install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT programs)
+endif()
+
+if(NOT C2L_WINDOWS)
+# pkg-config: cube2latlon.pc, its prefix found from where it lies, so that an
+# install anywhere (cmake --install --prefix) is found as it is. Libs names
+# the shared library; --static adds what the archive needs.
+set(C2L_PC_REQUIRES "libpng zlib libjpeg OpenEXR")
+if(C2L_VECTOR_SAMPLERS)
+  string(APPEND C2L_PC_REQUIRES " sleef")
+endif()
+file(RELATIVE_PATH C2L_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" C2L_PC_TO_PREFIX "${C2L_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/cube2latlon.pc.in ${CMAKE_BINARY_DIR}/cube2latlon.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/cube2latlon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
+
+# The manual pages and the converter's bash completion.
+if(NOT C2L_WINDOWS)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/man/cube2latlon.1
+    ${PROJECT_SOURCE_DIR}/docs/man/cube2latlon-convert.1
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/cube2latlon-convert
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endif()

@@ -117,8 +117,51 @@ SamplingOptions SamplingOf(const ConvertOptions& options) {
     return sampling;
 }
 
+// What a view's size and fields of view cannot be, in the converter's words.
+Status ViewMistake(const ConvertOptions& options, const Projection& to) {
+    const int height = to.height != 0 ? to.height : options.height;
+    if (height < 0 || height > kMaxConvertWidth) {
+        return BadOptions("", "height needs 0 (the width) or a number from 1 to " +
+                                  std::to_string(kMaxConvertWidth) + ", not " +
+                                  std::to_string(height));
+    }
+    if (options.geometry == Geometry::kExact) {
+        return BadOptions("",
+                          "a view is made with pixel centres; the exact geometry is for a "
+                          "panorama");
+    }
+    const struct {
+        const char* name;
+        double degrees;
+    } fields[] = {
+        {"h-fov", to.fov.horizontal}, {"v-fov", to.fov.vertical}, {"d-fov", to.fov.diagonal}};
+    bool given = false;
+    for (const auto& field : fields) {
+        if (!(field.degrees >= 0 && field.degrees <= 360)) {
+            return BadOptions("", std::string(field.name) +
+                                      " needs degrees above 0, up to 360, not " +
+                                      NumberText(field.degrees));
+        }
+        given = given || field.degrees > 0;
+        if (to.view == ViewKind::kFlat && field.degrees >= 180) {
+            return BadOptions("", "a flat view needs fields of view under 180 degrees");
+        }
+    }
+    if ((to.view == ViewKind::kMercator || to.view == ViewKind::kHalfEquirect || to.view == ViewKind::kEquiAngularCube) && given) {
+        return BadOptions("", std::string("a ") + ViewKindName(to.view) +
+                                  " view has its own extent; it takes no field of view");
+    }
+    if (to.fov.diagonal > 0 && (to.fov.horizontal > 0 || to.fov.vertical > 0)) {
+        return BadOptions("", "d-fov sets both fields of view; give it alone, or h-fov and v-fov");
+    }
+    if (to.view == ViewKind::kCylindrical && to.fov.vertical >= 180) {
+        return BadOptions("", "a cylindrical view needs v-fov under 180 degrees");
+    }
+    return {};
+}
+
 // What the options ask that cannot be done, or nothing.
-Status OptionsMistake(const ConvertOptions& options, Direction direction) {
+Status OptionsMistake(const ConvertOptions& options, const Projection& to, Direction direction) {
     if (options.supersample < 1 || options.supersample > kMaxSupersample) {
         return BadOptions("", "supersample needs a number from 1 to " +
                                   std::to_string(kMaxSupersample) + ", not " +
@@ -160,7 +203,7 @@ Status OptionsMistake(const ConvertOptions& options, Direction direction) {
                                       std::to_string(kMaxConvertWidth) + ", not " +
                                       std::to_string(options.width));
         }
-        return {};
+        return ViewMistake(options, to);
     }
     if (options.width < 2 || options.width > kMaxConvertWidth || options.width % 2 != 0) {
         return BadOptions("", "width needs an even number from 2 to " +
@@ -193,10 +236,11 @@ ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const
     } else if (direction == Direction::kIntoView) {
         job.to_view = static_cast<ViewProjection>(to.view);
         job.fov = RequestOf(to.fov);
-        job.height = to.height;
+        job.height = to.height != 0 ? to.height : options.height;
     }
     job.sampling = SamplingOf(options);
     const bool centred = options.geometry == Geometry::kCentred ||
+                         direction == Direction::kIntoView ||
                          (options.geometry == Geometry::kAuto && !IsPlainSampling(job.sampling));
     job.geometry = centred ? PanoramaGeometry::kCentred : PanoramaGeometry::kExact;
     job.width = options.width;
@@ -350,6 +394,14 @@ std::optional<Projection> ProjectionNamed(std::string_view name) {
     return Projection::Equirectangular();
 }
 
+std::optional<Filter> FilterNamed(std::string_view name) {
+    const std::optional<SampleFilter> filter = SampleFilterNamed(name);
+    if (!filter) {
+        return std::nullopt;
+    }
+    return static_cast<Filter>(*filter);
+}
+
 const char* Version() { return C2L_VERSION; }
 
 Status Convert(std::span<const Image> input, const Projection& from, const Projection& to,
@@ -358,14 +410,14 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
         Direction direction = Direction::kIntoPanorama;
         Status mistake = DirectionOf(from, to, direction);
         if (mistake.Ok()) {
-            mistake = OptionsMistake(options, direction);
+            mistake = OptionsMistake(options, to, direction);
         }
         if (!mistake.Ok()) {
             return mistake;
         }
-        const bool six =
-            from.IsCubeMap() && (from.layout == CubeMapLayout::kFaces ||
-                                 (from.layout == CubeMapLayout::kAuto && input.size() == 6));
+        const bool six = direction != Direction::kIntoCubeMap && from.IsCubeMap() &&
+                         (from.layout == CubeMapLayout::kFaces ||
+                          (from.layout == CubeMapLayout::kAuto && input.size() == 6));
         const size_t images = six ? kCubeFaceCount : 1;
         if (input.size() != images) {
             return BadOptions("", std::string(six ? "a cube map in the faces layout is six images"
@@ -445,7 +497,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         Direction direction = Direction::kIntoPanorama;
         Status mistake = DirectionOf(options.from, options.to, direction);
         if (mistake.Ok()) {
-            mistake = OptionsMistake(convert, direction);
+            mistake = OptionsMistake(convert, options.to, direction);
         }
         FileFormat format = options.write.format;
         if (mistake.Ok() && format == FileFormat::kByExtension) {
@@ -468,8 +520,8 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                               "keeping alpha needs PNG or OpenEXR output; Radiance "
                               "HDR has no alpha");
         }
-        const bool faces_in =
-            options.from.IsCubeMap() && options.from.layout == CubeMapLayout::kFaces;
+        const bool faces_in = direction != Direction::kIntoCubeMap && options.from.IsCubeMap() &&
+                              options.from.layout == CubeMapLayout::kFaces;
         const bool faces_out =
             direction == Direction::kIntoCubeMap && options.to.layout == CubeMapLayout::kFaces;
         for (const auto& [faces, path] :

@@ -60,9 +60,15 @@ uint8_t HighByte(const uint16_t* row, size_t i) { return static_cast<uint8_t>(ro
 template <typename T>
 void NarrowRows(const Image& image, TPixmap& pixmap) {
     const int channels = image.Channels();
+    // 8-bit grey, RGB and RGBA are the pixmap's own layout: rows copied whole.
+    const bool same_layout = sizeof(T) == 1 && channels != 2;
     for (int y = 0; y < image.Height(); ++y) {
         const T* row = image.RowOf<T>(y);
         uint8_t* out = PixelPtr(pixmap, 0, y);
+        if (same_layout) {
+            std::memcpy(out, row, image.RowBytes());
+            continue;
+        }
         for (int x = 0; x < image.Width(); ++x) {
             const size_t i = static_cast<size_t>(x) * channels;
             switch (channels) {

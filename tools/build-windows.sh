@@ -3,7 +3,8 @@
 # under Wine. Installs the cross compilers, Wine and Xvfb; builds zlib, libpng,
 # libjpeg-turbo, Imath, OpenEXR and GoogleTest for Windows from Debian's own source packages, of
 # the versions the Linux build links (cached in build/windows/deps, rebuilt only
-# when missing); then builds the project into build/windows.
+# when missing); then builds the project into build/windows and its ZIP (the
+# two programs and a README), whose path it prints.
 #
 # Usage: tools/build-windows.sh [--test]
 #   --test  also runs the Windows tests under Wine (ctest), which compare
@@ -183,6 +184,10 @@ cmake -S . -B "$root" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Rel
     -DC2L_LINUX_CONVERT="$linux_build/convert/cube2latlon-convert" \
     -DC2L_SAMPLE_CROSS="$linux_build/sample/cubemap1.png" >/dev/null
 cmake --build "$root" -j"$jobs"
+# The ZIP of the two programs and their README (CPack, cmake/C2LPackage.cmake).
+rm -rf "$root/package"
+(cd "$root" && cpack -G ZIP >/dev/null)
+echo "Windows ZIP: $(ls "$root"/package/cube2latlon-*-win64.zip)"
 
 if ((run_tests)); then
     # The prefix is made once, before the tests start wine in parallel.

@@ -1,5 +1,6 @@
 // Conversions between projections: a cube map (any layout) into an
-// equirectangular panorama, and a panorama into a cube map, at every depth.
+// equirectangular panorama, a panorama into a cube map, and either into a
+// view (flat, fisheye, cylindrical, mercator), at every depth.
 // Convert works image to image in memory; ConvertFile works file to file and
 // overlaps decoding, the pass and encoding where it can. For the same options
 // both give the same values: Convert's result is what ConvertFile's file holds
@@ -9,8 +10,10 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "cube2latlon/image.h"
 #include "cube2latlon/image_io.h"
@@ -23,6 +26,9 @@ enum class Filter { kNearest, kBilinear, kBicubic, kLanczos3 };
 
 // "nearest", "bilinear", "bicubic", "lanczos3".
 const char* FilterName(Filter filter);
+// The filter of a name: those above, or ffmpeg's words for them ("near",
+// "linear", "cubic", "lanczos"); nothing for any other.
+std::optional<Filter> FilterNamed(std::string_view name);
 
 // The geometry of a conversion into a panorama.
 enum class Geometry {
@@ -41,7 +47,9 @@ struct ConvertOptions {
     double roll = 0;
     // Of a panorama made; a cube map is always made centred (kExact is refused).
     Geometry geometry = Geometry::kAuto;
-    int width = 2048;   // of a panorama made: even, 2 to 16384; its height is width / 2
+    int width =
+        2048;  // of a panorama or view made: even, 2 to 16384; a panorama's height is width / 2
+    int height = 0;     // of a view made: 1 to 16384; 0: its width
     int face_size = 0;  // of a cube map made: 1 to 4096; 0: the panorama's width / 4
     int jobs = 0;       // threads for the pass, 1 to 1024; 0: every core the process may use
     // The result's samples: u8 (8-bit PNG), u16 (16-bit PNG), both sRGB; f32
@@ -89,7 +97,8 @@ struct Output {
 };
 
 // Converts input, in projection from, into projection to: a cube map into an
-// equirectangular panorama or a panorama into a cube map. A cube map in the
+// equirectangular panorama, a panorama into a cube map, or either into a view
+// (always pixel centres: geometry is not read). A cube map in the
 // faces layout is six images in CubeFace order (one size, square); anything
 // else is one. Messages name the source "input image" (a face "right face",
 // and so on). output is replaced on success, left as it was otherwise.

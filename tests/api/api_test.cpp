@@ -443,6 +443,16 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
              o.filter = c2l::Filter::kBicubic;
          })},
         {"not a cube map into a cube map", Cube(c2l::CubeMapLayout::kC1x6), with([](auto&) {})},
+        {"height needs", c2l::Projection::View(c2l::ViewKind::kFlat),
+         with([](auto& o) { o.height = -1; })},
+        {"a flat view needs fields of view under 180",
+         c2l::Projection::View(c2l::ViewKind::kFlat, {180, 0, 0}), with([](auto&) {})},
+        {"d-fov sets both", c2l::Projection::View(c2l::ViewKind::kFisheye, {90, 0, 200}),
+         with([](auto&) {})},
+        {"takes no field of view",
+         c2l::Projection::View(c2l::ViewKind::kMercator, {0, 60, 0}), with([](auto&) {})},
+        {"the exact geometry is for a panorama", c2l::Projection::View(c2l::ViewKind::kFlat),
+         with([](auto& o) { o.geometry = c2l::Geometry::kExact; })},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.words);
@@ -452,6 +462,11 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
         EXPECT_EQ(status.kind, c2l::Status::kBadOptions);
         EXPECT_NE(status.detail.find(row.words), std::string::npos) << status.detail;
     }
+}
+
+TEST(ApiConvert, FiltersAreNamedAsTheConverterNamesThem) {
+    EXPECT_EQ(c2l::FilterNamed("cubic"), c2l::Filter::kBicubic);
+    EXPECT_FALSE(c2l::FilterNamed("gauss"));
 }
 
 // Cancelling after the few first asks, in each kind of pass.

@@ -1,0 +1,94 @@
+# Type stubs of the cube2latlon module (its native part, re-exported).
+from typing import Literal, Mapping, Sequence, overload
+
+import numpy as np
+import numpy.typing as npt
+
+__version__: str
+
+class Error(Exception): ...
+class OptionsError(Error, ValueError): ...
+class InputError(Error, ValueError): ...
+class ReadError(Error, OSError): ...
+class WriteError(Error, OSError): ...
+class InternalError(Error, RuntimeError): ...
+class Warning(UserWarning): ...
+
+ImageArray = npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32] | npt.NDArray[np.float64]
+Faces = Mapping[str, ImageArray] | Sequence[ImageArray]
+Layout = Literal["hcross", "vcross", "c6x1", "c1x6", "c3x2"]
+View = Literal["flat", "fisheye", "cylindrical", "mercator"]
+Source = Layout | Literal["faces", "auto", "cube", "equirect", "e"]
+Filter = Literal["nearest", "bilinear", "bicubic", "lanczos3", "near", "linear", "cubic", "lanczos"]
+Geometry = Literal["auto", "exact", "centred", "centered", "center"]
+
+def read(path: str) -> npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32]: ...
+def write(path: str, image: ImageArray, *, depth: int | None = None, compression: int = 6) -> None: ...
+@overload
+def convert(
+    image: ImageArray | Faces,
+    to: Literal["faces"],
+    src: Source | None = None,
+    *,
+    filter: Filter = "bicubic",
+    supersample: int = 1,
+    yaw: float = 0.0,
+    pitch: float = 0.0,
+    roll: float = 0.0,
+    width: int = 2048,
+    height: int = 0,
+    face_size: int = 0,
+    h_fov: float = 0.0,
+    v_fov: float = 0.0,
+    d_fov: float = 0.0,
+    geometry: Geometry = "auto",
+    dtype: npt.DTypeLike | None = None,
+    alpha: Literal["drop", "keep"] = "drop",
+    jobs: int = 0,
+) -> dict[str, np.ndarray]: ...
+@overload
+def convert(
+    image: ImageArray | Faces,
+    to: Layout | View | Literal["equirect", "e"] = "equirect",
+    src: Source | None = None,
+    *,
+    filter: Filter = "bicubic",
+    supersample: int = 1,
+    yaw: float = 0.0,
+    pitch: float = 0.0,
+    roll: float = 0.0,
+    width: int = 2048,
+    height: int = 0,
+    face_size: int = 0,
+    h_fov: float = 0.0,
+    v_fov: float = 0.0,
+    d_fov: float = 0.0,
+    geometry: Geometry = "auto",
+    dtype: npt.DTypeLike | None = None,
+    alpha: Literal["drop", "keep"] = "drop",
+    jobs: int = 0,
+) -> np.ndarray: ...
+def convert_file(
+    input: str,
+    output: str,
+    *,
+    to: Layout | View | Literal["faces", "equirect", "e"] = "equirect",
+    src: Source | None = None,
+    filter: Filter = "bicubic",
+    supersample: int = 1,
+    yaw: float = 0.0,
+    pitch: float = 0.0,
+    roll: float = 0.0,
+    width: int = 2048,
+    height: int = 0,
+    face_size: int = 0,
+    h_fov: float = 0.0,
+    v_fov: float = 0.0,
+    d_fov: float = 0.0,
+    geometry: Geometry = "auto",
+    depth: Literal[8, 16] = 8,
+    alpha: Literal["drop", "keep"] = "drop",
+    compression: int = 1,
+    format: Literal["png", "hdr", "exr"] | None = None,
+    jobs: int = 0,
+) -> None: ...

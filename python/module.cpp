@@ -1,0 +1,345 @@
+// cube2latlon's Python module (cube2latlon._native, re-exported by the
+// package): read, write, convert and convert_file over the public C++ API,
+// numpy arrays in and out. Each call turns its keywords into the API's
+// options, releases the GIL for the work (which runs on the engine's
+// threads, jobs=) and raises the converter's one-line message on failure.
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "array_image.h"
+#include "cube2latlon/cube2latlon.h"
+#include "module_docs.h"
+#include "projection_names.h"
+#include "python_errors.h"
+
+namespace py = pybind11;
+namespace c2l = cube2latlon;
+
+namespace {
+
+c2l::Projection NamedOrRefused(const std::string& name, ProjectionRole role) {
+    const std::optional<c2l::Projection> projection = ProjectionNamed(name, role);
+    if (!projection) {
+        RaiseOptionsError(std::string(role == ProjectionRole::kSource ? "src" : "to") +
+                          " needs one of " + ProjectionNames(role) + ", not \"" + name + "\"");
+    }
+    return *projection;
+}
+
+c2l::Filter FilterOrRefused(const std::string& name) {
+    const std::optional<c2l::Filter> filter = c2l::FilterNamed(name);
+    if (!filter) {
+        RaiseOptionsError("filter needs nearest, bilinear, bicubic or lanczos3, not \"" + name +
+                          "\"");
+    }
+    return *filter;
+}
+
+c2l::Geometry GeometryOrRefused(const std::string& name) {
+    if (name == "auto") {
+        return c2l::Geometry::kAuto;
+    }
+    if (name == "exact") {
+        return c2l::Geometry::kExact;
+    }
+    if (name == "centred" || name == "centered" || name == "center") {
+        return c2l::Geometry::kCentred;
+    }
+    RaiseOptionsError("geometry needs auto, exact or centred, not \"" + name + "\"");
+}
+
+bool AlphaOrRefused(const std::string& name) {
+    if (name != "drop" && name != "keep") {
+        RaiseOptionsError("alpha needs drop or keep, not \"" + name + "\"");
+    }
+    return name == "keep";
+}
+
+// What every conversion shares, from the keywords of convert and convert_file.
+struct SharedKeywords {
+    std::string filter;
+    int supersample;
+    double yaw, pitch, roll;
+    std::string geometry;
+    int width, height, face_size, jobs;
+    std::string alpha;
+    double h_fov, v_fov, d_fov;
+};
+
+c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
+    c2l::ConvertOptions options;
+    options.filter = FilterOrRefused(keywords.filter);
+    options.supersample = keywords.supersample;
+    options.yaw = keywords.yaw;
+    options.pitch = keywords.pitch;
+    options.roll = keywords.roll;
+    options.geometry = GeometryOrRefused(keywords.geometry);
+    options.width = keywords.width;
+    options.height = keywords.height;
+    options.face_size = keywords.face_size;
+    options.jobs = keywords.jobs;
+    options.keep_alpha = AlphaOrRefused(keywords.alpha);
+    return options;
+}
+
+// to, with the fields of view a view takes (given to anything else, refused).
+c2l::Projection ResultOf(const std::string& to, const SharedKeywords& keywords) {
+    c2l::Projection projection = NamedOrRefused(to, ProjectionRole::kResult);
+    if (projection.IsView()) {
+        projection.fov = {keywords.h_fov, keywords.v_fov, keywords.d_fov};
+    } else if (keywords.h_fov != 0 || keywords.v_fov != 0 || keywords.d_fov != 0 ||
+               keywords.height != 0) {
+        RaiseOptionsError(
+            "height, h_fov, v_fov and d_fov apply to a view: to=\"flat\", "
+            "\"fisheye\", \"cylindrical\" or \"mercator\"");
+    }
+    return projection;
+}
+
+// Warnings told from the engine's threads, kept until the GIL is back.
+struct HeldWarnings {
+    std::mutex turn;
+    std::vector<std::string> lines;
+
+    c2l::Callbacks Callbacks() {
+        c2l::Callbacks callbacks;
+        callbacks.warning = [this](const std::string& line) {
+            const std::lock_guard<std::mutex> held(turn);
+            lines.push_back(line);
+        };
+        return callbacks;
+    }
+    // As Python warnings of the module's Warning class.
+    void Issue() const {
+        if (lines.empty()) {
+            return;
+        }
+        py::object category = py::module_::import("cube2latlon._native").attr("Warning");
+        py::module_ warnings = py::module_::import("warnings");
+        for (const std::string& line : lines) {
+            warnings.attr("warn")(line, category, 2);
+        }
+    }
+};
+
+bool IsFaceMapping(py::handle object) { return py::isinstance<py::dict>(object); }
+
+// The images of a source: one array, or six faces (a dict by face name, or a
+// list or tuple in face order).
+std::vector<c2l::Image> SourceImages(py::handle source) {
+    std::vector<c2l::Image> images;
+    if (IsFaceMapping(source)) {
+        const py::dict faces = py::reinterpret_borrow<py::dict>(source);
+        for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
+            const char* name = c2l::CubeFaceName(static_cast<c2l::CubeFace>(face));
+            if (!faces.contains(name)) {
+                RaiseOptionsError(std::string("six faces need a dict with right, left, up, "
+                                              "down, front and back; the ") +
+                                  name + " face is missing");
+            }
+            images.push_back(ImageOfArray(faces[name], std::string("the ") + name + " face"));
+        }
+        if (faces.size() != c2l::kCubeFaceCount) {
+            RaiseOptionsError(
+                "six faces need a dict with right, left, up, down, front and "
+                "back and nothing else");
+        }
+        return images;
+    }
+    if (py::isinstance<py::list>(source) || py::isinstance<py::tuple>(source)) {
+        const py::sequence faces = py::reinterpret_borrow<py::sequence>(source);
+        if (faces.size() != c2l::kCubeFaceCount) {
+            RaiseOptionsError("six faces are six arrays, not " + std::to_string(faces.size()));
+        }
+        for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
+            images.push_back(ImageOfArray(
+                faces[face], std::string("the ") +
+                                 c2l::CubeFaceName(static_cast<c2l::CubeFace>(face)) + " face"));
+        }
+        return images;
+    }
+    images.push_back(ImageOfArray(source, "image"));
+    return images;
+}
+
+py::object Convert(py::handle image, const std::string& to, std::optional<std::string> src,
+                   const SharedKeywords& keywords, py::object dtype) {
+    const bool six_in =
+        IsFaceMapping(image) || py::isinstance<py::list>(image) || py::isinstance<py::tuple>(image);
+    const c2l::Projection result = ResultOf(to, keywords);
+    // The default source: six faces, a panorama for a cube map made, else a cross.
+    const std::string source_name =
+        src ? *src : (six_in ? "faces" : (result.IsCubeMap() ? "equirect" : "auto"));
+    const c2l::Projection source = NamedOrRefused(source_name, ProjectionRole::kSource);
+    c2l::ConvertOptions options = OptionsOf(keywords);
+    std::vector<c2l::Image> images = SourceImages(image);
+    options.samples = dtype.is_none() ? images.front().Samples()
+                                      : SampleTypeOfDtype(py::dtype::from_args(dtype), "dtype");
+    HeldWarnings warnings;
+    c2l::Output output;
+    c2l::Status status;
+    {
+        const py::gil_scoped_release released;
+        status = c2l::Convert(images, source, result, options, output, warnings.Callbacks());
+    }
+    warnings.Issue();
+    if (!status.Ok()) {
+        RaiseStatus(status, StatusSource::kArrays);
+    }
+    if (!(result.IsCubeMap() && result.layout == c2l::CubeMapLayout::kFaces)) {
+        return ArrayOfImage(std::move(output.image));
+    }
+    py::dict faces;
+    for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
+        faces[c2l::CubeFaceName(static_cast<c2l::CubeFace>(face))] =
+            ArrayOfImage(std::move(output.faces[face]));
+    }
+    return faces;
+}
+
+void ConvertFile(const std::string& input, const std::string& output, const std::string& to,
+                 std::optional<std::string> src, const SharedKeywords& keywords, int depth,
+                 int compression, std::optional<std::string> format) {
+    c2l::ConvertFileOptions options;
+    options.to = ResultOf(to, keywords);
+    const bool faces_in = input.find(c2l::kFacePlaceholder) != std::string::npos;
+    const std::string source_name =
+        src ? *src : (options.to.IsCubeMap() ? "equirect" : (faces_in ? "faces" : "auto"));
+    options.from = NamedOrRefused(source_name, ProjectionRole::kSource);
+    options.convert = OptionsOf(keywords);
+    if (depth != 8 && depth != 16) {
+        RaiseOptionsError("depth needs 8 or 16, not " + std::to_string(depth));
+    }
+    options.write.compression = compression;
+    if (format) {
+        const std::string name = *format;
+        if (name == "png") {
+            options.write.format = c2l::FileFormat::kPng;
+        } else if (name == "hdr") {
+            options.write.format = c2l::FileFormat::kHdr;
+        } else if (name == "exr") {
+            options.write.format = c2l::FileFormat::kExr;
+        } else {
+            RaiseOptionsError("format needs png, hdr or exr, not \"" + name + "\"");
+        }
+    }
+    c2l::FileFormat kind = options.write.format;
+    if (kind == c2l::FileFormat::kByExtension) {
+        const c2l::Status known = c2l::FormatOfPath(output, kind);
+        if (!known.Ok()) {
+            RaiseStatus(known, StatusSource::kFiles);
+        }
+    }
+    if (depth == 16 && kind != c2l::FileFormat::kPng) {
+        RaiseOptionsError("depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats");
+    }
+    options.convert.samples = kind != c2l::FileFormat::kPng ? c2l::SampleType::kF32
+                              : depth == 16                 ? c2l::SampleType::kU16
+                                                            : c2l::SampleType::kU8;
+    HeldWarnings warnings;
+    c2l::Status status;
+    {
+        const py::gil_scoped_release released;
+        status = c2l::ConvertFile(input, output, options, warnings.Callbacks());
+    }
+    warnings.Issue();
+    if (!status.Ok()) {
+        RaiseStatus(status, StatusSource::kFiles);
+    }
+}
+
+py::array Read(const std::string& path) {
+    c2l::Image image;
+    std::string notice;
+    c2l::Status status;
+    {
+        const py::gil_scoped_release released;
+        status = c2l::ReadImage(path, image, &notice);
+    }
+    if (!status.Ok()) {
+        RaiseStatus(status, StatusSource::kFiles);
+    }
+    HeldWarnings warnings;
+    if (!notice.empty()) {
+        warnings.lines.push_back(notice);
+    }
+    warnings.Issue();
+    return ArrayOfImage(std::move(image));
+}
+
+void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression) {
+    c2l::Image image = ImageOfArray(array, "image");
+    c2l::WriteOptions options;
+    options.png_depth = depth.value_or(0);
+    options.compression = compression;
+    c2l::Status status;
+    {
+        const py::gil_scoped_release released;
+        status = c2l::WriteImage(path, image, options);
+    }
+    if (!status.Ok()) {
+        RaiseStatus(status, StatusSource::kFiles);
+    }
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_native, module) {
+    // The docstrings carry their own signatures, worded as the converter's help.
+    py::options options;
+    options.disable_function_signatures();
+    module.doc() = kModuleDoc;
+    module.attr("__version__") = c2l::Version();
+    DefineErrors(module);
+    module.add_object("Warning",
+                      py::handle(PyErr_NewExceptionWithDoc(
+                          "cube2latlon.Warning",
+                          "A source converted all the same has something a person should know.",
+                          PyExc_UserWarning, nullptr)));
+    module.def("read", &Read, py::arg("path"), kReadDoc);
+    module.def("write", &Write, py::arg("path"), py::arg("image"), py::kw_only(),
+               py::arg("depth") = py::none(), py::arg("compression") = 6, kWriteDoc);
+    module.def(
+        "convert",
+        [](py::handle image, const std::string& to, std::optional<std::string> src,
+           const std::string& filter, int supersample, double yaw, double pitch, double roll,
+           int width, int height, int face_size, double h_fov, double v_fov, double d_fov,
+           const std::string& geometry, py::object dtype, const std::string& alpha, int jobs) {
+            return Convert(image, to, src,
+                           {filter, supersample, yaw, pitch, roll, geometry, width, height,
+                            face_size, jobs, alpha, h_fov, v_fov, d_fov},
+                           dtype);
+        },
+        py::arg("image"), py::arg("to") = "equirect", py::arg("src") = py::none(), py::kw_only(),
+        py::arg("filter") = "bicubic", py::arg("supersample") = 1, py::arg("yaw") = 0.0,
+        py::arg("pitch") = 0.0, py::arg("roll") = 0.0, py::arg("width") = 2048,
+        py::arg("height") = 0, py::arg("face_size") = 0, py::arg("h_fov") = 0.0,
+        py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("geometry") = "auto",
+        py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0, kConvertDoc);
+    module.def(
+        "convert_file",
+        [](const std::string& input, const std::string& output, const std::string& to,
+           std::optional<std::string> src, const std::string& filter, int supersample, double yaw,
+           double pitch, double roll, int width, int height, int face_size, double h_fov,
+           double v_fov, double d_fov, const std::string& geometry, int depth,
+           const std::string& alpha, int compression, std::optional<std::string> format, int jobs) {
+            ConvertFile(input, output, to, src,
+                        {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size,
+                         jobs, alpha, h_fov, v_fov, d_fov},
+                        depth, compression, format);
+        },
+        py::arg("input"), py::arg("output"), py::kw_only(), py::arg("to") = "equirect",
+        py::arg("src") = py::none(), py::arg("filter") = "bicubic", py::arg("supersample") = 1,
+        py::arg("yaw") = 0.0, py::arg("pitch") = 0.0, py::arg("roll") = 0.0,
+        py::arg("width") = 2048, py::arg("height") = 0, py::arg("face_size") = 0,
+        py::arg("h_fov") = 0.0, py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0,
+        py::arg("geometry") = "auto", py::arg("depth") = 8, py::arg("alpha") = "drop",
+        py::arg("compression") = 1, py::arg("format") = py::none(), py::arg("jobs") = 0,
+        kConvertFileDoc);
+}

@@ -1,0 +1,128 @@
+// The module's docstrings: what help(cube2latlon.convert) and the like show,
+// worded as the converter's --help.
+#pragma once
+
+inline constexpr const char* kModuleDoc =
+    R"(Cube maps and 360-degree images as numpy arrays, on cube2latlon's engine.
+
+    import cube2latlon as c2l
+    cube = c2l.read("sky.png")                       # H x W x C, uint8 / uint16 / float32
+    pano = c2l.convert(cube, to="equirect", width=4096, filter="bicubic")
+    view = c2l.convert(pano, src="equirect", to="flat", width=1280, height=720,
+                       h_fov=90, yaw=30)
+    faces = c2l.convert(pano, to="faces", face_size=1024)  # dict of six arrays
+    c2l.write("pano.png", pano)
+    c2l.convert_file("sky.exr", "sky-latlon.exr", filter="lanczos3")
+
+Arrays are height x width (grey) or height x width x channels (1 grey, 2 grey
+and alpha, 3 RGB, 4 RGBA), of uint8 or uint16 (sRGB) or float32 or float64
+(linear light; float64 is converted), in any strides or byte order. Results
+are new arrays, height x width x channels, holding their own samples. The work
+releases the GIL and runs on the engine's threads (jobs=).
+
+Failures raise the converter's one-line message as a subclass of
+cube2latlon.Error: OptionsError and InputError (ValueError), ReadError and
+WriteError (OSError), InternalError (RuntimeError).)";
+
+inline constexpr const char* kReadDoc = R"(read(path) -> numpy.ndarray
+
+Reads the image in the file at path: PNG (every colour type and depth), JPEG,
+Radiance HDR or OpenEXR, told apart by their content.
+  8-bit PNG, JPEG     uint8, sRGB; grey stays 1 channel, alpha gives 4
+  16-bit PNG          uint16, sRGB; 3 channels, 4 with alpha
+  Radiance, OpenEXR   float32, linear light; 3 channels, 4 with alpha
+The result is height x width x channels. ReadError names the file when it
+cannot be read or decoded; a file read all the same (its data ends early) gives
+a cube2latlon.Warning.)";
+
+inline constexpr const char* kWriteDoc = R"(write(path, image, *, depth=None, compression=6)
+
+Writes image (an array as convert takes) to path, its kind by the extension:
+.png (8 or 16 bits a channel), .hdr (Radiance RGBE, no alpha) or .exr (OpenEXR,
+half floats), in any case. An existing file is replaced only by the whole new
+file.
+  depth        bits per channel of a PNG: 8 or 16; None: 8 for uint8, 16
+               otherwise
+  compression  PNG deflate level 0 (stored, fastest) to 9 (smallest)
+Colour is brought into the file's encoding (sRGB for PNG, linear for Radiance
+and OpenEXR); a PNG holds values to [0, 1]. OptionsError for an unknown
+extension, WriteError when the file cannot be written.)";
+
+inline constexpr const char* kConvertDoc =
+    R"(convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1,
+        yaw=0, pitch=0, roll=0, width=2048, height=0, face_size=0, h_fov=0,
+        v_fov=0, d_fov=0, geometry="auto", dtype=None, alpha="drop", jobs=0)
+
+Converts image in memory: a cube map into an equirectangular panorama, a
+panorama into a cube map, or either into a view. Returns a new array; with
+to="faces" a dict of six arrays by face name (right, left, up, down, front,
+back).
+
+  image        an array; six faces as a dict by face name or a list in that order
+  to           what is made: equirect (also e; the default), a layout (hcross,
+               vcross, c6x1, c1x6, c3x2, faces) or a view: flat (a perspective
+               view), fisheye (equidistant; outside its circle black,
+               transparent with alpha="keep"), cylindrical, mercator (the
+               whole turn, about 85 degrees up and down), dfisheye, sg,
+               equisolid, og, hequirect or eac, as ffmpeg v360 has them, looking forward unless yaw, pitch, roll turn it
+  src          what image is: a layout (hcross, vcross, c6x1, c1x6, c3x2,
+               faces), auto (by its shape), cube (hcross), a view (the names
+               of to, with its default fields of view) or equirect (also e);
+               default faces for six arrays, equirect when to is a layout,
+               else auto
+  filter       nearest, bilinear, bicubic (Catmull-Rom, default) or lanczos3,
+               or ffmpeg's words for them (near, linear, cubic, lanczos); taps
+               beyond a face edge read the neighbouring face, and into a cube
+               map taps wrap round the panorama and across its poles
+  supersample  N x N samples per output pixel, 1 (default) to 8, averaged in
+               linear light
+  yaw, pitch, roll
+               turn the view before sampling, in degrees (-360 to 360): yaw to
+               the right, pitch up, roll clockwise as seen from the centre;
+               roll first, then pitch, then yaw
+  width        the panorama's width, an even number from 2 to 16384 (its height
+               is width / 2), or the view's; default 2048
+  height       the view's height, 1 to 16384; 0 (default): its width
+  face_size    the face size of a cube map made, 1 to 4096; 0 (default): the
+               panorama's width / 4
+  h_fov, v_fov, d_fov
+               the view's horizontal, vertical or diagonal field of view in
+               degrees (flat under 180, fisheye up to 360); one given sets the
+               others by the aspect, pixels square at the centre; 0 is not
+               given; default h_fov 90 (fisheye 180); mercator takes none
+  geometry     of a panorama made: auto (default: exact for plain sampling,
+               centred otherwise), exact (the panorama cube2latlon writes) or
+               centred (pixel and texel centres; what filters, supersampling
+               and turns need; a cube map is always made centred)
+  dtype        the result's samples: uint8 or uint16 (sRGB), float32 (linear
+               light); default the image's (float64 gives float32)
+  alpha        drop (default) makes RGB, keep makes RGBA; grey becomes red =
+               green = blue, and a source without alpha gets alpha 1
+  jobs         threads for the work, 1 to 1024; 0 (default): every core the
+               process may use. The values are the same for every number
+
+The result holds what cube2latlon-convert's file holds once decoded for the
+same options (for float32, before Radiance's or OpenEXR's own rounding).
+OptionsError for an option, shape or dtype that cannot be used, InputError for
+an image that is no usable cube map or panorama (a cross that is not 4:3, faces
+of two sizes), each with the converter's one line.)";
+
+inline constexpr const char* kConvertFileDoc =
+    R"(convert_file(input, output, *, to="equirect", src=None, filter="bicubic",
+             supersample=1, yaw=0, pitch=0, roll=0, width=2048, height=0,
+             face_size=0, h_fov=0, v_fov=0, d_fov=0, geometry="auto", depth=8,
+             alpha="drop", compression=1, format=None, jobs=0)
+
+Converts the file input into the file output, as cube2latlon-convert does:
+decoding, the pass and encoding overlap where they can, and an existing output
+is replaced only by the whole new file. Six face files are named by a path
+holding {face} (sky-{face}.png) on either side; src defaults to faces for such
+an input. The options are convert's, and:
+
+  depth        bits per channel of a PNG: 8 (default) or 16
+  compression  PNG deflate level 0 (stored, fastest) to 9 (smallest), default 1
+  format       png, hdr (Radiance RGBE) or exr (OpenEXR, half floats); default
+               from output's extension
+
+ReadError when input cannot be read or is not a usable cube map or panorama,
+WriteError when output cannot be written, OptionsError for the options.)";
