@@ -65,10 +65,14 @@ const char* CpuPathName(CpuPath path) {
 
 bool ProcessorRunsCpuPath(CpuPath path) {
     __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
+                      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                      __builtin_cpu_supports("f16c");
     switch (path) {
         case CpuPath::kAvx512:
-            return avx2 && __builtin_cpu_supports("avx512f");
+            return avx2 && __builtin_cpu_supports("avx512f") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+                   __builtin_cpu_supports("avx512bw");
         case CpuPath::kAvx2:
             return avx2;
         case CpuPath::kScalar:

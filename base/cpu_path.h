@@ -8,7 +8,8 @@
 #include <string>
 
 // The paths in widening order; each includes the ones before it. kAvx2 means
-// AVX2 with FMA, kAvx512 AVX-512F besides.
+// AVX2 with FMA, BMI, BMI2 and F16C (every AVX2 processor has them), kAvx512
+// AVX-512 F, VL, DQ and BW besides (every AVX-512 processor but the Xeon Phi).
 enum class CpuPath { kScalar = 0, kAvx2 = 1, kAvx512 = 2 };
 
 // "scalar", "avx2" or "avx512": the names CUBE2LATLON_CPU takes.
