@@ -37,7 +37,7 @@ target_compile_features(c2l_library INTERFACE cxx_std_20)
 # What the parts link, named for the archive's callers (the config finds each).
 target_link_libraries(c2l_library INTERFACE
   PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR Threads::Threads)
-if(C2L_VECTOR_SAMPLERS)
+if(C2L_TRIG_SLEEF)
   target_link_libraries(c2l_library INTERFACE PkgConfig::SLEEF)
 endif()
 if(C2L_WINDOWS)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "base/cpu_path.h"
 #include "base/exit_status.h"
 #include "base/process.h"
 #include "convert/batch_run.h"
@@ -24,10 +25,20 @@
 #include "engine/parallel_pass.h"
 #include "image/loader.h"
 #include "image/output_file.h"
+#include "image/png_filter_choice.h"
+#include "projection/cross_sampler_rows.h"
 
 namespace {
 
 void SayError(const std::string& line) { SayProgressAwareLine("cube2latlon-convert: " + line); }
+
+// The line --version adds: the path the cap allows and what each part that
+// picks code by instruction set takes within it.
+std::string CpuPathLine() {
+    return std::string("cpu path: ") + CpuPathName(CpuPathCap()) + " (row sampler " +
+           SamplerPathName(FastestSamplerPath()) + ", PNG filter choice " +
+           (PngFilterAvx2Runs() ? "avx2" : "scalar") + ")\n";
+}
 
 bool IsStandardStream(const std::string& name) { return name == kStandardStreamName; }
 
@@ -217,13 +228,18 @@ int main(int argc, char** argv) {
     // OUTPUT name files relative to where the converter was started.
     StartProgram("cube2latlon-convert");
     AddSignalCleanup(RemovePendingSaveTemporary);
+    const std::string cpu_refusal = CpuPathRefusal();
+    if (!cpu_refusal.empty()) {
+        SayError(cpu_refusal);
+        return kStatusUsage;
+    }
     const ConvertOptions options = ParseConvertOptions(argc - 1, argv + 1);
     switch (options.action) {
         case ConvertOptions::kHelp:
             std::fputs(HelpText().c_str(), stdout);
             return std::fflush(stdout) == 0 ? kStatusConverted : kStatusCannotWrite;
         case ConvertOptions::kVersion:
-            std::fputs(VersionText().c_str(), stdout);
+            std::fputs((VersionText() + CpuPathLine()).c_str(), stdout);
             return std::fflush(stdout) == 0 ? kStatusConverted : kStatusCannotWrite;
         case ConvertOptions::kUsageError:
             SayError(options.error);

@@ -2,8 +2,7 @@
 // (the AVX2 scores live in png_filter_choice_avx2.cpp, built with AVX2 on).
 #include "image/png_filter_choice.h"
 
-#include <cstdlib>
-
+#include "base/cpu_path.h"
 #include "image/png_filter_row_tail.h"
 
 unsigned PngFiltersAllowed(uint32_t width, uint32_t height) {
@@ -25,10 +24,7 @@ PngFilterScores ScorePngRowFiltersScalar(const uint8_t* row, const uint8_t* abov
 }
 
 bool PngFilterAvx2Runs() {
-    static const bool runs = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
+    static const bool runs = CpuPathAllows(CpuPath::kAvx2);
     return runs;
 }
 

@@ -31,7 +31,8 @@ PngFilterScores ScorePngRowFiltersScalar(const uint8_t* row, const uint8_t* abov
 PngFilterScores ScorePngRowFiltersAvx2(const uint8_t* row, const uint8_t* above, size_t row_bytes,
                                        unsigned bytes_per_pixel);
 
-// Whether this processor runs the AVX2 path.
+// Whether the AVX2 scores run: the processor has AVX2 (with FMA, as base/cpu_path.h
+// counts the avx2 path) and CUBE2LATLON_CPU allows it.
 bool PngFilterAvx2Runs();
 
 // The first allowed filter with the smallest score.

@@ -1,7 +1,16 @@
 // The row sampler on AVX2 + FMA: four pixels per step, sine and cosine from SLEEF's
-// 1-ulp AVX2 functions. Built with -mavx2 -mfma; called only when the processor has both.
+// 1-ulp AVX2 functions or Highway's 3-ulp ones (C2L_TRIG_HIGHWAY, the build's
+// choice). Built with -mavx2 -mfma (and BMI, BMI2 and F16C, which Highway's AVX2
+// code is compiled for); called only when the processor has them.
 #include <immintrin.h>
+
+#if C2L_TRIG_HIGHWAY
+#include <hwy/highway.h>
+// After highway.h, which picks the instruction set the math is compiled for.
+#include <hwy/contrib/math/math-inl.h>
+#else
 #include <sleef.h>
+#endif
 
 #include "projection/cross_sampler_lanes.h"
 
@@ -27,8 +36,21 @@ struct Avx2Lanes {
     }
     static D RoundToFloat(D a) { return _mm256_cvtps_pd(_mm256_cvtpd_ps(a)); }
     static D Trunc(D a) { return _mm256_round_pd(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+#if C2L_TRIG_HIGHWAY
+    static constexpr int kTrigUlps = 3;
+    static D Sin(D a) {
+        namespace hn = hwy::N_AVX2;
+        return hn::Sin(hn::Full256<double>(), hn::Vec256<double>{a}).raw;
+    }
+    static D Cos(D a) {
+        namespace hn = hwy::N_AVX2;
+        return hn::Cos(hn::Full256<double>(), hn::Vec256<double>{a}).raw;
+    }
+#else
+    static constexpr int kTrigUlps = 1;
     static D Sin(D a) { return Sleef_sind4_u10avx2(a); }
     static D Cos(D a) { return Sleef_cosd4_u10avx2(a); }
+#endif
 
     static M None() { return _mm256_setzero_pd(); }
     static M Gt(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }

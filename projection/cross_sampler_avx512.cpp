@@ -1,7 +1,16 @@
 // The row sampler on AVX-512F: eight pixels per step, sine and cosine from SLEEF's
-// 1-ulp AVX-512F functions. Built with -mavx512f; called only when the processor has it.
+// 1-ulp AVX-512F functions or Highway's 3-ulp ones (C2L_TRIG_HIGHWAY, the build's
+// choice; Highway's AVX-512 code is compiled for F, VL, DQ and BW). Built with
+// -mavx512f (and the others); called only when the processor has them.
 #include <immintrin.h>
+
+#if C2L_TRIG_HIGHWAY
+#include <hwy/highway.h>
+// After highway.h, which picks the instruction set the math is compiled for.
+#include <hwy/contrib/math/math-inl.h>
+#else
 #include <sleef.h>
+#endif
 
 #include "projection/cross_sampler_lanes.h"
 
@@ -43,8 +52,21 @@ struct Avx512Lanes {
     static D Trunc(D a) {
         return _mm512_maskz_roundscale_pd(kAllLanes, a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
     }
+#if C2L_TRIG_HIGHWAY
+    static constexpr int kTrigUlps = 3;
+    static D Sin(D a) {
+        namespace hn = hwy::N_AVX3;
+        return hn::Sin(hn::Full512<double>(), hn::Vec512<double>{a}).raw;
+    }
+    static D Cos(D a) {
+        namespace hn = hwy::N_AVX3;
+        return hn::Cos(hn::Full512<double>(), hn::Vec512<double>{a}).raw;
+    }
+#else
+    static constexpr int kTrigUlps = 1;
     static D Sin(D a) { return Sleef_sind8_u10avx512f(a); }
     static D Cos(D a) { return Sleef_cosd8_u10avx512f(a); }
+#endif
 
     static M None() { return 0; }
     static M Gt(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }

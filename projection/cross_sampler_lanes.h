@@ -6,8 +6,9 @@
 // copy built for one instruction set can end up linked into code built for another.
 //
 // Exactness. CrossSample holds its intermediates in long double (64-bit significand)
-// and calls the C library's sin and cos; the lanes use double (53 bits) and SLEEF's
-// 1-ulp sin and cos. They still agree bit for bit: what the two evaluations share are
+// and calls the C library's sin and cos; the lanes use double (53 bits) and the kit's
+// vector sin and cos, within L::kTrigUlps ulps of the true value (Highway's 3, SLEEF's
+// 1). They still agree bit for bit: what the two evaluations share are
 // single-precision values (lon, lat, vx, vy, vz, a_u, a_v) and truncated indices, and
 // each lane checks that its double value lies far enough from the point where that
 // rounding or truncation could go the other way. A lane that fails a check is marked
@@ -17,7 +18,7 @@
 //     The differences (x - 0, W - 1 - 0, -360 - 0) and the sum (+ 0) are exact; the
 //     quotient and the product round. The double value is within 3 ulps of the exact
 //     one and the long double value within 2^-62 of it (relative), so both round to the
-//     same float unless the double value is within kMidpointUlps ulps of a midpoint
+//     same float unless the double value is within MidpointUlps ulps of a midpoint
 //     between two floats (NearFloatMidpoint).
 //  2. Degrees to radians, float angle a times the double constant c: long double rounds
 //     the exact 77-bit product to 64 bits and that to 53 (double rounding); the lane
@@ -27,11 +28,13 @@
 //     (whose grid below is finer). NearDoubleMidpoint marks those lanes, with |e| >=
 //     (1 - 2^-10) x half an ulp for margin; past it the lane's sine and cosine
 //     arguments are the scalar's, bit for bit.
-//  3. Sine and cosine: SLEEF and the C library are each within 1 ulp of the true value.
-//     vx and vz are products rounded once (lane) or to 64 and then 53 bits (scalar), vy
-//     is the cosine itself; lane and scalar doubles differ by a few ulps at most, far
-//     inside kMidpointUlps, so the midpoint test of step 1 on the value about to be
-//     rounded to float settles each component.
+//  3. Sine and cosine: the kit's within u = L::kTrigUlps ulps of the true value, the C
+//     library's within 1. vx and vz are products rounded once (lane) or to 64 and then
+//     53 bits (scalar), vy is the cosine itself; lane and scalar doubles differ by at
+//     most 4u + 6 ulps (two factors, each u + 1 ulps of a factor apart, up to 2 ulps of
+//     the product each, and the roundings), 10 for SLEEF and 18 for Highway, far inside
+//     MidpointUlps (25 times that, to a power of two), so the midpoint test of step 1 on
+//     the value about to be rounded to float settles each component.
 //  4. Dominant axis and face: comparisons of floats, exact in any precision.
 //  5. a_u, a_v: a quotient of two floats rounded to float. Rounding the exact quotient
 //     to 53 or to 64 bits first and then to 24 gives the correctly rounded quotient
@@ -56,8 +59,17 @@
 namespace {
 
 // How close, in ulps of the double value, a value may come to a float rounding midpoint
-// before its lane is recomputed. Lane and scalar differ by under 10 ulps; the rest is margin.
-constexpr double kMidpointUlps = 256;
+// before its lane is recomputed: lane and scalar differ by at most 4u + 6 ulps for a kit
+// whose sine and cosine are within u ulps (step 3); the margin is 25 times that, rounded
+// up to a power of two: 256 for SLEEF's 1 ulp, 512 for Highway's 3.
+constexpr int64_t MidpointUlps(int trig_ulps) {
+    int64_t margin = 1;
+    while (margin < 25 * (4 * trig_ulps + 6)) {
+        margin *= 2;
+    }
+    return margin;
+}
+static_assert(MidpointUlps(1) == 256 && MidpointUlps(3) == 512);
 constexpr double kDegreesToRadians = 0.017453292519943295;
 
 // Values that are the same for every pixel of a row, formed as CrossSample forms them.
@@ -94,9 +106,9 @@ MapRangeSteps<L> MapRangeLanes(typename L::D value, float from_low, float from_h
 }
 
 // Lanes whose value might round to a different float when a few ulps away: within
-// kMidpointUlps of a midpoint between two floats. Rounding to float keeps the top 24 of
+// MidpointUlps of a midpoint between two floats. Rounding to float keeps the top 24 of
 // the 53 significand bits, so the low 29 bits say where the value lies between two
-// floats, in ulps of the value: 2^28 is the midpoint. Adding 2^28 + kMidpointUlps and
+// floats, in ulps of the value: 2^28 is the midpoint. Adding 2^28 + MidpointUlps and
 // keeping 29 bits maps [2^28 - K, 2^28 + K] to [0, 2K] and everything else above it.
 // This holds for every value above the smallest normal float (2^-126); the values here
 // are 0 (low bits 0, never marked) or of magnitude above 10^-33: the angles are at
@@ -104,7 +116,7 @@ MapRangeSteps<L> MapRangeLanes(typename L::D value, float from_low, float from_h
 // 6 x 10^-17 to a zero of its sine or cosine, so neither the cosine nor the products do.
 template <class L>
 typename L::M NearFloatMidpoint(typename L::D value) {
-    constexpr int64_t kUlps = static_cast<int64_t>(kMidpointUlps);
+    constexpr int64_t kUlps = MidpointUlps(L::kTrigUlps);
     return L::LowBitsAtMost(value, (int64_t{1} << 28) + kUlps, (int64_t{1} << 29) - 1, 2 * kUlps);
 }
 

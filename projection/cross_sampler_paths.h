@@ -17,9 +17,9 @@ struct RowOutputs {
     int64_t bytes_per_pixel = 0;
 };
 
-// Whether this build holds the path's row sampler at all: the vector ones need
-// SLEEF, which the Windows build goes without (cross_sampler_vector_paths.cpp or
-// cross_sampler_scalar_only.cpp, chosen by the build).
+// Whether this build holds the path's row sampler at all: a build configured
+// with C2L_VECTOR_SAMPLERS off has only the scalar one (cross_sampler_vector_paths.cpp
+// or cross_sampler_scalar_only.cpp, chosen by the build).
 bool SamplerPathBuilt(SamplerPath path);
 
 // Samples pixels x_begin .. x_begin + count - 1 of row y; returns how many were

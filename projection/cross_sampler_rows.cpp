@@ -1,10 +1,12 @@
-// Row sampling: picks the widest path the processor runs (once, on first use) and
+// Row sampling: picks the widest path the processor runs within the cap of
+// CUBE2LATLON_CPU (base/cpu_path.h; once, on first use) and
 // holds the scalar path, which is also what the vector paths hand uncertain pixels to.
 // Built for every x86-64 processor: nothing here uses AVX.
 #include "projection/cross_sampler_rows.h"
 
 #include <initializer_list>
 
+#include "base/cpu_path.h"
 #include "projection/cross_sampler.h"
 #include "projection/cross_sampler_paths.h"
 
@@ -77,12 +79,11 @@ bool SamplerPathRuns(SamplerPath path) {
     if (!SamplerPathBuilt(path)) {
         return false;
     }
-    __builtin_cpu_init();
     switch (path) {
         case SamplerPath::kAvx512:
-            return __builtin_cpu_supports("avx512f");
+            return CpuPathAllows(CpuPath::kAvx512);
         case SamplerPath::kAvx2:
-            return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+            return CpuPathAllows(CpuPath::kAvx2);
         case SamplerPath::kScalar:
             return true;
     }

@@ -10,11 +10,12 @@
 // evaluate 4 (AVX2) or 8 (AVX-512) pixels per step.
 enum class SamplerPath { kScalar, kAvx2, kAvx512 };
 
-// Whether this build has the path and this processor (and operating system) can run
-// it. kScalar always can; the Windows build has no other.
+// Whether this build has the path, this processor (and operating system) can run
+// it and CUBE2LATLON_CPU allows it (base/cpu_path.h). kScalar always runs; the
+// Windows build has no other.
 bool SamplerPathRuns(SamplerPath path);
 
-// The widest path this processor runs; the one CrossSampleRow uses.
+// The widest path that runs; the one CrossSampleRow uses.
 SamplerPath FastestSamplerPath();
 
 // "scalar", "avx2" or "avx512", for test and benchmark names.
@@ -30,8 +31,8 @@ const char* SamplerPathName(SamplerPath path);
 int CrossSampleRow(int y, int x_begin, int count, int s, int width, int32_t* sx, int32_t* sy,
                    int32_t* face = nullptr);
 
-// The same on a chosen path, for tests and benchmarks. A path this processor cannot run
-// is replaced by the scalar path.
+// The same on a chosen path, for tests and benchmarks. A path that does not run (see
+// SamplerPathRuns) is replaced by the scalar path.
 int CrossSampleRowOnPath(SamplerPath path, int y, int x_begin, int count, int s, int width,
                          int32_t* sx, int32_t* sy, int32_t* face = nullptr);
 

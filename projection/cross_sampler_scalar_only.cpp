@@ -1,6 +1,7 @@
-// The build without SLEEF (Windows): only the scalar row sampler. The vector
-// entry points exist for the dispatch table but are never chosen, since no
-// vector path counts as built; should one be called, it samples per pixel.
+// A build without the vector row samplers (C2L_VECTOR_SAMPLERS off): only the
+// scalar one. The vector entry points exist for the dispatch table but are never
+// chosen, since no vector path counts as built; should one be called, it samples
+// per pixel.
 #include "projection/cross_sampler_paths.h"
 
 namespace {

@@ -1,4 +1,5 @@
-// The build with SLEEF: every row sampler is there, and the processor decides.
+// The build with the vector row samplers: every one is there, and the processor
+// (within CUBE2LATLON_CPU) decides.
 #include "projection/cross_sampler_paths.h"
 
 bool SamplerPathBuilt(SamplerPath) { return true; }

@@ -3,7 +3,8 @@
 # under Wine. Installs the cross compilers, Wine and Xvfb; builds zlib, libpng,
 # libjpeg-turbo, Imath, OpenEXR and GoogleTest for Windows from Debian's own source packages, of
 # the versions the Linux build links (cached in build/windows/deps, rebuilt only
-# when missing); then builds the project into build/windows and its ZIP (the
+# when missing), and copies in Highway's headers (the row samplers' vector sine
+# and cosine); then builds the project into build/windows and its ZIP (the
 # two programs and a README), whose path it prints.
 #
 # Usage: tools/build-windows.sh [--test]
@@ -166,6 +167,18 @@ if [ -f "$deps/$complete" ]; then
     echo "Windows libraries: cached in build/windows/deps"
 else
     build_deps
+fi
+
+# Highway is used through its headers alone (hwy/contrib/math's sine and cosine,
+# compiled into the row samplers), so it is copied in, not built; a marker of
+# its own keeps the libraries' cache valid.
+highway_complete=.complete-highway-headers
+if [ ! -f "$deps/$highway_complete" ]; then
+    highway=$(fetch_source highway libhwy-dev)
+    echo "Copying Highway's headers for Windows ($(basename "$highway"))"
+    rm -rf "$deps/include/hwy"
+    (cd "$highway" && find hwy -name '*.h' -exec cp --parents {} "$deps/include/" \;)
+    touch "$deps/$highway_complete"
 fi
 
 # --- The Linux converter the byte comparison uses ------------------------------

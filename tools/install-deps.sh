@@ -2,7 +2,7 @@
 # of them is missing. install_deps build [test] [bench] [windows] [package]
 install_deps() {
     local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev libglfw3-dev
-                  libgl-dev libx11-dev libxrandr-dev libxss-dev libxtst-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
+                  libgl-dev libx11-dev libxrandr-dev libxss-dev libxtst-dev libhwy-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
     for step in "$@"; do
         case $step in
             test) wanted+=(googletest libgtest-dev libbenchmark-dev xdotool x11-utils clang

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/cpu_path.h"
 #include "image/loader.h"
 #include "projection/cross_sampler.h"
 #include "tests/support/child_process.h"
@@ -572,8 +573,64 @@ TEST_F(ConvertCli, HelpAndVersion) {
             EXPECT_NE(result.out.find(word), std::string::npos) << word << " in\n" << result.out;
         }
     }
-    EXPECT_EQ(Convert({"--version"}, folder_.Path()).out,
-              std::string("cube2latlon-convert ") + C2L_VERSION + "\n");
+    EXPECT_EQ(Convert({"--version"}, folder_.Path())
+                  .out.rfind(std::string("cube2latlon-convert ") + C2L_VERSION + "\ncpu path: ", 0),
+              0u);
+}
+
+// CUBE2LATLON_CPU: --version names the path each part takes within it, every path
+// the processor runs converts to the same bytes, and a value naming no path or a
+// path it cannot run is one line with the usage status, whatever else is asked.
+TEST_F(ConvertCli, CpuPathSwitch) {
+    WritePng(*MakeTestCross(64), folder_ / "cross.png");
+    const auto run = [&](const std::string& value, const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {C2L_CONVERT_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::map<std::string, std::string> env = kNoDisplay;
+        env["CUBE2LATLON_CPU"] = value;
+        ChildProcess child(argv, folder_.Path(), env);
+        return Finish(child);
+    };
+    struct Runnable {
+        CpuPath path;
+        const char* version_line;
+    };
+    const Runnable paths[] = {
+        {CpuPath::kScalar, "cpu path: scalar (row sampler scalar, PNG filter choice scalar)\n"},
+        {CpuPath::kAvx2, "cpu path: avx2 (row sampler avx2, PNG filter choice avx2)\n"},
+        {CpuPath::kAvx512, "cpu path: avx512 (row sampler avx512, PNG filter choice avx2)\n"},
+    };
+    std::vector<std::string> refused = {"avx1", "AVX512", "sse2"};
+    std::string first_file;
+    for (const Runnable& p : paths) {
+        const std::string name = CpuPathName(p.path);
+        if (!ProcessorRunsCpuPath(p.path)) {
+            refused.push_back(name);
+            continue;
+        }
+        EXPECT_EQ(run(name, {"--version"}).out,
+                  std::string("cube2latlon-convert ") + C2L_VERSION + "\n" + p.version_line);
+        const ChildResult result = run(name, {"cross.png", name + ".png", "--width", "512"});
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        const std::string bytes = ReadText(folder_ / (name + ".png"));
+        if (first_file.empty()) {
+            first_file = bytes;
+        }
+        EXPECT_EQ(bytes, first_file) << name;
+    }
+    for (const std::string& value : refused) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"cross.png", "refused.png"},
+              std::vector<std::string>{"--version"}}) {
+            const ChildResult result = run(value, args);
+            EXPECT_EQ(result.status, 64) << value;
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err.rfind("cube2latlon-convert: CUBE2LATLON_CPU=" + value, 0), 0u)
+                << result.err;
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
+    }
+    EXPECT_FALSE(PathExists(folder_ / "refused.png"));
 }
 
 // A termination signal in the middle of a save removes the half-written

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "base/cpu_path.h"
+#include "base/exit_status.h"
 #include "image/loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
@@ -31,10 +36,13 @@ class HeadlessRun : public ::testing::Test {
     }
 
     // Runs the copy from another directory, as a user starting it by path would.
-    ChildResult Run(const std::vector<std::string>& args = {}) {
+    ChildResult Run(const std::vector<std::string>& args = {},
+                    const std::map<std::string, std::string>& env = {}) {
         std::vector<std::string> argv = {program_};
         argv.insert(argv.end(), args.begin(), args.end());
-        ChildProcess child(argv, elsewhere_.Path(), kNoDisplay);
+        std::map<std::string, std::string> run_env = kNoDisplay;
+        run_env.insert(env.begin(), env.end());
+        ChildProcess child(argv, elsewhere_.Path(), run_env);
         std::optional<ChildResult> result = child.Wait(120000);
         EXPECT_TRUE(result.has_value()) << "program did not finish";
         return result.value_or(ChildResult{});
@@ -66,6 +74,39 @@ TEST_F(HeadlessRun, ConvertsPngCrossBesideTheProgram) {
         << result.out;
     EXPECT_FALSE(PathExists(elsewhere_ / "latlon.png"));
     ExpectPanoramaOf(folder_ / "cubemap1.png");
+}
+
+// CUBE2LATLON_CPU: each path the processor runs makes the same panorama; a value
+// naming no path, or a path it cannot run, is one line and the failure status,
+// before the display is tried or anything is read or written.
+TEST_F(HeadlessRun, CpuPathSwitch) {
+    WritePng(*MakeTestCross(64), folder_ / "cubemap1.png");
+    for (const CpuPath path : {CpuPath::kScalar, CpuPath::kAvx2, CpuPath::kAvx512}) {
+        if (!ProcessorRunsCpuPath(path)) {
+            std::printf("note: this processor cannot run the %s path\n", CpuPathName(path));
+            continue;
+        }
+        std::filesystem::remove(folder_ / "latlon.png");
+        const ChildResult result = Run({}, {{"CUBE2LATLON_CPU", CpuPathName(path)}});
+        EXPECT_EQ(result.status, 0) << CpuPathName(path) << ": " << result.err;
+        ExpectPanoramaOf(folder_ / "cubemap1.png");
+    }
+    WriteFile(folder_ / "latlon.png", "an earlier panorama");
+    std::vector<std::string> refused = {"avx1", "AVX2", "scalar "};
+    for (const CpuPath path : {CpuPath::kAvx2, CpuPath::kAvx512}) {
+        if (!ProcessorRunsCpuPath(path)) {
+            refused.push_back(CpuPathName(path));
+        }
+    }
+    for (const std::string& value : refused) {
+        const ChildResult result = Run({}, {{"CUBE2LATLON_CPU", value}});
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, kStatusUncaughtError) << value;
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("cube2latlon: CUBE2LATLON_CPU=" + value, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
+    }
 }
 
 TEST_F(HeadlessRun, FolderNamedWithABackslashIsTheProgramsFolder) {

@@ -2,7 +2,8 @@
 // writes must be byte for byte the file libpng's one-call adaptive write makes of
 // the same pixels, over random, flat, smooth and photographic images, every
 // format, odd sizes and single rows or columns; and the AVX2 and scalar scores
-// must agree on every row, so either path makes the same file.
+// must agree on every row, so either path makes the same file (the files are
+// made once per path through CUBE2LATLON_CPU).
 #include "image/png_filter_choice.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "image/stream.h"
+#include "tests/support/cpu_path_skip.h"
 
 namespace {
 
@@ -118,7 +120,9 @@ std::string OurWrite(const TPixmap& pixmap, int level) {
     return stream.bytes;
 }
 
-TEST(PngFilterChoice, FilesAreLibpngsAdaptiveFilesByteForByte) {
+// The files, once per path through CUBE2LATLON_CPU.
+TEST(EachCpuPathPngFilterChoice, FilesAreLibpngsAdaptiveFilesByteForByte) {
+    C2L_SKIP_UNLESS_CPU_PATH_RUNS();
     struct Size {
         int width, height;
     };
@@ -144,7 +148,8 @@ TEST(PngFilterChoice, FilesAreLibpngsAdaptiveFilesByteForByte) {
     }
 }
 
-TEST(PngFilterChoice, PhotographicCrossIsLibpngsFileByteForByte) {
+TEST(EachCpuPathPngFilterChoice, PhotographicCrossIsLibpngsFileByteForByte) {
+    C2L_SKIP_UNLESS_CPU_PATH_RUNS();
     InstallPixmapLoaders();
     PixmapRef cross = LoadPixmapFromUrl(C2L_TEST_SAMPLE_CROSS);
     ASSERT_TRUE(cross) << C2L_TEST_SAMPLE_CROSS;

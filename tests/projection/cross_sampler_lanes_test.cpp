@@ -29,10 +29,10 @@ void PrintTo(const Kit& kit, std::ostream* out) { *out << kit.name; }
 const Kit kKits[] = {
     {"Lanes8", SampleRowLanes<PortableLanes<8>>},
     {"Lanes4", SampleRowLanes<PortableLanes<4>>},
-    // Sine and cosine 2 ulps above and below SLEEF's: as far as a 1-ulp SLEEF result can
-    // lie from a 1-ulp C library result.
-    {"Lanes8SineCosineHigh", SampleRowLanes<PortableLanes<8, 2>>},
-    {"Lanes4SineCosineLow", SampleRowLanes<PortableLanes<4, -2>>},
+    // Sine and cosine 4 ulps above and below the C library's: as far as a 3-ulp result
+    // can lie from a 1-ulp one.
+    {"Lanes8SineCosineHigh", SampleRowLanes<PortableLanes<8, 4>>},
+    {"Lanes4SineCosineLow", SampleRowLanes<PortableLanes<4, -4>>},
 };
 
 struct LaneRun {

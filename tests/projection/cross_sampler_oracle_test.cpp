@@ -1,7 +1,8 @@
 // The sampler against an independent oracle: a table of delicate panorama pixels (near
 // truncation and face boundaries, the 45-degree longitudes, the poles, the last row)
 // whose source pixels tools/sampler_oracle computed in MPFR, each rounding step
-// emulated exactly. Every path this processor runs must give the table's pixel.
+// emulated exactly. Every path this processor runs must give the table's pixel (each
+// through CUBE2LATLON_CPU in a run of its own).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 
 #include "projection/cross_sampler.h"
 #include "projection/cross_sampler_rows.h"
+#include "tests/support/cpu_path_skip.h"
 
 namespace {
 
@@ -90,28 +92,24 @@ TEST(SamplerOracle, ScalarSamplerGivesTheOraclesPixel) {
     std::printf("%d entries depend on the last bit of sin or cos and were not compared\n", unsure);
 }
 
-// Each row path on each table pixel, one pixel per call (a vector with one lane used).
-TEST(SamplerOracle, RowSamplersGiveTheOraclesPixel) {
-    const std::vector<OracleRow> rows = ReadTable();
-    for (SamplerPath path : {SamplerPath::kScalar, SamplerPath::kAvx2, SamplerPath::kAvx512}) {
-        if (!SamplerPathRuns(path)) {
-            std::printf("note: this processor cannot run the %s path\n", SamplerPathName(path));
-            continue;
-        }
-        int wrong = 0;
-        for (const OracleRow& r : rows) {
-            if (!r.firm) continue;
-            int32_t sx = -1, sy = -1, face = -1;
-            CrossSampleRowOnPath(path, r.y, r.x, 1, r.s, r.width, &sx, &sy, &face);
-            if (face != r.expected.face || sx != r.expected.sx || sy != r.expected.sy) {
-                if (++wrong <= 20) {
-                    ADD_FAILURE() << SamplerPathName(path) << " " << Describe(r) << ", row face "
-                                  << face << " (" << sx << ", " << sy << ")";
-                }
+// The row sampler on each table pixel, one pixel per call (a vector with one lane used),
+// once per path through CUBE2LATLON_CPU.
+TEST(EachCpuPathOracle, RowSamplerGivesTheOraclesPixel) {
+    C2L_SKIP_UNLESS_CPU_PATH_RUNS();
+    const char* path = SamplerPathName(FastestSamplerPath());
+    int wrong = 0;
+    for (const OracleRow& r : ReadTable()) {
+        if (!r.firm) continue;
+        int32_t sx = -1, sy = -1, face = -1;
+        CrossSampleRow(r.y, r.x, 1, r.s, r.width, &sx, &sy, &face);
+        if (face != r.expected.face || sx != r.expected.sx || sy != r.expected.sy) {
+            if (++wrong <= 20) {
+                ADD_FAILURE() << path << " " << Describe(r) << ", row face " << face << " (" << sx
+                              << ", " << sy << ")";
             }
         }
-        EXPECT_EQ(wrong, 0) << SamplerPathName(path);
     }
+    EXPECT_EQ(wrong, 0) << path;
 }
 
 }  // namespace

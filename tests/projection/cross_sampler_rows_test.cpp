@@ -1,17 +1,22 @@
 // The row samplers against the scalar CrossSample: every pixel of the panorama for a
-// range of face sizes on every path this processor runs (the others skipped), runs that start and
-// end inside a vector, and the byte-offset form.
+// range of face sizes on each path through CUBE2LATLON_CPU (those this processor cannot
+// run skipped), other widths, runs that start and end inside a vector, and the
+// byte-offset form on every path that runs.
 #include "projection/cross_sampler_rows.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
-#include <tuple>
 #include <vector>
 
+#include "base/cpu_path.h"
 #include "projection/cross_sampler.h"
+#include "projection/cross_sampler_paths.h"
+#include "tests/support/cpu_path_skip.h"
 
 // Paths by name in test output.
 void PrintTo(SamplerPath path, std::ostream* out) { *out << SamplerPathName(path); }
@@ -38,25 +43,36 @@ TEST(SamplerPaths, ScalarAlwaysRunsAndTheFastestPathRuns) {
     EXPECT_TRUE(SamplerPathRuns(FastestSamplerPath()));
 }
 
+// The switch: CUBE2LATLON_CPU names the path CrossSampleRow takes (on a build with
+// the vector samplers; the others have only the scalar one).
+TEST(EachCpuPathSwitch, CrossSampleRowTakesTheNamedPath) {
+    C2L_SKIP_UNLESS_CPU_PATH_RUNS();
+    const char* named = std::getenv("CUBE2LATLON_CPU");
+    if (named == nullptr || *named == '\0') {
+        GTEST_SKIP() << "CUBE2LATLON_CPU is not set";
+    }
+    EXPECT_STREQ(CpuPathName(CpuPathCap()), named);
+    EXPECT_STREQ(SamplerPathName(FastestSamplerPath()),
+                 SamplerPathBuilt(SamplerPath::kAvx2) ? named : "scalar");
+}
+
 // Face sizes: degenerate (0: every index 0; 1: a single pixel per face), tiny, odd and
 // even index ranges (an even range s - 1 puts the face centre on an integer), the usual
-// 512 and a cross larger than the panorama. A path this processor cannot run shows as a
-// skipped test (its lane code still runs with the portable kit, see the lanes test).
-class WholePanorama : public testing::TestWithParam<std::tuple<SamplerPath, int>> {};
+// 512 and a cross larger than the panorama. Run once per path through CUBE2LATLON_CPU,
+// on the entry point the pass uses; a path this processor cannot run shows as a skipped
+// test (its lane code still runs with the portable kit, see the lanes test).
+class EachCpuPathWholePanorama : public testing::TestWithParam<int> {};
 
-TEST_P(WholePanorama, EveryPixelMatchesTheScalarSampler) {
-    const SamplerPath path = std::get<0>(GetParam());
-    const int s = std::get<1>(GetParam());
-    if (!SamplerPathRuns(path)) {
-        GTEST_SKIP() << "this processor cannot run the " << SamplerPathName(path) << " path";
-    }
+TEST_P(EachCpuPathWholePanorama, EveryPixelMatchesTheScalarSampler) {
+    C2L_SKIP_UNLESS_CPU_PATH_RUNS();
+    const SamplerPath path = FastestSamplerPath();
+    const int s = GetParam();
     std::vector<int32_t> face(kWidth);
     std::vector<int32_t> sx(kWidth);
     std::vector<int32_t> sy(kWidth);
     long long recomputed = 0;
     for (int y = 0; y < kHeight; ++y) {
-        recomputed +=
-            CrossSampleRowOnPath(path, y, 0, kWidth, s, kWidth, sx.data(), sy.data(), face.data());
+        recomputed += CrossSampleRow(y, 0, kWidth, s, kWidth, sx.data(), sy.data(), face.data());
         for (int x = 0; x < kWidth; ++x) {
             const CrossSampleResult expected = CrossSample(x, y, s);
             if (face[x] != expected.face || sx[x] != expected.sx || sy[x] != expected.sy) {
@@ -72,14 +88,10 @@ TEST_P(WholePanorama, EveryPixelMatchesTheScalarSampler) {
 }
 
 // About 0.3 s a face size in Release and 0.5 s under the sanitizers, so every build runs all.
-INSTANTIATE_TEST_SUITE_P(FaceSizes, WholePanorama,
-                         testing::Combine(testing::Values(SamplerPath::kScalar, SamplerPath::kAvx2,
-                                                          SamplerPath::kAvx512),
-                                          testing::Values(0, 1, 2, 3, 100, 511, 512, 513, 1000,
-                                                          2048)),
-                         [](const testing::TestParamInfo<std::tuple<SamplerPath, int>>& info) {
-                             return std::string(SamplerPathName(std::get<0>(info.param))) + "_s" +
-                                    std::to_string(std::get<1>(info.param));
+INSTANTIATE_TEST_SUITE_P(FaceSizes, EachCpuPathWholePanorama,
+                         testing::Values(0, 1, 2, 3, 100, 511, 512, 513, 1000, 2048),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string("s").append(std::to_string(info.param));
                          });
 
 // Other panorama widths: the degenerate 2 (a single row, whose polar angle is 0 / 0), odd

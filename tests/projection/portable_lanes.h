@@ -1,13 +1,10 @@
 // A lane kit of plain arrays for the sampler's lane template: the same operations the
 // AVX2 and AVX-512 kits give, written with ordinary scalar arithmetic, so the shared
 // lane code (margins, hand-back to the scalar sampler, partial vectors, the face table)
-// runs on any processor. Sine and cosine are SLEEF's scalar 1-ulp functions, the same
-// accuracy the vector paths' SLEEF functions have and the margins are built for;
-// kNudgeUlps moves each result by that many ulps, to show the margins also absorb a
-// sine or cosine a few ulps away from the C library's.
+// runs on any processor. Sine and cosine are the C library's, moved by kNudgeUlps ulps
+// to stand for a vector kit's that far from them (Highway's 3-ulp functions are up to
+// 4 ulps away); the margins are those of a 3-ulp kit, as the vector paths use.
 #pragma once
-
-#include <sleef.h>
 
 #include <bit>
 #include <cmath>
@@ -17,6 +14,7 @@
 template <int N, int kNudgeUlps = 0>
 struct PortableLanes {
     static constexpr int kLanes = N;
+    static constexpr int kTrigUlps = 3;  // Highway's
     struct D {
         double v[N];
     };
@@ -86,10 +84,10 @@ struct PortableLanes {
         return Map([&](int i) { return std::trunc(a.v[i]); });
     }
     static D Sin(D a) {
-        return Map([&](int i) { return Nudged(Sleef_sin_u10(a.v[i])); });
+        return Map([&](int i) { return Nudged(std::sin(a.v[i])); });
     }
     static D Cos(D a) {
-        return Map([&](int i) { return Nudged(Sleef_cos_u10(a.v[i])); });
+        return Map([&](int i) { return Nudged(std::cos(a.v[i])); });
     }
 
     static M None() {
