@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/codec_registry.h"
 #include "projection/cube_layouts.h"
 #include "sampling/sampling_options.h"
 
@@ -71,41 +72,74 @@ bool ParseAlpha(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+// The formats: a name or extension of the codec registry ("jpeg", "jpg"), and
+// OUTPUT's extension.
 std::optional<ConvertOptions::Format> FormatNamed(const std::string& name) {
-    if (name == "png") {
-        return ConvertOptions::kPng;
+    const TImageCodec* codec = FindCodecByName(name);
+    if (codec == nullptr) {
+        codec = FindCodecByExtension(name);
     }
-    if (name == "hdr") {
-        return ConvertOptions::kHdr;
+    OutputKind kind;
+    if (codec == nullptr || codec->encode == nullptr || !KindOfCodecName(codec->name, kind)) {
+        return std::nullopt;
     }
-    if (name == "exr") {
-        return ConvertOptions::kExr;
-    }
-    return std::nullopt;
+    return static_cast<ConvertOptions::Format>(kind);
 }
 
 bool ParseFormat(const std::string& text, ConvertOptions& options) {
     const std::optional<ConvertOptions::Format> format = FormatNamed(text);
     if (!format) {
-        options.error = "--format needs png, hdr or exr, not \"" + text + "\"";
+        options.error = "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" +
+                        text + "\"";
         return false;
     }
     options.format = *format;
     return true;
 }
 
-// The format OUTPUT's extension names (.png, .hdr, .exr in any case); PNG for
-// any other name, as before there were other formats.
-ConvertOptions::Format FormatOfName(const std::string& name) {
+// The format OUTPUT's extension names, in any case; PNG for a name without
+// one (a device, a FIFO). An extension no writer claims is kept in
+// options.unknown_extension, for the refusal before INPUT is opened.
+void TakeFormatOfName(const std::string& name, ConvertOptions& options) {
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
-        return ConvertOptions::kPng;
+    options.format = ConvertOptions::kPng;
+    if (dot == std::string::npos || dot + 1 == name.size() ||
+        name.find_first_of("/\\", dot) != std::string::npos) {
+        return;
     }
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string extension = name.substr(dot + 1);
+    const TImageCodec* codec = FindCodecByExtension(extension);
+    const std::optional<ConvertOptions::Format> format =
+        codec != nullptr ? FormatNamed(std::string(codec->name)) : std::nullopt;
+    if (format) {
+        options.format = *format;
+    } else {
+        options.unknown_extension = extension;
     }
-    return FormatNamed(extension).value_or(ConvertOptions::kPng);
+}
+
+bool ParseQuality(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> quality = DecimalNumber(text);
+    if (!quality || *quality < 1 || *quality > 100) {
+        options.error = "--quality needs a number from 1 to 100, not \"" + text + "\"";
+        return false;
+    }
+    options.quality = *quality;
+    return true;
+}
+
+bool ParseMetadata(const std::string& text, ConvertOptions& options) {
+    if (text == "auto") {
+        options.metadata = PanoramaMetadata::kAuto;
+    } else if (text == "gpano") {
+        options.metadata = PanoramaMetadata::kGPano;
+    } else if (text == "none") {
+        options.metadata = PanoramaMetadata::kNone;
+    } else {
+        options.error = "--metadata needs auto, gpano or none, not \"" + text + "\"";
+        return false;
+    }
+    return true;
 }
 
 // --depth, --alpha or --format.
@@ -115,6 +149,12 @@ bool ParseDeepValue(const std::string& name, const std::string& value, ConvertOp
     }
     if (name == "--alpha") {
         return ParseAlpha(value, options);
+    }
+    if (name == "--quality") {
+        return ParseQuality(value, options);
+    }
+    if (name == "--metadata") {
+        return ParseMetadata(value, options);
     }
     return ParseFormat(value, options);
 }
@@ -448,11 +488,16 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
 // What the deep options cannot do with the rest, or "": a depth or alpha the
 // output format has no room for.
 std::string DeepMistake(const ConvertOptions& options) {
-    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
-        return "--depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats";
+    const bool png_or_tiff =
+        options.format == ConvertOptions::kPng || options.format == ConvertOptions::kTiff;
+    if (options.depth == 16 && !png_or_tiff) {
+        return "--depth 16 is for PNG or TIFF output; JPEG and WebP hold 8 bits, Radiance HDR "
+               "and OpenEXR floats";
     }
-    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
-        return "--alpha keep needs PNG or OpenEXR output; Radiance HDR has no alpha";
+    if (options.keep_alpha &&
+        (options.format == ConvertOptions::kHdr || options.format == ConvertOptions::kJpeg)) {
+        return "--alpha keep needs PNG, WebP, TIFF or OpenEXR output; Radiance HDR and JPEG "
+               "have no alpha";
     }
     return "";
 }
@@ -503,7 +548,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                            name == "--alpha" || name == "--format" || name == "--filter" ||
                            name == "--supersample" || name == "--yaw" || name == "--pitch" ||
                            name == "--roll" || name == "--from" || name == "--height" ||
-                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov";
+                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov" ||
+                           name == "--quality" || name == "--metadata";
         if (!known) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
@@ -584,7 +630,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     options.input = names[0];
     options.output = names[1];
     if (!format_given) {
-        options.format = FormatOfName(options.output);
+        TakeFormatOfName(options.output, options);
     }
     const std::string deep_mistake = DeepMistake(options);
     if (!deep_mistake.empty()) {

@@ -198,7 +198,7 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         const PixmapRef pixels = DeepPixmapOf(image);
         const OutputFormat output{KindOf(format), depth,
                                   image.HasAlpha() && format != FileFormat::kHdr,
-                                  options.compression};
+                                  options.compression, 90, PanoramaMetadata::kAuto};
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
         return SaveDeep(*pixels, output, target, failure) ? Status{} : CannotWrite(path, failure);
     });

@@ -26,6 +26,7 @@
 #include "engine/deep_pass.h"
 #include "engine/early_pass.h"
 #include "engine/face_pass.h"
+#include "image/gpano_xmp.h"
 #include "engine/filtered_pass.h"
 #include "engine/job_input.h"
 #include "engine/layout_source.h"
@@ -152,6 +153,7 @@ struct Work {
     PixmapRef panorama;      // the result, for a cube-map source
     CubeFaces cube;          // the result, for a panorama source
     ViewFrame frame;         // of a view result (held in panorama)
+    std::string xmp;         // the result's GPano XMP packet; empty: none
     std::atomic<int> rows_done{0};
     std::unique_ptr<EarlyPass> early;
 };
@@ -280,6 +282,24 @@ Status Load(Work& work, JobInput& input) {
 
 Status Save(Work& work);
 
+// The GPano packet a panorama result carries in its format (none for a cube
+// map or a view): the whole panorama, and the turn where one was asked.
+std::string PanoramaXmp(const ConversionJob& job) {
+    if (job.to_layout || job.to_view || !job.format.CarriesPanoramaMetadata()) {
+        return "";
+    }
+    TGPano gpano = WholePanorama(job.width, job.width / 2);
+    const ViewTurn& turn = job.sampling.turn;
+    if (turn.yaw != 0 || turn.pitch != 0 || turn.roll != 0) {
+        // The panorama's centre looks yaw to the right of the source's and
+        // pitch above it; headings run from 0 to 360.
+        gpano.heading = turn.yaw < 0 ? turn.yaw + 360 : turn.yaw;
+        gpano.pitch = turn.pitch;
+        gpano.roll = turn.roll;
+    }
+    return GPanoXmpPacket(gpano);
+}
+
 // The 8-bit exact pass and its save: on one job (or with a result sink) the
 // save follows the pass; on more the save runs beside it, each row encoded
 // once made.
@@ -291,9 +311,9 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds) {
     auto save = [&](PngRowFeed* feed) {
         if (work.watch != nullptr) {
             CancellableFeed rows(*feed, *work.watch);
-            return SavePng(panorama, job.output, job.format.compression, failure, &rows);
+            return SaveEightBit(panorama, job.format, job.output, failure, &rows, work.xmp);
         }
-        return SavePng(panorama, job.output, job.format.compression, failure, feed);
+        return SaveEightBit(panorama, job.format, job.output, failure, feed, work.xmp);
     };
     bool saved = false;
     if (work.early != nullptr && work.early->Adopt(faces.images.front())) {
@@ -377,10 +397,11 @@ Status Save(Work& work) {
         SaveFailure failure;
         bool saved = false;
         if (deep) {
-            ConvertPanoramaEncoding(image, work.linear, job.format.IsLinear());
-            saved = SaveDeep(image, job.format, target, failure);
+            const OutputFormat format = job.format.ForSource(work.linear);
+            ConvertPanoramaEncoding(image, work.linear, format.IsLinear());
+            saved = SaveDeep(image, format, target, failure, work.xmp);
         } else {
-            saved = SavePng(image, target, job.format.compression, failure);
+            saved = SaveEightBit(image, job.format, target, failure, nullptr, work.xmp);
         }
         return saved ? Status{} : CannotSave(target.name, failure);
     };
@@ -418,6 +439,7 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     if (!loaded.Ok()) {
         return loaded;
     }
+    work.xmp = PanoramaXmp(job);
     if (CancelledAt(work, 0)) {
         return CancelledStatus(job);
     }

@@ -73,6 +73,7 @@ struct RowSource {
     size_t row_bytes;
     int level;
     PngRowFeed* feed;  // null: every row is ready
+    const char* xmp;   // the XMP text, NUL-terminated; null: none
     uint8_t* made[2];  // not in place: two rows of row_bytes, for row y in made[y % 2]
 };
 
@@ -163,6 +164,16 @@ bool WritePngFile(PngSave* save, const RowSource* source) {
     png_set_compression_level(png, source->level);
     png_set_IHDR(png, info, source->width, source->height, source->bits, source->colour_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (source->xmp != nullptr) {
+        // libpng copies the text; the chunk goes before the image data.
+        png_text text{};
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>("XML:com.adobe.xmp");
+        text.text = const_cast<char*>(source->xmp);
+        text.lang = const_cast<char*>("");
+        text.lang_key = const_cast<char*>("");
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     if (source->swap_red_blue) {
         // Swapping red and blue within each pixel changes no filter's score.
@@ -233,6 +244,8 @@ bool EncodePng(const TPixmap& pixmap, const PngEncoding& encoding, TStream& stre
         return false;
     }
     RowSource source = PlanRows(pixmap, encoding);
+    const std::string xmp(encoding.xmp);
+    source.xmp = xmp.empty() ? nullptr : xmp.c_str();
     std::vector<uint8_t> made;
     if (!source.in_place) {
         made.resize(2 * source.row_bytes);
@@ -277,14 +290,14 @@ bool EncodePngToFile(const TPixmap& pixmap, const PngEncoding& encoding, const s
 int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression,
                     SaveFailure* failure, PngRowFeed* feed) {
     SaveFailure ignored;
-    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed};
+    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed, {}};
     return EncodePngToFile(pixmap, encoding, url, failure != nullptr ? *failure : ignored) ? 1 : 0;
 }
 
 int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compression,
                             SaveFailure* failure, PngRowFeed* feed) {
     SaveFailure ignored;
-    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed};
+    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed, {}};
     return EncodePng(pixmap, encoding, stream, failure != nullptr ? *failure : ignored) ? 1 : 0;
 }
 
@@ -294,6 +307,6 @@ bool EncodePngImage(const TPixmap& pixels, const TEncodeRequest& request, TStrea
     if (pixels.format == PIXEL_RGBA_FLOAT) {
         channels = request.alpha ? PngChannels::kRgba : PngChannels::kRgb;
     }
-    return EncodePng(pixels, {request.bits, channels, request.compression, request.feed}, stream,
-                     failure);
+    return EncodePng(pixels, {request.bits, channels, request.compression, request.feed, request.xmp},
+                     stream, failure);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "image/pixmap.h"
 #include "image/save_failure.h"
@@ -40,6 +41,7 @@ struct PngEncoding {
     PngChannels channels = PngChannels::kAsPixmap;
     int compression = 0;         // the deflate level, clamped to 0..9
     PngRowFeed* feed = nullptr;  // when given, says when each row is ready
+    std::string_view xmp;        // when not empty, an iTXt chunk of XMP before the data
 };
 
 // Encodes pixmap onto stream, from its current position. Samples: an 8-bit
