@@ -211,7 +211,10 @@ Status LoadForView(Work& work, JobInput& input) {
     }
     Warn(work, warnings);
     if (job.from_panorama) {
-        const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
+        // A panorama its metadata names as such has the aspect it was given.
+        const std::string shape = input.NamedEquirectangular()
+                                      ? ""
+                                      : PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
         }
@@ -245,7 +248,10 @@ Status Load(Work& work, JobInput& input) {
         if (!refusal.empty()) {
             return StatusOfLine(Status::kBadInput, job.input_name, refusal);
         }
-        const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
+        // A panorama its metadata names as such has the aspect it was given.
+        const std::string shape = input.NamedEquirectangular()
+                                      ? ""
+                                      : PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
         }

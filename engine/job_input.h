@@ -33,9 +33,15 @@ class JobInput {
     Status LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& faces, bool& linear,
                        std::vector<std::string>& warnings);
 
-    // A panorama: one image, 8-bit or deep as for LoadCubeMap.
+    // A panorama: one image, 8-bit or deep as for LoadCubeMap. A file whose
+    // GPano XMP names it equirectangular and cropped is placed in its full
+    // panorama (engine/cropped_panorama.h).
     Status LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
                         std::vector<std::string>& warnings);
+
+    // After LoadPanorama: the file's GPano XMP named it an equirectangular
+    // panorama, so its aspect is as meant.
+    bool NamedEquirectangular() const { return named_equirectangular_; }
 
   private:
     // The stream for the file named name: the first file's, opened already, or
@@ -53,4 +59,5 @@ class JobInput {
     bool first_opened_ = false;
     std::unique_ptr<TStream> first_stream_;
     LoadFailure first_failure_;
+    bool named_equirectangular_ = false;
 };
