@@ -33,6 +33,6 @@ bool DecodeDeepPng(const uint8_t* data, size_t size, TDeepImage& image, LoadFail
 inline bool EncodeDeepPng(const TPixmap& pixels, int bits, bool alpha, int compression,
                           TStream& stream, SaveFailure& failure) {
     const PngEncoding encoding{bits, alpha ? PngChannels::kRgba : PngChannels::kRgb, compression,
-                               nullptr, {}};
+                               nullptr};
     return EncodePng(pixels, encoding, stream, failure);
 }

@@ -237,15 +237,15 @@ RowSource PlanRows(const TPixmap& pixmap, const PngEncoding& encoding) {
 }  // namespace
 
 bool EncodePng(const TPixmap& pixmap, const PngEncoding& encoding, TStream& stream,
-               SaveFailure& failure) {
+               SaveFailure& failure, std::string_view xmp) {
     failure = {};
     if (encoding.bits != 8 && encoding.bits != 16) {
         failure = {SaveFailure::kRefused, 0};
         return false;
     }
     RowSource source = PlanRows(pixmap, encoding);
-    const std::string xmp(encoding.xmp);
-    source.xmp = xmp.empty() ? nullptr : xmp.c_str();
+    const std::string xmp_text(xmp);
+    source.xmp = xmp_text.empty() ? nullptr : xmp_text.c_str();
     std::vector<uint8_t> made;
     if (!source.in_place) {
         made.resize(2 * source.row_bytes);
@@ -290,14 +290,14 @@ bool EncodePngToFile(const TPixmap& pixmap, const PngEncoding& encoding, const s
 int SavePixmapAsPng(const TPixmap& pixmap, const std::string& url, int compression,
                     SaveFailure* failure, PngRowFeed* feed) {
     SaveFailure ignored;
-    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed, {}};
+    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed};
     return EncodePngToFile(pixmap, encoding, url, failure != nullptr ? *failure : ignored) ? 1 : 0;
 }
 
 int SavePixmapAsPngToStream(const TPixmap& pixmap, TStream& stream, int compression,
                             SaveFailure* failure, PngRowFeed* feed) {
     SaveFailure ignored;
-    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed, {}};
+    const PngEncoding encoding{8, PngChannels::kAsPixmap, compression, feed};
     return EncodePng(pixmap, encoding, stream, failure != nullptr ? *failure : ignored) ? 1 : 0;
 }
 
@@ -307,6 +307,6 @@ bool EncodePngImage(const TPixmap& pixels, const TEncodeRequest& request, TStrea
     if (pixels.format == PIXEL_RGBA_FLOAT) {
         channels = request.alpha ? PngChannels::kRgba : PngChannels::kRgb;
     }
-    return EncodePng(pixels, {request.bits, channels, request.compression, request.feed, request.xmp},
-                     stream, failure);
+    return EncodePng(pixels, {request.bits, channels, request.compression, request.feed}, stream,
+                     failure, request.xmp);
 }

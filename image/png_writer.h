@@ -41,7 +41,6 @@ struct PngEncoding {
     PngChannels channels = PngChannels::kAsPixmap;
     int compression = 0;         // the deflate level, clamped to 0..9
     PngRowFeed* feed = nullptr;  // when given, says when each row is ready
-    std::string_view xmp;        // when not empty, an iTXt chunk of XMP before the data
 };
 
 // Encodes pixmap onto stream, from its current position. Samples: an 8-bit
@@ -51,8 +50,10 @@ struct PngEncoding {
 // are those of libpng's adaptive write. False when libpng refused the image
 // (kRefused: a width or height of 0, bits not 8 or 16, say) or the stream did
 // not take every byte (kWriteFailed); the caller flushes and closes the stream.
+// xmp, when not empty, goes in an iTXt chunk (keyword XML:com.adobe.xmp)
+// before the image data.
 bool EncodePng(const TPixmap& pixmap, const PngEncoding& encoding, TStream& stream,
-               SaveFailure& failure);
+               SaveFailure& failure, std::string_view xmp = {});
 
 // The same into the file named url through TOutputFile. False with failure
 // set: the target cannot be opened or replaced (kCannotOpen), libpng refused

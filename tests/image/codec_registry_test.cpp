@@ -34,7 +34,8 @@ struct SeedFolder {
     const char* codec;
 };
 constexpr SeedFolder kSeedFolders[] = {
-    {"png", "png"}, {"jpeg", "jpeg"}, {"hdr", "hdr"}, {"exr", "exr"}};
+    {"png", "png"}, {"jpeg", "jpeg"}, {"hdr", "hdr"},
+    {"exr", "exr"}, {"webp", "webp"}, {"tiff", "tiff"}};
 
 TEST(CodecRegistry, EachSeedFileIsClaimedByItsOwnCodecAlone) {
     for (const SeedFolder& seeds : kSeedFolders) {
@@ -80,9 +81,12 @@ TEST(CodecRegistry, ExtensionsAndFileNamesFindTheirCodec) {
         {"PANO.PNG", "png", true},
         {"a.b/pano.Exr", "exr", true},
         {"out/x.hdr", "hdr", true},
-        {"photo.jpg", "jpeg", false},
-        {"photo.JPEG", "jpeg", false},
-        {"pano.tif", "none", false},
+        {"photo.jpg", "jpeg", true},
+        {"photo.JPEG", "jpeg", true},
+        {"pano.tif", "tiff", true},
+        {"pano.TIFF", "tiff", true},
+        {"pano.webp", "webp", true},
+        {"pano.txt", "none", false},
         {"pano", "none", false},
         {"pano.", "none", false},
         {"dir.png/pano", "none", false},
@@ -101,7 +105,7 @@ TEST(CodecRegistry, ExtensionsAndFileNamesFindTheirCodec) {
     EXPECT_EQ(NameOf(FindCodecByExtension("Jpeg")), "jpeg");
     EXPECT_EQ(FindCodecByExtension(""), nullptr);
     EXPECT_EQ(FindCodecByExtension("."), nullptr);
-    EXPECT_EQ(FindCodecByExtension("webp"), nullptr);
+    EXPECT_EQ(FindCodecByExtension("gif"), nullptr);
 }
 
 TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
@@ -128,12 +132,14 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
 }
 
 TEST(CodecRegistry, ListsNameTheFormatsInTableOrder) {
-    EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr");
-    EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr");
-    EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, hdr, exr");
-    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kRead), "PNG, JPEG, Radiance HDR or OpenEXR");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR or OpenEXR");
+    EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr, webp, tiff");
+    EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr, webp, tiff");
+    EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr, webp, tiff");
+    // WebP and TIFF stay out of the window program's chain.
+    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr, webp, tiff");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kRead),
+              "PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR, OpenEXR, WebP or TIFF");
 }
 
 TEST(CodecRegistry, TheChainIsTheTablesEightBitDecodersInChainOrder) {
@@ -170,6 +176,10 @@ TEST(CodecRegistry, ACodecDecodesAtTheDepthAskedFor) {
         {"hdr/rle.hdr", 0, 32, true},
         {"exr/scanline-zip-rgba.exr", 0, 16, true},  // half channels
         {"exr/scanline-pxr24-float.exr", 0, 32, true},
+        {"webp/lossless-alpha.webp", 0, 8, false},
+        {"tiff/rgba16.tif", 0, 16, false},
+        {"tiff/grey-packbits.tif", 0, 8, false},
+        {"tiff/float-linear.tif", 0, 32, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
