@@ -121,8 +121,8 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     job.width = options.width;
     job.face_size = options.face_size;
     job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
-    job.format = {KindOf(options.format), options.depth, options.keep_alpha, options.compression,
-                  options.quality, options.metadata};
+    job.format = {KindOf(options.format), options.depth,   options.keep_alpha,
+                  options.compression,    options.quality, options.metadata};
     return job;
 }
 

@@ -89,8 +89,8 @@ std::optional<ConvertOptions::Format> FormatNamed(const std::string& name) {
 bool ParseFormat(const std::string& text, ConvertOptions& options) {
     const std::optional<ConvertOptions::Format> format = FormatNamed(text);
     if (!format) {
-        options.error = "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" +
-                        text + "\"";
+        options.error =
+            "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" + text + "\"";
         return false;
     }
     options.format = *format;
@@ -548,9 +548,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                            name == "--alpha" || name == "--format" || name == "--filter" ||
                            name == "--supersample" || name == "--yaw" || name == "--pitch" ||
                            name == "--roll" || name == "--from" || name == "--height" ||
-                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov" ||
-                           name == "--quality" || name == "--metadata";
-        if (!known) {
+                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov";
+        // The file formats' own options.
+        const bool format_option = name == "--quality" || name == "--metadata";
+        if (!known && !format_option) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
         given += " " + name + " ";
@@ -665,9 +666,9 @@ std::string HelpText() {
            "\n"
            "Converts a cube map (PNG, JPEG, WebP, TIFF, Radiance HDR or OpenEXR, recognised\n"
            "by content) into an equirectangular panorama, by default an 8-bit RGB PNG, or\n"
-           "with --to a panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
-           "new file is complete; a device or named pipe (/dev/null, a FIFO) is written to\n"
-           "directly.\n"
+           "with --to a panorama into a cube map. An existing OUTPUT file is replaced only\n"
+           "once the new file is complete; a device or named pipe (/dev/null, a FIFO) is\n"
+           "written to directly.\n"
            "\n"
            "  INPUT              the cube map; - reads it from standard input\n"
            "  OUTPUT             the panorama, never INPUT itself; - writes it to\n"

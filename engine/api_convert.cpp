@@ -409,7 +409,10 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         job.format = {format == FileFormat::kHdr   ? OutputKind::kHdr
                       : format == FileFormat::kExr ? OutputKind::kExr
                                                    : OutputKind::kPng,
-                      depth, convert.keep_alpha, options.write.compression, 90,
+                      depth,
+                      convert.keep_alpha,
+                      options.write.compression,
+                      90,
                       PanoramaMetadata::kAuto};
         return Run(job, callbacks);
     });

@@ -26,12 +26,12 @@
 #include "engine/deep_pass.h"
 #include "engine/early_pass.h"
 #include "engine/face_pass.h"
-#include "image/gpano_xmp.h"
 #include "engine/filtered_pass.h"
 #include "engine/job_input.h"
 #include "engine/layout_source.h"
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
+#include "image/gpano_xmp.h"
 
 namespace {
 
@@ -212,9 +212,8 @@ Status LoadForView(Work& work, JobInput& input) {
     Warn(work, warnings);
     if (job.from_panorama) {
         // A panorama its metadata names as such has the aspect it was given.
-        const std::string shape = input.NamedEquirectangular()
-                                      ? ""
-                                      : PanoramaShapeWarning(*work.source, job.input_name);
+        const std::string shape =
+            input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
         }
@@ -249,9 +248,8 @@ Status Load(Work& work, JobInput& input) {
             return StatusOfLine(Status::kBadInput, job.input_name, refusal);
         }
         // A panorama its metadata names as such has the aspect it was given.
-        const std::string shape = input.NamedEquirectangular()
-                                      ? ""
-                                      : PanoramaShapeWarning(*work.source, job.input_name);
+        const std::string shape =
+            input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
         }

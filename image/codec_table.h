@@ -19,12 +19,7 @@
 #include "image/webp_codec.h"
 
 inline constexpr const TImageCodec* kCodecTable[] = {
-    &kPngCodec,
-    &kJpegCodec,
-    &kHdrCodec,
-    &kExrCodec,
-    &kWebpCodec,
-    &kTiffCodec,
+    &kPngCodec, &kJpegCodec, &kHdrCodec, &kExrCodec, &kWebpCodec, &kTiffCodec,
 };
 
 // The most first bytes any sniff needs: read that many to look a file up by content.

@@ -23,8 +23,8 @@ std::optional<std::string_view> FieldText(std::string_view xmp, std::string_view
     for (size_t at = xmp.find(name); at != std::string_view::npos; at = xmp.find(name, at + 1)) {
         size_t i = at + name.size();
         // Skip blanks, then "=" and a quote, or ">".
-        while (i < xmp.size() && (xmp[i] == ' ' || xmp[i] == '\t' || xmp[i] == '\n' ||
-                                  xmp[i] == '\r')) {
+        while (i < xmp.size() &&
+               (xmp[i] == ' ' || xmp[i] == '\t' || xmp[i] == '\n' || xmp[i] == '\r')) {
             ++i;
         }
         if (i >= xmp.size()) {

@@ -135,8 +135,7 @@ float SampleValue(const uint8_t* row, size_t i, int bits) {
 }  // namespace
 
 bool IsTiffData(const uint8_t* data, size_t size) {
-    return size >= 4 &&
-           (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0);
+    return size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0);
 }
 
 bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
@@ -148,7 +147,8 @@ bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
         return Damaged(failure, file, "no image directory");
     }
     uint32_t width = 0, height = 0;
-    uint16_t bits = 0, channels = 0, sample_format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+    uint16_t bits = 0, channels = 0, sample_format = SAMPLEFORMAT_UINT,
+             planar = PLANARCONFIG_CONTIG;
     uint16_t photometric = 0;
     if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
         !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
@@ -201,7 +201,8 @@ bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
             for (int c = 0; c < 3; ++c) {
                 out[4 * x + c] = SampleValue(row.data(), at + (grey ? 0 : c), bits);
             }
-            out[4 * x + 3] = channels > colours ? SampleValue(row.data(), at + colours, bits) : 1.0f;
+            out[4 * x + 3] =
+                channels > colours ? SampleValue(row.data(), at + colours, bits) : 1.0f;
         }
     }
     image.bits = bits;
@@ -246,13 +247,13 @@ bool EncodeTiffImage(const TPixmap& pixels, const TEncodeRequest& request, TStre
         if (request.compression > 0) {
             TIFFSetField(t, TIFFTAG_COMPRESSION, static_cast<uint16_t>(COMPRESSION_ADOBE_DEFLATE));
             TIFFSetField(t, TIFFTAG_ZIPQUALITY, std::clamp(request.compression, 1, 9));
-            TIFFSetField(t, TIFFTAG_PREDICTOR, static_cast<uint16_t>(
-                                                   bits == 32 ? PREDICTOR_FLOATINGPOINT
-                                                              : PREDICTOR_HORIZONTAL));
+            TIFFSetField(
+                t, TIFFTAG_PREDICTOR,
+                static_cast<uint16_t>(bits == 32 ? PREDICTOR_FLOATINGPOINT : PREDICTOR_HORIZONTAL));
         }
         // Strips of about 256 KiB.
-        const uint32_t rows_per_strip =
-            static_cast<uint32_t>(std::max<size_t>(1, (256 << 10) / std::max<size_t>(row_bytes, 1)));
+        const uint32_t rows_per_strip = static_cast<uint32_t>(
+            std::max<size_t>(1, (256 << 10) / std::max<size_t>(row_bytes, 1)));
         TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
         if (!request.xmp.empty()) {
             TIFFSetField(t, TIFFTAG_XMLPACKET, static_cast<uint32_t>(request.xmp.size()),

@@ -88,7 +88,8 @@ bool DecodeWebp(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
         failure = {LoadFailure::kDamaged, "damaged WebP data (the image does not decode)"};
         return false;
     }
-    image.pixels = TPixmap::Create(features.width, features.height, PIXEL_RGBA_FLOAT, kRowAlignment);
+    image.pixels =
+        TPixmap::Create(features.width, features.height, PIXEL_RGBA_FLOAT, kRowAlignment);
     for (int y = 0; y < features.height; ++y) {
         const uint8_t* in = PixelPtr(*narrow, 0, y);
         float* out = FloatPixel(*image.pixels, 0, y);
@@ -121,9 +122,10 @@ bool EncodeWebpImage(const TPixmap& pixels, const TEncodeRequest& request, TStre
     const int stride = static_cast<int>(row_bytes);
     const float quality = static_cast<float>(std::clamp(request.quality, 1, 100));
     if (request.quality >= 100) {
-        size = request.alpha
-                   ? WebPEncodeLosslessRGBA(samples.data(), pixels.width, pixels.height, stride, &file)
-                   : WebPEncodeLosslessRGB(samples.data(), pixels.width, pixels.height, stride, &file);
+        size =
+            request.alpha
+                ? WebPEncodeLosslessRGBA(samples.data(), pixels.width, pixels.height, stride, &file)
+                : WebPEncodeLosslessRGB(samples.data(), pixels.width, pixels.height, stride, &file);
     } else {
         size = request.alpha ? WebPEncodeRGBA(samples.data(), pixels.width, pixels.height, stride,
                                               quality, &file)

@@ -106,7 +106,8 @@ std::string WebpXmp(TStream& stream) {
         if (std::memcmp(header, "XMP ", 4) == 0) {
             return ReadBytes(stream, length);
         }
-        if (length > 0x7FFFFFFEu || !stream.Seek(data_at + static_cast<long>(length + (length & 1)))) {
+        if (length > 0x7FFFFFFEu ||
+            !stream.Seek(data_at + static_cast<long>(length + (length & 1)))) {
             break;
         }
     }
@@ -142,8 +143,7 @@ std::string TiffXmp(TStream& stream, bool big_endian) {
         if (count <= 4) {
             return std::string(reinterpret_cast<const char*>(entry + 8), count);
         }
-        return stream.Seek(static_cast<long>(number(entry + 8, 4))) ? ReadBytes(stream, count)
-                                                                    : "";
+        return stream.Seek(static_cast<long>(number(entry + 8, 4))) ? ReadBytes(stream, count) : "";
     }
     return "";
 }
@@ -162,8 +162,8 @@ std::string ReadXmpPacket(TStream& stream) {
     } else if (got >= 12 && std::memcmp(head, "RIFF", 4) == 0 &&
                std::memcmp(head + 8, "WEBP", 4) == 0) {
         packet = WebpXmp(stream);
-    } else if (got >= 4 && (std::memcmp(head, "II*\0", 4) == 0 ||
-                            std::memcmp(head, "MM\0*", 4) == 0)) {
+    } else if (got >= 4 &&
+               (std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0)) {
         stream.Seek(0);
         packet = TiffXmp(stream, head[0] == 'M');
     }

@@ -25,8 +25,9 @@
 namespace {
 
 ChildResult RunProgram(const std::vector<std::string>& argv, const std::string& folder) {
-    ChildProcess child(argv, folder,
-                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+    ChildProcess child(
+        argv, folder,
+        {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     std::optional<ChildResult> result = child.Wait(120000);
     EXPECT_TRUE(result.has_value()) << "did not finish: " << argv.front();
     return result.value_or(ChildResult{});
@@ -82,10 +83,10 @@ class ConvertFormats : public ::testing::Test {
         WritePng(*MakeTestCross(32), folder_ / "cross.png");
         ASSERT_EQ(Convert({"cross.png", "pano.png", "--width", "128"}, folder_.Path()).status, 0);
         ASSERT_EQ(Convert({"cross.png", "pano.hdr", "--width", "128"}, folder_.Path()).status, 0);
-        ASSERT_EQ(Convert({"cross.png", "alpha.png", "--width", "128", "--alpha", "keep"},
-                          folder_.Path())
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Convert({"cross.png", "alpha.png", "--width", "128", "--alpha", "keep"}, folder_.Path())
+                .status,
+            0);
     }
     ScratchDir folder_;
 };
@@ -107,17 +108,37 @@ TEST_F(ConvertFormats, EachOutputFormatIsWrittenAndReadBack) {
         {{"cross.png", "o.webp"}, "webp", "pano.png", 8, false, false, 0.06f},
         {{"cross.png", "o.webp", "--quality", "100"}, "webp", "pano.png", 8, false, false, 0},
         // An alpha that is opaque throughout, which libwebp does not store.
-        {{"cross.png", "o.webp", "--quality", "100", "--alpha", "keep"}, "webp", "alpha.png", 8,
-         false, false, 0},
+        {{"cross.png", "o.webp", "--quality", "100", "--alpha", "keep"},
+         "webp",
+         "alpha.png",
+         8,
+         false,
+         false,
+         0},
         {{"cross.png", "o.tif"}, "tiff", "pano.png", 8, false, false, 0},
-        {{"cross.png", "o.tiff", "--depth", "16", "--compression", "6"}, "tiff", "pano.png", 16,
-         false, false, 0},
+        {{"cross.png", "o.tiff", "--depth", "16", "--compression", "6"},
+         "tiff",
+         "pano.png",
+         16,
+         false,
+         false,
+         0},
         {{"cross.png", "o.tif", "--alpha", "keep"}, "tiff", "alpha.png", 8, false, true, 0},
         // A linear source: floats, kept linear.
-        {{"pano.hdr", "o.tif", "--to", "hcross", "--face-size", "32"}, "tiff", "", 32, true,
-         false, 0},
-        {{"cross.png", "-", "--format", "webp", "--quality", "100"}, "webp", "pano.png", 8, false,
-         false, 0},
+        {{"pano.hdr", "o.tif", "--to", "hcross", "--face-size", "32"},
+         "tiff",
+         "",
+         32,
+         true,
+         false,
+         0},
+        {{"cross.png", "-", "--format", "webp", "--quality", "100"},
+         "webp",
+         "pano.png",
+         8,
+         false,
+         false,
+         0},
         {{"cross.png", "-", "--format", "jpg"}, "jpeg", "pano.png", 8, false, false, 0.02f},
         {{"cross.png", "-", "--format", "tiff"}, "tiff", "pano.png", 8, false, false, 0},
         {{"cross.png", "o.txt", "--format", "tiff"}, "tiff", "pano.png", 8, false, false, 0},
@@ -184,13 +205,15 @@ TEST_F(ConvertFormats, AnExtensionNoWriterKnowsIsRefusedBeforeInputIsOpened) {
         const std::string output = args[0] == "--to" ? args[3] : args[1];
         SCOPED_TRACE(output);
         std::vector<std::string> argv = {
-            kStrace, "-f", "-e", "trace=open,openat", "-o", folder_ / "opens.log", C2L_CONVERT_PATH};
+            kStrace,         "-f", "-e", "trace=open,openat", "-o", folder_ / "opens.log",
+            C2L_CONVERT_PATH};
         argv.insert(argv.end(), args.begin(), args.end());
         const ChildResult result = RunProgram(argv, folder_.Path());
         EXPECT_EQ(result.status, 64);
         const std::string extension = output.substr(output.rfind('.'));
-        EXPECT_EQ(result.err, "cube2latlon-convert: " + output + ": no writer knows the extension " +
-                                  extension + " (" + formats + "; or name one with --format)\n");
+        EXPECT_EQ(result.err, "cube2latlon-convert: " + output +
+                                  ": no writer knows the extension " + extension + " (" + formats +
+                                  "; or name one with --format)\n");
         EXPECT_EQ(OpensOf(ReadText(folder_ / "opens.log"), "cross.png"), 0);
         EXPECT_FALSE(PathExists(folder_ / output));
     }
@@ -203,9 +226,9 @@ TEST_F(ConvertFormats, AnExtensionNoWriterKnowsIsRefusedBeforeInputIsOpened) {
     EXPECT_EQ(Convert({"cross.png", "/dev/null", "--width", "16"}, folder_.Path()).status, 0);
     const ChildResult unknown = Convert({"cross.png", "-", "--format", "gif"}, folder_.Path());
     EXPECT_EQ(unknown.status, 64);
-    EXPECT_NE(unknown.err.find("--format needs " + ListCodecNames(CodecUse::kWritten) +
-                               ", not \"gif\""),
-              std::string::npos)
+    EXPECT_NE(
+        unknown.err.find("--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"gif\""),
+        std::string::npos)
         << unknown.err;
 }
 
@@ -259,7 +282,7 @@ TEST_F(ConvertFormats, APanoramaCarriesGPanoThatOurReaderAndRealToolsRead) {
         const std::optional<TGPano> ours = ReadGPanoXmp(ReadXmpPacket(file));
         const std::string exiftool =
             RunProgram({"/usr/bin/exiftool", "-j", "-n", "-XMP-GPano:all", folder_ / output},
-                folder_.Path())
+                       folder_.Path())
                 .out;
         if (!c.carries) {
             EXPECT_FALSE(ours.has_value());
@@ -272,14 +295,10 @@ TEST_F(ConvertFormats, APanoramaCarriesGPanoThatOurReaderAndRealToolsRead) {
         EXPECT_EQ(ours->full_width, 256);
         EXPECT_EQ(ours->full_height, 128);
         const std::map<std::string, std::string> expected = {
-            {"ProjectionType", "equirectangular"},
-            {"UsePanoramaViewer", "true"},
-            {"FullPanoWidthPixels", "256"},
-            {"FullPanoHeightPixels", "128"},
-            {"CroppedAreaImageWidthPixels", "256"},
-            {"CroppedAreaImageHeightPixels", "128"},
-            {"CroppedAreaLeftPixels", "0"},
-            {"CroppedAreaTopPixels", "0"},
+            {"ProjectionType", "equirectangular"},  {"UsePanoramaViewer", "true"},
+            {"FullPanoWidthPixels", "256"},         {"FullPanoHeightPixels", "128"},
+            {"CroppedAreaImageWidthPixels", "256"}, {"CroppedAreaImageHeightPixels", "128"},
+            {"CroppedAreaLeftPixels", "0"},         {"CroppedAreaTopPixels", "0"},
         };
         for (const auto& [name, value] : expected) {
             EXPECT_EQ(ToolValue(exiftool, "\"" + name + "\""), value) << name << "\n" << exiftool;
@@ -296,7 +315,8 @@ TEST_F(ConvertFormats, APanoramaCarriesGPanoThatOurReaderAndRealToolsRead) {
             EXPECT_EQ(exiftool.find("PoseHeadingDegrees"), std::string::npos);
         }
         if (output == "p.jpg") {
-            const std::string exiv2 = RunProgram({"/usr/bin/exiv2", "-px", folder_ / output}, folder_.Path()).out;
+            const std::string exiv2 =
+                RunProgram({"/usr/bin/exiv2", "-px", folder_ / output}, folder_.Path()).out;
             EXPECT_EQ(ToolValue(exiv2, "Xmp.GPano.ProjectionType"), "equirectangular") << exiv2;
             EXPECT_EQ(ToolValue(exiv2, "Xmp.GPano.FullPanoWidthPixels"), "256") << exiv2;
             EXPECT_EQ(ToolValue(exiv2, "Xmp.GPano.CroppedAreaImageHeightPixels"), "128") << exiv2;
@@ -333,10 +353,10 @@ TEST_F(ConvertFormats, APanoramasGPanoPlacesItAndNamesItsAspect) {
         argv.push_back(folder_ / file);
         ASSERT_EQ(RunProgram(argv, folder_.Path()).status, 0);
     };
-    tag("band.png", {"ProjectionType=equirectangular", "FullPanoWidthPixels=256",
-                     "FullPanoHeightPixels=128", "CroppedAreaImageWidthPixels=256",
-                     "CroppedAreaImageHeightPixels=64", "CroppedAreaLeftPixels=64",
-                     "CroppedAreaTopPixels=32"});
+    tag("band.png",
+        {"ProjectionType=equirectangular", "FullPanoWidthPixels=256", "FullPanoHeightPixels=128",
+         "CroppedAreaImageWidthPixels=256", "CroppedAreaImageHeightPixels=64",
+         "CroppedAreaLeftPixels=64", "CroppedAreaTopPixels=32"});
 
     const std::vector<std::string> back = {"--to", "c6x1", "--face-size", "16"};
     std::vector<std::string> args = back;
@@ -370,8 +390,8 @@ TEST_F(ConvertFormats, APanoramasGPanoPlacesItAndNamesItsAspect) {
     args = back;
     args.insert(args.end(), {"wide.png", "faces-wide.png"});
     EXPECT_NE(Convert(args, folder_.Path()).err.find("is not 2:1"), std::string::npos);
-    tag("wide.png", {"ProjectionType=equirectangular", "FullPanoWidthPixels=256",
-                     "FullPanoHeightPixels=64"});
+    tag("wide.png",
+        {"ProjectionType=equirectangular", "FullPanoWidthPixels=256", "FullPanoHeightPixels=64"});
     const ChildResult named = Convert(args, folder_.Path());
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(named.err, "");
