@@ -132,6 +132,32 @@ float SampleValue(const uint8_t* row, size_t i, int bits) {
     return value;
 }
 
+// Whether the strips lie inside the file and hold enough data for image_bytes
+// of samples: all of them when stored, 1 / 4096 of them when compressed (about
+// the most LZW, deflate or PackBits expand), so a few bytes claiming a large
+// image are refused before its pixels are made.
+bool StripsCanHold(TIFF* tiff, uint64_t file_size, uint64_t image_bytes) {
+    const uint32_t strips = TIFFNumberOfStrips(tiff);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    if (strips == 0 || !TIFFGetField(tiff, TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tiff, TIFFTAG_STRIPBYTECOUNTS, &counts) || offsets == nullptr ||
+        counts == nullptr) {
+        return false;
+    }
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < strips; ++i) {
+        if (offsets[i] > file_size || counts[i] > file_size - offsets[i]) {
+            return false;
+        }
+        total += counts[i];
+    }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    const uint64_t expansion = compression == COMPRESSION_NONE ? 1 : 4096;
+    return total * expansion >= image_bytes;
+}
+
 }  // namespace
 
 bool IsTiffData(const uint8_t* data, size_t size) {
@@ -139,6 +165,7 @@ bool IsTiffData(const uint8_t* data, size_t size) {
 }
 
 bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+    failure = {};
     MemoryFile file;
     file.data = data;
     file.size = size;
@@ -182,6 +209,10 @@ bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
     }
     if (!WithinImageLimits(width, height, BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
         return false;
+    }
+    if (!StripsCanHold(tiff.get(), size,
+                       static_cast<uint64_t>(width) * channels * bits / 8 * height)) {
+        return Damaged(failure, file, "its strips are too short for the image");
     }
     const tmsize_t row_bytes = TIFFScanlineSize(tiff.get());
     if (row_bytes < static_cast<tmsize_t>(static_cast<uint64_t>(width) * channels * bits / 8)) {

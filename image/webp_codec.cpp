@@ -63,6 +63,7 @@ bool IsWebpData(const uint8_t* data, size_t size) {
 }
 
 bool DecodeWebp(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+    failure = {};
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) {
         failure = {LoadFailure::kDamaged, "damaged WebP data (no image header)"};
