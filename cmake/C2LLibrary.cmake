@@ -34,15 +34,19 @@ target_include_directories(c2l_library INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(c2l_library INTERFACE cxx_std_20)
-# What the parts link, named for the archive's callers (the config finds each).
-target_link_libraries(c2l_library INTERFACE
-  PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR Threads::Threads)
+# What the parts link, named for the archive's callers (the config finds each);
+# the shared library links the same.
+set(C2L_LIBRARY_DEPENDENCIES PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR Threads::Threads)
 if(C2L_TRIG_SLEEF)
-  target_link_libraries(c2l_library INTERFACE PkgConfig::SLEEF)
+  list(APPEND C2L_LIBRARY_DEPENDENCIES PkgConfig::SLEEF)
+endif()
+if(C2L_WEBP_TIFF)
+  list(APPEND C2L_LIBRARY_DEPENDENCIES PkgConfig::WEBP TIFF::TIFF)
 endif()
 if(C2L_WINDOWS)
-  target_link_libraries(c2l_library INTERFACE winmm)
+  list(APPEND C2L_LIBRARY_DEPENDENCIES winmm)
 endif()
+target_link_libraries(c2l_library INTERFACE ${C2L_LIBRARY_DEPENDENCIES})
 add_library(cube2latlon::cube2latlon ALIAS c2l_library)
 
 # The same objects as a shared library, libcube2latlon.so.1 (SONAME by the
@@ -66,11 +70,7 @@ target_include_directories(c2l_shared_library INTERFACE
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(c2l_shared_library INTERFACE cxx_std_20)
-target_link_libraries(c2l_shared_library PRIVATE
-  PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR Threads::Threads)
-if(C2L_VECTOR_SAMPLERS)
-  target_link_libraries(c2l_shared_library PRIVATE PkgConfig::SLEEF)
-endif()
+target_link_libraries(c2l_shared_library PRIVATE ${C2L_LIBRARY_DEPENDENCIES})
 add_library(cube2latlon::shared ALIAS c2l_shared_library)
 list(APPEND C2L_INSTALLED_LIBRARIES c2l_shared_library)
 endif()
@@ -104,8 +104,11 @@ if(NOT C2L_WINDOWS)
 # install anywhere (cmake --install --prefix) is found as it is. Libs names
 # the shared library; --static adds what the archive needs.
 set(C2L_PC_REQUIRES "libpng zlib libjpeg OpenEXR")
-if(C2L_VECTOR_SAMPLERS)
+if(C2L_TRIG_SLEEF)
   string(APPEND C2L_PC_REQUIRES " sleef")
+endif()
+if(C2L_WEBP_TIFF)
+  string(APPEND C2L_PC_REQUIRES " libwebp libtiff-4")
 endif()
 file(RELATIVE_PATH C2L_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" C2L_PC_TO_PREFIX "${C2L_PC_TO_PREFIX}")

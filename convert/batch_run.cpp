@@ -13,17 +13,14 @@
 #include "convert/convert_checks.h"
 #include "convert/progress_line.h"
 #include "engine/parallel_pass.h"
+#include "image/codec_registry.h"
 
 std::string BatchExtension(ConvertOptions::Format format) {
-    switch (format) {
-        case ConvertOptions::kHdr:
-            return ".hdr";
-        case ConvertOptions::kExr:
-            return ".exr";
-        case ConvertOptions::kPng:
-            break;
-    }
-    return ".png";
+    // The first extension the format's codec claims.
+    const TImageCodec* codec = FindCodecByName(CodecNameOf(static_cast<OutputKind>(format)));
+    std::string extension(1, '.');
+    extension.append(codec->extensions.front());
+    return extension;
 }
 
 std::string BatchOutputName(const std::string& out_dir, const std::string& input,

@@ -23,6 +23,7 @@
 #include "engine/conversion_job.h"
 #include "engine/layout_source.h"
 #include "engine/parallel_pass.h"
+#include "image/codec_registry.h"
 #include "image/loader.h"
 #include "image/output_file.h"
 #include "image/png_filter_choice.h"
@@ -113,16 +114,24 @@ std::string OutputFolderRefusal(const ConvertOptions& options) {
     return refusal.empty() ? "" : options.output + ": " + refusal;
 }
 
-OutputKind KindOf(ConvertOptions::Format format) {
-    switch (format) {
-        case ConvertOptions::kHdr:
-            return OutputKind::kHdr;
-        case ConvertOptions::kExr:
-            return OutputKind::kExr;
-        case ConvertOptions::kPng:
-            break;
+OutputKind KindOf(ConvertOptions::Format format) { return static_cast<OutputKind>(format); }
+
+// The file format: OUTPUT's extension that no writer knows, or a format this
+// build lacks (as --format or the extension names it); "" when it can be
+// written. Said before INPUT is opened.
+std::string FormatRefusal(const ConvertOptions& options) {
+    const std::string written = ListCodecNames(CodecUse::kWritten);
+    if (!options.unknown_extension.empty()) {
+        return options.output + ": no writer knows the extension ." + options.unknown_extension +
+               " (formats: " + written + "; or name one with --format)";
     }
-    return OutputKind::kPng;
+    const TImageCodec* codec = FindCodecByName(CodecNameOf(KindOf(options.format)));
+    if (codec != nullptr && !codec->in_this_build) {
+        const std::string name = options.out_dir.empty() ? options.output : options.out_dir;
+        return DisplayName(name, "standard output") + ": this build does not write " +
+               std::string(codec->title) + " (formats: " + written + ")";
+    }
+    return "";
 }
 
 // The engine's job for what the command line asks; input_bytes holds standard
@@ -151,7 +160,8 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     job.face_size = options.face_size;
     job.face_naming = FaceNamingOf(options);
     job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
-    job.format = {KindOf(options.format), options.depth, options.keep_alpha, options.compression};
+    job.format = {KindOf(options.format), options.depth,   options.keep_alpha,
+                  options.compression,    options.quality, options.metadata};
     return job;
 }
 
@@ -249,6 +259,11 @@ int main(int argc, char** argv) {
             break;
     }
     const bool batch = !options.out_dir.empty();
+    const std::string format_refusal = FormatRefusal(options);
+    if (!format_refusal.empty()) {
+        SayError(format_refusal);
+        return kStatusUsage;
+    }
     const std::string refusal =
         batch ? BatchRefusal(options.inputs, options.out_dir, BatchExtension(options.format))
               : NameRefusal(options);

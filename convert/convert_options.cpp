@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "image/codec_registry.h"
 #include "projection/cube_layouts.h"
 #include "projection/projection_names.h"
 #include "sampling/sampling_options.h"
@@ -72,41 +73,74 @@ bool ParseAlpha(const std::string& text, ConvertOptions& options) {
     return true;
 }
 
+// The formats: a name or extension of the codec registry ("jpeg", "jpg"), and
+// OUTPUT's extension.
 std::optional<ConvertOptions::Format> FormatNamed(const std::string& name) {
-    if (name == "png") {
-        return ConvertOptions::kPng;
+    const TImageCodec* codec = FindCodecByName(name);
+    if (codec == nullptr) {
+        codec = FindCodecByExtension(name);
     }
-    if (name == "hdr") {
-        return ConvertOptions::kHdr;
+    OutputKind kind;
+    if (codec == nullptr || codec->encode == nullptr || !KindOfCodecName(codec->name, kind)) {
+        return std::nullopt;
     }
-    if (name == "exr") {
-        return ConvertOptions::kExr;
-    }
-    return std::nullopt;
+    return static_cast<ConvertOptions::Format>(kind);
 }
 
 bool ParseFormat(const std::string& text, ConvertOptions& options) {
     const std::optional<ConvertOptions::Format> format = FormatNamed(text);
     if (!format) {
-        options.error = "--format needs png, hdr or exr, not \"" + text + "\"";
+        options.error =
+            "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" + text + "\"";
         return false;
     }
     options.format = *format;
     return true;
 }
 
-// The format OUTPUT's extension names (.png, .hdr, .exr in any case); PNG for
-// any other name, as before there were other formats.
-ConvertOptions::Format FormatOfName(const std::string& name) {
+// The format OUTPUT's extension names, in any case; PNG for a name without
+// one (a device, a FIFO). An extension no writer claims is kept in
+// options.unknown_extension, for the refusal before INPUT is opened.
+void TakeFormatOfName(const std::string& name, ConvertOptions& options) {
     const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find('/', dot) != std::string::npos) {
-        return ConvertOptions::kPng;
+    options.format = ConvertOptions::kPng;
+    if (dot == std::string::npos || dot + 1 == name.size() ||
+        name.find_first_of("/\\", dot) != std::string::npos) {
+        return;
     }
-    std::string extension = name.substr(dot + 1);
-    for (char& c : extension) {
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const std::string extension = name.substr(dot + 1);
+    const TImageCodec* codec = FindCodecByExtension(extension);
+    const std::optional<ConvertOptions::Format> format =
+        codec != nullptr ? FormatNamed(std::string(codec->name)) : std::nullopt;
+    if (format) {
+        options.format = *format;
+    } else {
+        options.unknown_extension = extension;
     }
-    return FormatNamed(extension).value_or(ConvertOptions::kPng);
+}
+
+bool ParseQuality(const std::string& text, ConvertOptions& options) {
+    const std::optional<int> quality = DecimalNumber(text);
+    if (!quality || *quality < 1 || *quality > 100) {
+        options.error = "--quality needs a number from 1 to 100, not \"" + text + "\"";
+        return false;
+    }
+    options.quality = *quality;
+    return true;
+}
+
+bool ParseMetadata(const std::string& text, ConvertOptions& options) {
+    if (text == "auto") {
+        options.metadata = PanoramaMetadata::kAuto;
+    } else if (text == "gpano") {
+        options.metadata = PanoramaMetadata::kGPano;
+    } else if (text == "none") {
+        options.metadata = PanoramaMetadata::kNone;
+    } else {
+        options.error = "--metadata needs auto, gpano or none, not \"" + text + "\"";
+        return false;
+    }
+    return true;
 }
 
 // --depth, --alpha or --format.
@@ -116,6 +150,12 @@ bool ParseDeepValue(const std::string& name, const std::string& value, ConvertOp
     }
     if (name == "--alpha") {
         return ParseAlpha(value, options);
+    }
+    if (name == "--quality") {
+        return ParseQuality(value, options);
+    }
+    if (name == "--metadata") {
+        return ParseMetadata(value, options);
     }
     return ParseFormat(value, options);
 }
@@ -176,7 +216,8 @@ bool ParseTo(const std::string& text, ConvertOptions& options) {
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() +
-                        ", flat, fisheye, cylindrical, mercator, equirect, not \"" + text + "\"";
+                        ", flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
+                        "hequirect, eac, equirect, not \"" + text + "\"";
         return false;
     }
     if (named->kind == NamedProjection::kView) {
@@ -559,11 +600,16 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
 // What the deep options cannot do with the rest, or "": a depth or alpha the
 // output format has no room for.
 std::string DeepMistake(const ConvertOptions& options) {
-    if (options.depth == 16 && options.format != ConvertOptions::kPng) {
-        return "--depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats";
+    const bool png_or_tiff =
+        options.format == ConvertOptions::kPng || options.format == ConvertOptions::kTiff;
+    if (options.depth == 16 && !png_or_tiff) {
+        return "--depth 16 is for PNG or TIFF output; JPEG and WebP hold 8 bits, Radiance HDR "
+               "and OpenEXR floats";
     }
-    if (options.keep_alpha && options.format == ConvertOptions::kHdr) {
-        return "--alpha keep needs PNG or OpenEXR output; Radiance HDR has no alpha";
+    if (options.keep_alpha &&
+        (options.format == ConvertOptions::kHdr || options.format == ConvertOptions::kJpeg)) {
+        return "--alpha keep needs PNG, WebP, TIFF or OpenEXR output; Radiance HDR and JPEG "
+               "have no alpha";
     }
     return "";
 }
@@ -620,7 +666,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             name == "--roll" || name == "--from" || name == "--height" || name == "--h-fov" ||
             name == "--v-fov" || name == "--d-fov" || name == "--face-names" ||
             name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov";
-        if (!known) {
+        // The file formats' own options.
+        const bool format_option = name == "--quality" || name == "--metadata";
+        if (!known && !format_option) {
             return UsageError(options, "unknown option \"" + arg + "\"");
         }
         given += " " + name + " ";
@@ -702,7 +750,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     options.input = names[0];
     options.output = names[1];
     if (!format_given) {
-        options.format = FormatOfName(options.output);
+        TakeFormatOfName(options.output, options);
     }
     if (options.exact && options.format != ConvertOptions::kPng) {
         return UsageError(options, "--exact writes cube2latlon's PNG; OUTPUT names another kind");
@@ -739,11 +787,11 @@ std::string UsageLine() {
 std::string HelpText() {
     return UsageLine() +
            "\n"
-           "Converts a cube map (PNG, JPEG, Radiance HDR or OpenEXR, recognised by content)\n"
-           "into an equirectangular panorama, by default an 8-bit RGB PNG, or with --to a\n"
-           "panorama into a cube map. An existing OUTPUT file is replaced only once the\n"
-           "new file is complete; a device or named pipe (/dev/null, a FIFO) is written to\n"
-           "directly.\n"
+           "Converts a cube map (PNG, JPEG, WebP, TIFF, Radiance HDR or OpenEXR, recognised\n"
+           "by content) into an equirectangular panorama, by default an 8-bit RGB PNG, or\n"
+           "with --to a panorama into a cube map. An existing OUTPUT file is replaced only\n"
+           "once the new file is complete; a device or named pipe (/dev/null, a FIFO) is\n"
+           "written to directly.\n"
            "\n"
            "  INPUT              the cube map; - reads it from standard input\n"
            "  OUTPUT             the panorama, never INPUT itself; - writes it to\n"
@@ -840,8 +888,15 @@ std::string HelpText() {
            "  --alpha drop|keep  drop (default) writes RGB, keep writes RGBA (PNG or\n"
            "                     OpenEXR); grey becomes red = green = blue, its alpha kept,\n"
            "                     and a source without alpha gets alpha 1 (opaque)\n"
-           "  --format F         png, hdr (Radiance RGBE, run-length) or exr (OpenEXR, half\n"
-           "                     floats, ZIP); default from OUTPUT's extension, else png\n"
+           "  --format F         png, jpeg, webp, tiff, hdr (Radiance RGBE, run-length) or\n"
+           "                     exr (OpenEXR, half floats, ZIP), or an extension (jpg,\n"
+           "                     tif); default from OUTPUT's extension (an extension no\n"
+           "                     writer knows is refused), png for a name without one\n"
+           "  --quality N        JPEG and WebP quality 1 to 100 (default 90); WebP 100 is\n"
+           "                     lossless. TIFF is deflated at --compression (0: stored),\n"
+           "                     8 or 16-bit, float (linear) from Radiance or OpenEXR\n"
+           "  --metadata M       auto (default: a panorama in JPEG, WebP or TIFF carries\n"
+           "                     GPano XMP), gpano (PNG too) or none\n"
            "  --time             print \"load L ms, pass P ms, save S ms\" on standard error\n"
            "                     (in a batch after the file's name). They are cut from one\n"
            "                     clock, so they add up to the job for every --jobs: load\n"

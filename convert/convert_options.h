@@ -8,6 +8,7 @@
 
 #include "base/exit_status.h"  // the statuses --help states
 #include "engine/conversion_limits.h"
+#include "engine/output_target.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
 #include "projection/view_projections.h"
@@ -26,8 +27,9 @@ constexpr const char* kStandardStreamName = "-";
 
 struct ConvertOptions {
     enum Action { kConvert, kHelp, kVersion, kUsageError };
-    // The kind of file written: --format, else OUTPUT's extension, else PNG.
-    enum Format { kPng, kHdr, kExr };
+    // The kind of file written: --format, else OUTPUT's extension, else PNG
+    // (in the order of the engine's OutputKind).
+    enum Format { kPng, kHdr, kExr, kJpeg, kWebp, kTiff };
     Action action = kConvert;
     std::string input;
     std::string output;
@@ -58,6 +60,11 @@ struct ConvertOptions {
     int depth = 8;                    // bits per channel of a PNG OUTPUT: 8 or 16
     bool keep_alpha = false;          // --alpha keep: RGBA out (PNG or OpenEXR)
     Format format = kPng;
+    // The file formats: OUTPUT's extension when no writer claims it ("txt"),
+    // refused before INPUT is opened; --quality of JPEG and WebP; --metadata.
+    std::string unknown_extension;
+    int quality = 90;
+    PanoramaMetadata metadata = PanoramaMetadata::kAuto;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -70,7 +77,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 // Whether the options ask for more than the 8-bit RGB PNG of the window
 // program: another depth, alpha, or another kind of file.
 inline bool NeedsDeepPass(const ConvertOptions& options) {
-    return options.depth != 8 || options.keep_alpha || options.format != ConvertOptions::kPng;
+    return options.depth != 8 || options.keep_alpha || options.format == ConvertOptions::kHdr ||
+           options.format == ConvertOptions::kExr;
 }
 
 // The usage: one command per direction, each over two lines, and the batch; no

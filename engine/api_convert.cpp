@@ -332,13 +332,13 @@ bool NamesSixFaces(const std::string& path) {
 OutputFormat FormatOfSamples(SampleType samples, bool keep_alpha) {
     switch (samples) {
         case SampleType::kU8:
-            return {OutputKind::kPng, 8, keep_alpha, 0};
+            return {OutputKind::kPng, 8, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
         case SampleType::kU16:
-            return {OutputKind::kPng, 16, keep_alpha, 0};
+            return {OutputKind::kPng, 16, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
         case SampleType::kF32:
             break;
     }
-    return {OutputKind::kExr, 8, keep_alpha, 0};
+    return {OutputKind::kExr, 8, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
 }
 
 }  // namespace
@@ -540,7 +540,11 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         job.format = {format == FileFormat::kHdr   ? OutputKind::kHdr
                       : format == FileFormat::kExr ? OutputKind::kExr
                                                    : OutputKind::kPng,
-                      depth, convert.keep_alpha, options.write.compression};
+                      depth,
+                      convert.keep_alpha,
+                      options.write.compression,
+                      90,
+                      PanoramaMetadata::kAuto};
         return Run(job, callbacks);
     });
 }

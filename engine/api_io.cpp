@@ -196,9 +196,9 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         }
         // Every other write goes through floats, in the file's encoding.
         const PixmapRef pixels = DeepPixmapOf(image);
-        const OutputFormat output{KindOf(format), depth,
-                                  image.HasAlpha() && format != FileFormat::kHdr,
-                                  options.compression};
+        const OutputFormat output{
+            KindOf(format),      depth, image.HasAlpha() && format != FileFormat::kHdr,
+            options.compression, 90,    PanoramaMetadata::kAuto};
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
         return SaveDeep(*pixels, output, target, failure) ? Status{} : CannotWrite(path, failure);
     });

@@ -33,8 +33,9 @@
 #include "engine/layout_source.h"
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
-#include "image/loader.h"
 #include "engine/view_source_pass.h"
+#include "image/gpano_xmp.h"
+#include "image/loader.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ struct Work {
     CubeFaces cube;          // the result, for a panorama source
     ViewFrame frame;         // of a view result (held in panorama)
     ViewFrame source_frame;  // of a view source (held in source)
+    std::string xmp;         // the result's GPano XMP packet; empty: none
     std::atomic<int> rows_done{0};
     std::unique_ptr<EarlyPass> early;
 };
@@ -264,7 +266,9 @@ Status LoadForView(Work& work, JobInput& input) {
     }
     Warn(work, warnings);
     if (job.from_panorama) {
-        const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
+        // A panorama its metadata names as such has the aspect it was given.
+        const std::string shape =
+            input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
         }
@@ -333,7 +337,9 @@ Status Load(Work& work, JobInput& input) {
         if (!refusal.empty()) {
             return StatusOfLine(Status::kBadInput, job.input_name, refusal);
         }
-        const std::string shape = PanoramaShapeWarning(*work.source, job.input_name);
+        // A panorama its metadata names as such has the aspect it was given.
+        const std::string shape =
+            input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
         if (!shape.empty()) {
             Warn(work, {shape});
         }
@@ -395,6 +401,24 @@ void SaveBegins(const Work& work) {
 
 Status Save(Work& work);
 
+// The GPano packet a panorama result carries in its format (none for a cube
+// map or a view): the whole panorama, and the turn where one was asked.
+std::string PanoramaXmp(const ConversionJob& job) {
+    if (job.to_layout || job.to_view || !job.format.CarriesPanoramaMetadata()) {
+        return "";
+    }
+    TGPano gpano = WholePanorama(job.width, job.width / 2);
+    const ViewTurn& turn = job.sampling.turn;
+    if (turn.yaw != 0 || turn.pitch != 0 || turn.roll != 0) {
+        // The panorama's centre looks yaw to the right of the source's and
+        // pitch above it; headings run from 0 to 360.
+        gpano.heading = turn.yaw < 0 ? turn.yaw + 360 : turn.yaw;
+        gpano.pitch = turn.pitch;
+        gpano.roll = turn.roll;
+    }
+    return GPanoXmpPacket(gpano);
+}
+
 // The 8-bit exact pass and its save: on one job (or with a result sink) the
 // save follows the pass; on more the save runs beside it, each row encoded
 // once made.
@@ -412,7 +436,7 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_en
         if (work.events.progress != nullptr) {
             feed = &counted.emplace(feed, *work.events.progress, 0, panorama.height);
         }
-        return SavePng(panorama, job.output, job.format.compression, failure, feed);
+        return SaveEightBit(panorama, job.format, job.output, failure, feed, work.xmp);
     };
     bool saved = false;
     if (work.early != nullptr && work.early->Adopt(faces.images.front())) {
@@ -512,7 +536,7 @@ Status Save(Work& work) {
     // encoder takes them one by one (otherwise the total stays unknown).
     JobProgress* const progress = work.events.progress;
     int64_t rows_before = 0;
-    if (progress != nullptr && (!deep || SavesRowByRow(job.format))) {
+    if (progress != nullptr && SavesRowByRow(job.format)) {
         const TPixmap& first = job.to_layout ? *work.cube.images.front() : *work.panorama;
         const bool six = job.to_layout && work.cube.layout == CubeLayout::kFaces;
         progress->save.total = static_cast<int64_t>(first.height) * (six ? kCubeFaceCount : 1);
@@ -527,10 +551,11 @@ Status Save(Work& work) {
         rows_before += image.height;
         bool saved = false;
         if (deep) {
-            ConvertPanoramaEncoding(image, work.linear, job.format.IsLinear());
-            saved = SaveDeep(image, job.format, target, failure, feed);
+            const OutputFormat format = job.format.ForSource(work.linear);
+            ConvertPanoramaEncoding(image, work.linear, format.IsLinear());
+            saved = SaveDeep(image, format, target, failure, feed, work.xmp);
         } else {
-            saved = SavePng(image, target, job.format.compression, failure, feed);
+            saved = SaveEightBit(image, job.format, target, failure, feed, work.xmp);
         }
         return saved ? Status{} : CannotSave(target.name, failure);
     };
@@ -607,6 +632,7 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     if (!loaded.Ok()) {
         return loaded;
     }
+    work.xmp = PanoramaXmp(job);
     if (CancelledAt(work, 0)) {
         return CancelledStatus(job);
     }

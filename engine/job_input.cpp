@@ -4,14 +4,17 @@
 // memory is taken as it is, each image by the name its file would have.
 #include "engine/job_input.h"
 
+#include <optional>
 #include <utility>
 
+#include "engine/cropped_panorama.h"
 #include "engine/layout_source.h"
 #include "engine/read_progress_stream.h"
 #include "engine/run_messages.h"
 #include "image/codec_table.h"
 #include "image/deep_loader.h"
 #include "image/source_file.h"
+#include "image/xmp_locate.h"
 
 namespace {
 
@@ -203,6 +206,17 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
                               std::vector<std::string>& warnings) {
     LoadFailure failure;
     linear = false;
+    // The XMP first: the decode lets go of the bytes and of the stream.
+    std::string xmp;
+    if (job_.input_bytes != nullptr) {
+        TMemoryView bytes(job_.input_bytes->data(), job_.input_bytes->size());
+        xmp = ReadXmpPacket(bytes);
+    } else if (job_.preloaded == nullptr) {
+        OpenFirst();
+        if (first_stream_ != nullptr) {
+            xmp = ReadXmpPacket(*first_stream_);
+        }
+    }
     if (deep) {
         TDeepImage decoded;
         if (LoadDeep(job_.input, decoded, failure)) {
@@ -218,6 +232,12 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
     }
     if (!failure.notice.empty()) {
         warnings.push_back(job_.input_name + ": " + failure.notice);
+    }
+    const std::optional<TGPano> gpano = EquirectangularGPano(xmp);
+    named_equirectangular_ = gpano.has_value();
+    std::string refusal;
+    if (gpano && !PlaceCroppedPanorama(panorama, *gpano, refusal) && !refusal.empty()) {
+        return {Status::kBadInput, job_.input_name, refusal};
     }
     return {};
 }

@@ -38,9 +38,15 @@ class JobInput {
     // 1000 units a file).
     void CountReadsIn(PhaseCount& load);
 
-    // A panorama: one image, 8-bit or deep as for LoadCubeMap.
+    // A panorama: one image, 8-bit or deep as for LoadCubeMap. A file whose
+    // GPano XMP names it equirectangular and cropped is placed in its full
+    // panorama (engine/cropped_panorama.h).
     Status LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
                         std::vector<std::string>& warnings);
+
+    // After LoadPanorama: the file's GPano XMP named it an equirectangular
+    // panorama, so its aspect is as meant.
+    bool NamedEquirectangular() const { return named_equirectangular_; }
 
   private:
     // The stream for the file named name: the first file's, opened already, or
@@ -62,4 +68,5 @@ class JobInput {
     LoadFailure first_failure_;
     PhaseCount* load_count_ = nullptr;
     int files_counted_ = 0;
+    bool named_equirectangular_ = false;
 };

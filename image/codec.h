@@ -21,9 +21,13 @@ class PngRowFeed;
 
 // What a writer asks of an encoder; each takes what its format can hold.
 struct TEncodeRequest {
-    int bits = 8;         // per channel, where the format has a choice (PNG: 8 or 16)
+    int bits = 8;  // per channel, where the format has a choice (PNG: 8 or 16; TIFF 32: float)
     bool alpha = false;   // keep the alpha channel, where the format can
     int compression = 0;  // the level, where the format has one (PNG's deflate, 0..9)
+    int quality = 90;     // 1..100 of a lossy format (JPEG, WebP; WebP's 100 is lossless)
+    // An XMP packet to carry (image/gpano_xmp.h), where the format has a place
+    // for it; empty: none.
+    std::string_view xmp;
     // Rows still being made (image/png_writer.h says how); the registry waits
     // for all of them before an encoder that does not take a feed.
     PngRowFeed* feed = nullptr;
@@ -56,4 +60,8 @@ struct TImageCodec {
                    SaveFailure& failure) = nullptr;
     bool takes_row_feed = false;  // encode awaits request.feed's rows itself
     bool linear = false;          // its values are linear light, not sRGB-encoded
+    // False where this build has not got the format's library (the Windows
+    // cross-build's WebP and TIFF): it is still sniffed and named, so a
+    // refusal can say the build lacks it, but it neither reads nor writes.
+    bool in_this_build = true;
 };

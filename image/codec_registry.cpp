@@ -96,10 +96,13 @@ const TImageCodec* FindCodecByName(std::string_view name) {
 
 const TImageCodec* FindEncoderForFileName(std::string_view file_name) {
     const TImageCodec* codec = FindCodecForFileName(file_name);
-    return codec != nullptr && codec->encode != nullptr ? codec : nullptr;
+    return codec != nullptr && CodecServes(*codec, CodecUse::kWritten) ? codec : nullptr;
 }
 
 bool CodecServes(const TImageCodec& codec, CodecUse use) {
+    if (use != CodecUse::kAll && !codec.in_this_build) {
+        return false;
+    }
     switch (use) {
         case CodecUse::kAll:
             return true;
@@ -142,6 +145,11 @@ bool WidenToDeep(const TPixmap& narrow, TDeepImage& image, LoadFailure& failure)
 bool DecodeImage(const TImageCodec& codec, DecodeDepth depth, const uint8_t* data, size_t size,
                  TDeepImage& image, LoadFailure& failure, TDecodeWatcher* watcher) {
     failure = {};
+    if (!codec.in_this_build) {
+        failure = {LoadFailure::kUnsupported,
+                   "this build does not read " + std::string(codec.title) + " images"};
+        return false;
+    }
     if (depth == DecodeDepth::kDeep && codec.decode_deep != nullptr) {
         return codec.decode_deep(data, size, image, failure);
     }
@@ -170,7 +178,7 @@ bool DecodeImage(const TImageCodec& codec, DecodeDepth depth, const uint8_t* dat
 bool EncodeImage(const TImageCodec& codec, const TPixmap& pixels, const TEncodeRequest& request,
                  TStream& stream, SaveFailure& failure) {
     failure = {};
-    if (codec.encode == nullptr) {
+    if (codec.encode == nullptr || !codec.in_this_build) {
         failure = {SaveFailure::kRefused, 0};
         return false;
     }

@@ -15,12 +15,11 @@
 #include "image/hdr_codec.h"
 #include "image/jpeg_loader.h"
 #include "image/png_codec.h"
+#include "image/tiff_codec.h"
+#include "image/webp_codec.h"
 
 inline constexpr const TImageCodec* kCodecTable[] = {
-    &kPngCodec,
-    &kJpegCodec,
-    &kHdrCodec,
-    &kExrCodec,
+    &kPngCodec, &kJpegCodec, &kHdrCodec, &kExrCodec, &kWebpCodec, &kTiffCodec,
 };
 
 // The most first bytes any sniff needs: read that many to look a file up by content.

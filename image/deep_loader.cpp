@@ -14,7 +14,8 @@
 
 bool IsDeepOnlyData(const uint8_t* data, size_t size) {
     const TImageCodec* codec = FindCodecByContent(data, size);
-    return codec != nullptr && CodecServes(*codec, CodecUse::kDeepOnly);
+    // A format this build lacks goes the deep way too, whose decode says so.
+    return codec != nullptr && (!codec->in_this_build || CodecServes(*codec, CodecUse::kDeepOnly));
 }
 
 bool FileIsDeepOnly(const std::string& url) {

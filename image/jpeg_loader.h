@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "image/codec.h"
+#include "image/jpeg_writer.h"
 #include "image/loader.h"
 
 class TPixmapLoaderJPG : public TPixmapLoader {
@@ -23,7 +24,7 @@ TPixmapLoader& JpegChainLoader();
 bool IsJpegData(const uint8_t* data, size_t size);
 
 // JPEG in the codec registry: read at 8 bits by the chain's decoder (deep, that
-// decode widened), not written.
+// decode widened), written by image/jpeg_writer.h, each row as it is made.
 inline constexpr std::string_view kJpegExtensions[] = {"jpg", "jpeg"};
 
 inline constexpr TImageCodec kJpegCodec{
@@ -34,4 +35,6 @@ inline constexpr TImageCodec kJpegCodec{
     .sniff_bytes = 3,
     .chain_loader = JpegChainLoader,
     .chain_order = 0,  // before PNG: what the chain reports depends on it
+    .encode = EncodeJpegImage,
+    .takes_row_feed = true,
 };

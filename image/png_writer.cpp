@@ -73,6 +73,7 @@ struct RowSource {
     size_t row_bytes;
     int level;
     PngRowFeed* feed;  // null: every row is ready
+    const char* xmp;   // the XMP text, NUL-terminated; null: none
     uint8_t* made[2];  // not in place: two rows of row_bytes, for row y in made[y % 2]
 };
 
@@ -163,6 +164,16 @@ bool WritePngFile(PngSave* save, const RowSource* source) {
     png_set_compression_level(png, source->level);
     png_set_IHDR(png, info, source->width, source->height, source->bits, source->colour_type,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (source->xmp != nullptr) {
+        // libpng copies the text; the chunk goes before the image data.
+        png_text text{};
+        text.compression = PNG_ITXT_COMPRESSION_NONE;
+        text.key = const_cast<char*>("XML:com.adobe.xmp");
+        text.text = const_cast<char*>(source->xmp);
+        text.lang = const_cast<char*>("");
+        text.lang_key = const_cast<char*>("");
+        png_set_text(png, info, &text, 1);
+    }
     png_write_info(png, info);
     if (source->swap_red_blue) {
         // Swapping red and blue within each pixel changes no filter's score.
@@ -226,13 +237,15 @@ RowSource PlanRows(const TPixmap& pixmap, const PngEncoding& encoding) {
 }  // namespace
 
 bool EncodePng(const TPixmap& pixmap, const PngEncoding& encoding, TStream& stream,
-               SaveFailure& failure) {
+               SaveFailure& failure, std::string_view xmp) {
     failure = {};
     if (encoding.bits != 8 && encoding.bits != 16) {
         failure = {SaveFailure::kRefused, 0};
         return false;
     }
     RowSource source = PlanRows(pixmap, encoding);
+    const std::string xmp_text(xmp);
+    source.xmp = xmp_text.empty() ? nullptr : xmp_text.c_str();
     std::vector<uint8_t> made;
     if (!source.in_place) {
         made.resize(2 * source.row_bytes);
@@ -295,5 +308,5 @@ bool EncodePngImage(const TPixmap& pixels, const TEncodeRequest& request, TStrea
         channels = request.alpha ? PngChannels::kRgba : PngChannels::kRgb;
     }
     return EncodePng(pixels, {request.bits, channels, request.compression, request.feed}, stream,
-                     failure);
+                     failure, request.xmp);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "image/pixmap.h"
 #include "image/save_failure.h"
@@ -49,8 +50,10 @@ struct PngEncoding {
 // are those of libpng's adaptive write. False when libpng refused the image
 // (kRefused: a width or height of 0, bits not 8 or 16, say) or the stream did
 // not take every byte (kWriteFailed); the caller flushes and closes the stream.
+// xmp, when not empty, goes in an iTXt chunk (keyword XML:com.adobe.xmp)
+// before the image data.
 bool EncodePng(const TPixmap& pixmap, const PngEncoding& encoding, TStream& stream,
-               SaveFailure& failure);
+               SaveFailure& failure, std::string_view xmp = {});
 
 // The same into the file named url through TOutputFile. False with failure
 // set: the target cannot be opened or replaced (kCannotOpen), libpng refused

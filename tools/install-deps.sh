@@ -1,14 +1,15 @@
 # Sourced by ./run and ./test: installs the Debian packages a step needs when any
 # of them is missing. install_deps build [test] [bench] [windows] [package]
 install_deps() {
-    local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev libglfw3-dev
-                  libgl-dev libx11-dev libxrandr-dev libxss-dev libxtst-dev libhwy-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
+    local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev
+                  libwebp-dev libtiff-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libxss-dev
+                  libxtst-dev libhwy-dev libsleef-dev libgl1-mesa-dri xvfb xauth)
     for step in "$@"; do
         case $step in
             test) wanted+=(googletest libgtest-dev libbenchmark-dev xdotool x11-utils clang
                            libclang-rt-14-dev libmpfr-dev strace ffmpeg
                            python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
-                           python3-scipy python3-setuptools python3-pip) ;;
+                           python3-scipy python3-setuptools python3-pip exiv2 libimage-exiftool-perl) ;;
             windows) wanted+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 xvfb
                               xauth dpkg-dev make mawk) ;;

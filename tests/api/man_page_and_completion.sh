@@ -37,7 +37,7 @@ for option in --to --from --layout --filter; do
     names=${line#*needs }
     names=${names%, not*}
     offers=$(offered "$option" "")
-    for name in $(echo "$names" | grep -oE '[a-z][a-z0-9]+' | grep -vE '^(one|of|or)$'); do
+    for name in $(echo "$names" | grep -oE '[a-z][a-z0-9]+' | grep -vE '^(one|of|or|view)$'); do
         [[ $offers == *" $name "* ]] || fail "the completion of $option does not offer $name"
     done
 done

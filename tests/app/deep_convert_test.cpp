@@ -731,7 +731,9 @@ TEST(DeepConvert, OptionsOutputCannotHoldAreUsageErrors) {
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"in.png", "out.hdr", "--alpha", "keep"},
                                                {"in.png", "out.exr", "--depth", "16"},
-                                               {"in.png", "out.png", "--format", "tiff"}}) {
+                                               {"in.png", "out.png", "--format", "gif"},
+                                               {"in.png", "out.jpg", "--alpha", "keep"},
+                                               {"in.png", "out.webp", "--depth", "16"}}) {
         const ChildResult result = Convert(args, folder.Path());
         EXPECT_EQ(result.status, 64) << args[1];
     }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "image/codec_registry.h"
 #include "image/deep_loader.h"
 #include "image/loader.h"
 #include "image/stream.h"
@@ -511,9 +512,14 @@ TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(C2L_FUZZ_DIR) + "/seeds")) {
         if (!entry.is_regular_file()) continue;
-        // Radiance and OpenEXR seeds are the converter's deep chain's, checked
-        // by its own fuzz targets and tests; this chain does not read them.
-        if (entry.path().extension() == ".hdr" || entry.path().extension() == ".exr") continue;
+        // Radiance, OpenEXR, WebP and TIFF seeds are the converter's deep
+        // chain's, checked below and by their own fuzz targets; this chain
+        // does not read them.
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".hdr" || extension == ".exr" || extension == ".webp" ||
+            extension == ".tif") {
+            continue;
+        }
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
         const Bytes whole = ReadFile(entry.path().string());
@@ -548,5 +554,37 @@ TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
         }
     }
 }
+
+#if C2L_WEBP_TIFF
+// Every prefix of every WebP and TIFF seed through its deep decoder: refused
+// with a reason, or decoded at its full size (libtiff reads a cut strip as
+// far as it goes), never more.
+TEST_F(BoundedDecode, EveryTruncationOfTheWebpAndTiffSeedsIsRefusedOrDecodedWhole) {
+    for (const char* folder : {"webp", "tiff"}) {
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::string(C2L_FUZZ_DIR) + "/seeds/" + folder)) {
+            SCOPED_TRACE(entry.path().filename().string());
+            const Bytes whole = ReadFile(entry.path().string());
+            const TImageCodec* codec = FindCodecByContent(whole.data(), whole.size());
+            ASSERT_NE(codec, nullptr);
+            TDeepImage full;
+            LoadFailure failure;
+            ASSERT_TRUE(
+                DecodeImage(*codec, DecodeDepth::kDeep, whole.data(), whole.size(), full, failure))
+                << failure.detail;
+            for (size_t length = 0; length < whole.size(); ++length) {
+                SCOPED_TRACE(length);
+                TDeepImage cut;
+                const bool decoded = codec->decode_deep(whole.data(), length, cut, failure);
+                ASSERT_EQ(BrokenDecodePromise(decoded ? cut.pixels : nullptr, failure, true), "");
+                if (decoded) {
+                    ASSERT_EQ(cut.pixels->width, full.pixels->width);
+                    ASSERT_EQ(cut.pixels->height, full.pixels->height);
+                }
+            }
+        }
+    }
+}
+#endif
 
 }  // namespace

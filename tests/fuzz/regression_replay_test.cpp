@@ -26,11 +26,12 @@ std::vector<fs::path> FilesIn(const fs::path& folder) {
     std::vector<fs::path> files;
     if (fs::is_directory(folder)) {
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            // Radiance and OpenEXR files belong to the converter's deep chain,
-            // which its own fuzz targets and tests cover.
+            // Radiance, OpenEXR, WebP and TIFF files belong to the converter's
+            // deep chain, which their own fuzz targets and tests cover.
             const fs::path extension = entry.path().extension();
             if (entry.is_regular_file() && entry.path().filename() != "README.md" &&
-                extension != ".hdr" && extension != ".exr") {
+                extension != ".hdr" && extension != ".exr" && extension != ".webp" &&
+                extension != ".tif") {
                 files.push_back(entry.path());
             }
         }

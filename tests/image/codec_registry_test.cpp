@@ -33,8 +33,8 @@ struct SeedFolder {
     const char* folder;
     const char* codec;
 };
-constexpr SeedFolder kSeedFolders[] = {
-    {"png", "png"}, {"jpeg", "jpeg"}, {"hdr", "hdr"}, {"exr", "exr"}};
+constexpr SeedFolder kSeedFolders[] = {{"png", "png"}, {"jpeg", "jpeg"}, {"hdr", "hdr"},
+                                       {"exr", "exr"}, {"webp", "webp"}, {"tiff", "tiff"}};
 
 TEST(CodecRegistry, EachSeedFileIsClaimedByItsOwnCodecAlone) {
     for (const SeedFolder& seeds : kSeedFolders) {
@@ -80,9 +80,12 @@ TEST(CodecRegistry, ExtensionsAndFileNamesFindTheirCodec) {
         {"PANO.PNG", "png", true},
         {"a.b/pano.Exr", "exr", true},
         {"out/x.hdr", "hdr", true},
-        {"photo.jpg", "jpeg", false},
-        {"photo.JPEG", "jpeg", false},
-        {"pano.tif", "none", false},
+        {"photo.jpg", "jpeg", true},
+        {"photo.JPEG", "jpeg", true},
+        {"pano.tif", "tiff", C2L_WEBP_TIFF != 0},
+        {"pano.TIFF", "tiff", C2L_WEBP_TIFF != 0},
+        {"pano.webp", "webp", C2L_WEBP_TIFF != 0},
+        {"pano.txt", "none", false},
         {"pano", "none", false},
         {"pano.", "none", false},
         {"dir.png/pano", "none", false},
@@ -101,7 +104,7 @@ TEST(CodecRegistry, ExtensionsAndFileNamesFindTheirCodec) {
     EXPECT_EQ(NameOf(FindCodecByExtension("Jpeg")), "jpeg");
     EXPECT_EQ(FindCodecByExtension(""), nullptr);
     EXPECT_EQ(FindCodecByExtension("."), nullptr);
-    EXPECT_EQ(FindCodecByExtension("webp"), nullptr);
+    EXPECT_EQ(FindCodecByExtension("gif"), nullptr);
 }
 
 TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
@@ -119,7 +122,7 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
         EXPECT_NE(codec->sniff, nullptr);
         EXPECT_GT(codec->sniff_bytes, 0u);
         EXPECT_LE(codec->sniff_bytes, kCodecSniffBytes);
-        EXPECT_TRUE(CodecServes(*codec, CodecUse::kRead));
+        EXPECT_EQ(CodecServes(*codec, CodecUse::kRead), codec->in_this_build);
         EXPECT_EQ(codec->chain_loader != nullptr, codec->chain_order >= 0);
     }
     EXPECT_EQ(NameOf(FindCodecByName("EXR")), "exr");
@@ -128,12 +131,19 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
 }
 
 TEST(CodecRegistry, ListsNameTheFormatsInTableOrder) {
-    EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr");
+    EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr, webp, tiff");
+#if !C2L_WEBP_TIFF
+    // A build without libwebp and libtiff names them, but neither reads nor writes them.
     EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr");
-    EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, hdr, exr");
-    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kRead), "PNG, JPEG, Radiance HDR or OpenEXR");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR or OpenEXR");
+    EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr");
+    return;
+#endif
+    EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr, webp, tiff");
+    EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr, webp, tiff");
+    // WebP and TIFF stay out of the window program's chain.
+    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr, webp, tiff");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kRead), "PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR, OpenEXR, WebP or TIFF");
 }
 
 TEST(CodecRegistry, TheChainIsTheTablesEightBitDecodersInChainOrder) {
@@ -170,6 +180,12 @@ TEST(CodecRegistry, ACodecDecodesAtTheDepthAskedFor) {
         {"hdr/rle.hdr", 0, 32, true},
         {"exr/scanline-zip-rgba.exr", 0, 16, true},  // half channels
         {"exr/scanline-pxr24-float.exr", 0, 32, true},
+#if C2L_WEBP_TIFF
+        {"webp/lossless-alpha.webp", 0, 8, false},
+        {"tiff/rgba16.tif", 0, 16, false},
+        {"tiff/grey-packbits.tif", 0, 8, false},
+        {"tiff/float-linear.tif", 0, 32, true},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -1,0 +1,45 @@
+// TIFF (.tif, .tiff) decoder and encoder, on libtiff, in memory: strip images
+// of grey or RGB, with or without alpha, 8 or 16-bit unsigned or 32-bit float
+// samples, in any compression libtiff has (tiled, planar and palette images
+// are refused). Floats are taken as linear light. The size is checked against
+// the limits of image/loader.h before any pixels are made. Written as strips,
+// deflate-compressed with a predictor (stored at level 0), with an XMP packet
+// in tag 700.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "image/codec.h"
+#include "image/deep_image.h"
+#include "image/loader.h"
+#include "image/save_failure.h"
+#include "image/stream.h"
+
+// True when data starts with a classic TIFF header ("II*\0" or "MM\0*").
+bool IsTiffData(const uint8_t* data, size_t size);
+
+// Decodes the first image of the file in data into image.
+bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
+
+// Encodes pixels (8-bit, or PIXEL_RGBA_FLOAT) as RGB or, with request.alpha,
+// RGBA: request.bits 8 or 16 (floats held to [0, 1]) or 32 (floats as they are).
+bool EncodeTiffImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
+                     SaveFailure& failure);
+
+// TIFF in the codec registry: read by its deep decoder only (so the window
+// program's chain is unchanged), written. Its values are sRGB at 8 and 16
+// bits; the engine writes float (32-bit) files of linear sources.
+inline constexpr std::string_view kTiffExtensions[] = {"tif", "tiff"};
+
+inline constexpr TImageCodec kTiffCodec{
+    .name = "tiff",
+    .title = "TIFF",
+    .extensions = kTiffExtensions,
+    .sniff = IsTiffData,
+    .sniff_bytes = 4,
+    .decode_deep = DecodeTiff,
+    .encode = EncodeTiffImage,
+    .in_this_build = C2L_WEBP_TIFF != 0,
+};
