@@ -217,7 +217,8 @@ bool ParseTo(const std::string& text, ConvertOptions& options) {
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() +
                         ", flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
-                        "hequirect, eac, equirect, not \"" + text + "\"";
+                        "hequirect, eac, equirect, not \"" +
+                        text + "\"";
         return false;
     }
     if (named->kind == NamedProjection::kView) {

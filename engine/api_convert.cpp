@@ -147,7 +147,9 @@ Status ViewMistake(const ConvertOptions& options, const Projection& to) {
             return BadOptions("", "a flat view needs fields of view under 180 degrees");
         }
     }
-    if ((to.view == ViewKind::kMercator || to.view == ViewKind::kHalfEquirect || to.view == ViewKind::kEquiAngularCube) && given) {
+    if ((to.view == ViewKind::kMercator || to.view == ViewKind::kHalfEquirect ||
+         to.view == ViewKind::kEquiAngularCube) &&
+        given) {
         return BadOptions("", std::string("a ") + ViewKindName(to.view) +
                                   " view has its own extent; it takes no field of view");
     }

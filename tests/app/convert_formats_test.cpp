@@ -116,13 +116,14 @@ TEST_F(ConvertFormats, EachOutputFormatIsWrittenAndReadBack) {
          false,
          0},
         {{"cross.png", "o.tif"}, "tiff", "pano.png", 8, false, false, 0},
+        // 16 bits keep what the 8-bit reference rounds: half a level at most.
         {{"cross.png", "o.tiff", "--depth", "16", "--compression", "6"},
          "tiff",
          "pano.png",
          16,
          false,
          false,
-         0},
+         1.0f / 510},
         {{"cross.png", "o.tif", "--alpha", "keep"}, "tiff", "alpha.png", 8, false, true, 0},
         // A linear source: floats, kept linear.
         {{"pano.hdr", "o.tif", "--to", "hcross", "--face-size", "32"},
