@@ -449,8 +449,8 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
          c2l::Projection::View(c2l::ViewKind::kFlat, {180, 0, 0}), with([](auto&) {})},
         {"d-fov sets both", c2l::Projection::View(c2l::ViewKind::kFisheye, {90, 0, 200}),
          with([](auto&) {})},
-        {"takes no field of view",
-         c2l::Projection::View(c2l::ViewKind::kMercator, {0, 60, 0}), with([](auto&) {})},
+        {"takes no field of view", c2l::Projection::View(c2l::ViewKind::kMercator, {0, 60, 0}),
+         with([](auto&) {})},
         {"the exact geometry is for a panorama", c2l::Projection::View(c2l::ViewKind::kFlat),
          with([](auto& o) { o.geometry = c2l::Geometry::kExact; })},
     };
