@@ -3,6 +3,8 @@
 // registers), and CUBE2LATLON_CPU, both read once on first use.
 #include "base/cpu_path.h"
 
+#include <cpuid.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -63,11 +65,22 @@ const char* CpuPathName(CpuPath path) {
     return "scalar";
 }
 
+namespace {
+
+// F16C (half-float conversion), which clang's __builtin_cpu_supports does
+// not name: CPUID leaf 1, ECX.
+bool SupportsF16c() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
+}
+
+}  // namespace
+
 bool ProcessorRunsCpuPath(CpuPath path) {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
                       __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                      __builtin_cpu_supports("f16c");
+                      SupportsF16c();
     switch (path) {
         case CpuPath::kAvx512:
             return avx2 && __builtin_cpu_supports("avx512f") &&
