@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "cube2latlon/convert.h"
-#include "cube2latlon/image_io.h"
 #include "cube2latlon/image.h"
+#include "cube2latlon/image_io.h"
 #include "cube2latlon/projection.h"
 #include "cube2latlon/status.h"
 #include "engine/output_target.h"

@@ -523,8 +523,9 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                               "HDR has no alpha");
         }
         if (format == FileFormat::kJpeg && convert.keep_alpha) {
-            return BadOptions(output_path, "JPEG has no alpha; keep it in PNG, WebP, TIFF or "
-                                           "OpenEXR output");
+            return BadOptions(output_path,
+                              "JPEG has no alpha; keep it in PNG, WebP, TIFF or "
+                              "OpenEXR output");
         }
         if (options.write.quality < 1 || options.write.quality > 100) {
             return BadOptions(output_path, "quality needs a number from 1 to 100, not " +
@@ -547,9 +548,9 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         job.output = {output_path, output_path, nullptr};
         const bool holds_sixteen = format == FileFormat::kPng || format == FileFormat::kTiff;
         const int depth = convert.samples == SampleType::kU16 && holds_sixteen ? 16 : 8;
-        job.format = {OutputKindOf(format),      depth, convert.keep_alpha,
-                      options.write.compression, options.write.quality,
-                      PanoramaMetadata::kAuto};
+        job.format = {OutputKindOf(format),  depth,
+                      convert.keep_alpha,    options.write.compression,
+                      options.write.quality, PanoramaMetadata::kAuto};
         return Run(job, callbacks);
     });
 }

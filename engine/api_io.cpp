@@ -212,8 +212,8 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         const bool alpha =
             image.HasAlpha() && format != FileFormat::kHdr && format != FileFormat::kJpeg;
         const OutputFormat output =
-            OutputFormat{OutputKindOf(format), depth,          alpha, options.compression,
-                         options.quality,      PanoramaMetadata::kNone}
+            OutputFormat{OutputKindOf(format), depth,           alpha,
+                         options.compression,  options.quality, PanoramaMetadata::kNone}
                 .ForSource(linear);
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
         return SaveDeep(*pixels, output, target, failure) ? Status{} : CannotWrite(path, failure);

@@ -252,7 +252,7 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
         RaiseOptionsError(
             "depth 16 is for PNG or TIFF output; Radiance HDR and OpenEXR hold floats");
     }
-    options.convert.samples = holds_floats ? c2l::SampleType::kF32
+    options.convert.samples = holds_floats  ? c2l::SampleType::kF32
                               : depth == 16 ? c2l::SampleType::kU16
                                             : c2l::SampleType::kU8;
     HeldWarnings warnings;
@@ -344,8 +344,8 @@ PYBIND11_MODULE(_native, module) {
            std::optional<std::string> src, const std::string& filter, int supersample, double yaw,
            double pitch, double roll, int width, int height, int face_size, double h_fov,
            double v_fov, double d_fov, const std::string& geometry, int depth,
-           const std::string& alpha, int compression, int quality, std::optional<std::string> format,
-           int jobs) {
+           const std::string& alpha, int compression, int quality,
+           std::optional<std::string> format, int jobs) {
             ConvertFile(input, output, to, src,
                         {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size,
                          jobs, alpha, h_fov, v_fov, d_fov},
