@@ -15,8 +15,10 @@
 
 #include "cube2latlon/convert.h"
 #include "cube2latlon/image.h"
+#include "cube2latlon/image_io.h"
 #include "cube2latlon/projection.h"
 #include "cube2latlon/status.h"
+#include "engine/output_target.h"
 #include "image/pixmap.h"
 #include "projection/cube_layouts.h"
 #include "sampling/sampling_options.h"
@@ -57,6 +59,9 @@ std::optional<::CubeLayout> EngineLayout(CubeMapLayout layout);
 ::SampleFilter EngineFilter(Filter filter);
 
 // Status values used throughout.
+// The engine's kind of output for a file format (kByExtension: PNG).
+OutputKind OutputKindOf(FileFormat format);
+
 Status OutOfMemory();
 Status BadOptions(const std::string& file, const std::string& detail);
 

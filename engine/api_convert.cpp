@@ -522,6 +522,15 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                               "keeping alpha needs PNG or OpenEXR output; Radiance "
                               "HDR has no alpha");
         }
+        if (format == FileFormat::kJpeg && convert.keep_alpha) {
+            return BadOptions(output_path,
+                              "JPEG has no alpha; keep it in PNG, WebP, TIFF or "
+                              "OpenEXR output");
+        }
+        if (options.write.quality < 1 || options.write.quality > 100) {
+            return BadOptions(output_path, "quality needs a number from 1 to 100, not " +
+                                               std::to_string(options.write.quality));
+        }
         const bool faces_in = direction != Direction::kIntoCubeMap && options.from.IsCubeMap() &&
                               options.from.layout == CubeMapLayout::kFaces;
         const bool faces_out =
@@ -537,16 +546,11 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         job.input = input_path;
         job.input_name = input_path;
         job.output = {output_path, output_path, nullptr};
-        const int depth =
-            convert.samples == SampleType::kU16 && format == FileFormat::kPng ? 16 : 8;
-        job.format = {format == FileFormat::kHdr   ? OutputKind::kHdr
-                      : format == FileFormat::kExr ? OutputKind::kExr
-                                                   : OutputKind::kPng,
-                      depth,
-                      convert.keep_alpha,
-                      options.write.compression,
-                      90,
-                      PanoramaMetadata::kAuto};
+        const bool holds_sixteen = format == FileFormat::kPng || format == FileFormat::kTiff;
+        const int depth = convert.samples == SampleType::kU16 && holds_sixteen ? 16 : 8;
+        job.format = {OutputKindOf(format),  depth,
+                      convert.keep_alpha,    options.write.compression,
+                      options.write.quality, PanoramaMetadata::kAuto};
         return Run(job, callbacks);
     });
 }

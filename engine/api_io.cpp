@@ -24,16 +24,22 @@ namespace {
 // FormatOfPath and its refusal read.
 struct FormatEntry {
     FileFormat format;
+    const char* short_name;  // FileFormatName's
     const char* extension;
+    const char* other_extension;  // or nullptr
     const char* name;
+    OutputKind kind;  // the engine's
 };
 constexpr FormatEntry kFormats[] = {
-    {FileFormat::kPng, "png", "PNG"},
-    {FileFormat::kHdr, "hdr", "Radiance HDR"},
-    {FileFormat::kExr, "exr", "OpenEXR"},
+    {FileFormat::kPng, "png", "png", nullptr, "PNG", OutputKind::kPng},
+    {FileFormat::kHdr, "hdr", "hdr", nullptr, "Radiance HDR", OutputKind::kHdr},
+    {FileFormat::kExr, "exr", "exr", nullptr, "OpenEXR", OutputKind::kExr},
+    {FileFormat::kJpeg, "jpeg", "jpg", "jpeg", "JPEG", OutputKind::kJpeg},
+    {FileFormat::kWebp, "webp", "webp", nullptr, "WebP", OutputKind::kWebp},
+    {FileFormat::kTiff, "tiff", "tif", "tiff", "TIFF", OutputKind::kTiff},
 };
 
-// "PNG (.png), Radiance HDR (.hdr) and OpenEXR (.exr)".
+// "PNG (.png), Radiance HDR (.hdr), ... and TIFF (.tif)".
 std::string KnownFormats() {
     std::string text;
     const size_t count = std::size(kFormats);
@@ -74,24 +80,21 @@ Image ImageOfDecoded(const TDeepImage& decoded) {
                        decoded.bits == 16 ? SampleType::kU16 : SampleType::kU8, Encoding::kSrgb);
 }
 
-OutputKind KindOf(FileFormat format) {
-    switch (format) {
-        case FileFormat::kHdr:
-            return OutputKind::kHdr;
-        case FileFormat::kExr:
-            return OutputKind::kExr;
-        default:
-            break;
+}  // namespace
+
+OutputKind OutputKindOf(FileFormat format) {
+    for (const FormatEntry& entry : kFormats) {
+        if (entry.format == format) {
+            return entry.kind;
+        }
     }
     return OutputKind::kPng;
 }
 
-}  // namespace
-
 const char* FileFormatName(FileFormat format) {
     for (const FormatEntry& entry : kFormats) {
         if (entry.format == format) {
-            return entry.extension;
+            return entry.short_name;
         }
     }
     return "by extension";
@@ -111,7 +114,8 @@ Status FormatOfPath(const std::string& path, FileFormat& format) {
             c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         }
         for (const FormatEntry& entry : kFormats) {
-            if (extension == entry.extension) {
+            if (extension == entry.extension ||
+                (entry.other_extension != nullptr && extension == entry.other_extension)) {
                 format = entry.format;
                 return {};
             }
@@ -172,6 +176,10 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
             return BadOptions(path, "compression needs a level from 0 to 9, not " +
                                         std::to_string(options.compression));
         }
+        if (options.quality < 1 || options.quality > 100) {
+            return BadOptions(path, "quality needs a number from 1 to 100, not " +
+                                        std::to_string(options.quality));
+        }
         if (image.Empty()) {
             return {Status::kBadInput, path, "an empty image has nothing to write"};
         }
@@ -194,11 +202,19 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
                            : CannotWrite(path, failure);
             }
         }
-        // Every other write goes through floats, in the file's encoding.
+        if (format == FileFormat::kTiff && image.Samples() != SampleType::kU8) {
+            // 16 bits, or floats for linear light (ForSource below).
+            depth = linear ? 8 : 16;
+        }
+        // Every other write goes through floats, in the file's encoding; no
+        // GPano packet, as nothing says the image is a panorama.
         const PixmapRef pixels = DeepPixmapOf(image);
-        const OutputFormat output{
-            KindOf(format),      depth, image.HasAlpha() && format != FileFormat::kHdr,
-            options.compression, 90,    PanoramaMetadata::kAuto};
+        const bool alpha =
+            image.HasAlpha() && format != FileFormat::kHdr && format != FileFormat::kJpeg;
+        const OutputFormat output =
+            OutputFormat{OutputKindOf(format), depth,           alpha,
+                         options.compression,  options.quality, PanoramaMetadata::kNone}
+                .ForSource(linear);
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
         return SaveDeep(*pixels, output, target, failure) ? Status{} : CannotWrite(path, failure);
     });

@@ -203,9 +203,27 @@ py::object Convert(py::handle image, const std::string& to, std::optional<std::s
     return faces;
 }
 
+// A file format by the name convert_file's format= takes: the converter's
+// --format names and extensions.
+c2l::FileFormat FileFormatNamed(const std::string& name) {
+    const struct {
+        const char* name;
+        c2l::FileFormat format;
+    } kNames[] = {{"png", c2l::FileFormat::kPng},   {"hdr", c2l::FileFormat::kHdr},
+                  {"exr", c2l::FileFormat::kExr},   {"jpeg", c2l::FileFormat::kJpeg},
+                  {"jpg", c2l::FileFormat::kJpeg},  {"webp", c2l::FileFormat::kWebp},
+                  {"tiff", c2l::FileFormat::kTiff}, {"tif", c2l::FileFormat::kTiff}};
+    for (const auto& entry : kNames) {
+        if (name == entry.name) {
+            return entry.format;
+        }
+    }
+    RaiseOptionsError("format needs png, jpeg, webp, tiff, hdr or exr, not \"" + name + "\"");
+}
+
 void ConvertFile(const std::string& input, const std::string& output, const std::string& to,
                  std::optional<std::string> src, const SharedKeywords& keywords, int depth,
-                 int compression, std::optional<std::string> format) {
+                 int compression, int quality, std::optional<std::string> format) {
     c2l::ConvertFileOptions options;
     options.to = ResultOf(to, keywords);
     const bool faces_in = input.find(c2l::kFacePlaceholder) != std::string::npos;
@@ -217,17 +235,9 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
         RaiseOptionsError("depth needs 8 or 16, not " + std::to_string(depth));
     }
     options.write.compression = compression;
+    options.write.quality = quality;
     if (format) {
-        const std::string name = *format;
-        if (name == "png") {
-            options.write.format = c2l::FileFormat::kPng;
-        } else if (name == "hdr") {
-            options.write.format = c2l::FileFormat::kHdr;
-        } else if (name == "exr") {
-            options.write.format = c2l::FileFormat::kExr;
-        } else {
-            RaiseOptionsError("format needs png, hdr or exr, not \"" + name + "\"");
-        }
+        options.write.format = FileFormatNamed(*format);
     }
     c2l::FileFormat kind = options.write.format;
     if (kind == c2l::FileFormat::kByExtension) {
@@ -236,12 +246,15 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
             RaiseStatus(known, StatusSource::kFiles);
         }
     }
-    if (depth == 16 && kind != c2l::FileFormat::kPng) {
-        RaiseOptionsError("depth 16 is for PNG output; Radiance HDR and OpenEXR hold floats");
+    const bool holds_sixteen = kind == c2l::FileFormat::kPng || kind == c2l::FileFormat::kTiff;
+    const bool holds_floats = kind == c2l::FileFormat::kHdr || kind == c2l::FileFormat::kExr;
+    if (depth == 16 && !holds_sixteen) {
+        RaiseOptionsError(
+            "depth 16 is for PNG or TIFF output; Radiance HDR and OpenEXR hold floats");
     }
-    options.convert.samples = kind != c2l::FileFormat::kPng ? c2l::SampleType::kF32
-                              : depth == 16                 ? c2l::SampleType::kU16
-                                                            : c2l::SampleType::kU8;
+    options.convert.samples = holds_floats  ? c2l::SampleType::kF32
+                              : depth == 16 ? c2l::SampleType::kU16
+                                            : c2l::SampleType::kU8;
     HeldWarnings warnings;
     c2l::Status status;
     {
@@ -273,11 +286,13 @@ py::array Read(const std::string& path) {
     return ArrayOfImage(std::move(image));
 }
 
-void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression) {
+void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression,
+           int quality) {
     c2l::Image image = ImageOfArray(array, "image");
     c2l::WriteOptions options;
     options.png_depth = depth.value_or(0);
     options.compression = compression;
+    options.quality = quality;
     c2l::Status status;
     {
         const py::gil_scoped_release released;
@@ -304,7 +319,8 @@ PYBIND11_MODULE(_native, module) {
                           PyExc_UserWarning, nullptr)));
     module.def("read", &Read, py::arg("path"), kReadDoc);
     module.def("write", &Write, py::arg("path"), py::arg("image"), py::kw_only(),
-               py::arg("depth") = py::none(), py::arg("compression") = 6, kWriteDoc);
+               py::arg("depth") = py::none(), py::arg("compression") = 6, py::arg("quality") = 90,
+               kWriteDoc);
     module.def(
         "convert",
         [](py::handle image, const std::string& to, std::optional<std::string> src,
@@ -328,11 +344,12 @@ PYBIND11_MODULE(_native, module) {
            std::optional<std::string> src, const std::string& filter, int supersample, double yaw,
            double pitch, double roll, int width, int height, int face_size, double h_fov,
            double v_fov, double d_fov, const std::string& geometry, int depth,
-           const std::string& alpha, int compression, std::optional<std::string> format, int jobs) {
+           const std::string& alpha, int compression, int quality,
+           std::optional<std::string> format, int jobs) {
             ConvertFile(input, output, to, src,
                         {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size,
                          jobs, alpha, h_fov, v_fov, d_fov},
-                        depth, compression, format);
+                        depth, compression, quality, format);
         },
         py::arg("input"), py::arg("output"), py::kw_only(), py::arg("to") = "equirect",
         py::arg("src") = py::none(), py::arg("filter") = "bicubic", py::arg("supersample") = 1,
@@ -340,6 +357,6 @@ PYBIND11_MODULE(_native, module) {
         py::arg("width") = 2048, py::arg("height") = 0, py::arg("face_size") = 0,
         py::arg("h_fov") = 0.0, py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0,
         py::arg("geometry") = "auto", py::arg("depth") = 8, py::arg("alpha") = "drop",
-        py::arg("compression") = 1, py::arg("format") = py::none(), py::arg("jobs") = 0,
-        kConvertFileDoc);
+        py::arg("compression") = 1, py::arg("quality") = 90, py::arg("format") = py::none(),
+        py::arg("jobs") = 0, kConvertFileDoc);
 }

@@ -35,15 +35,20 @@ The result is height x width x channels. ReadError names the file when it
 cannot be read or decoded; a file read all the same (its data ends early) gives
 a cube2latlon.Warning.)";
 
-inline constexpr const char* kWriteDoc = R"(write(path, image, *, depth=None, compression=6)
+inline constexpr const char* kWriteDoc =
+    R"(write(path, image, *, depth=None, compression=6, quality=90)
 
 Writes image (an array as convert takes) to path, its kind by the extension:
-.png (8 or 16 bits a channel), .hdr (Radiance RGBE, no alpha) or .exr (OpenEXR,
-half floats), in any case. An existing file is replaced only by the whole new
-file.
+.png (8 or 16 bits a channel), .jpg or .jpeg (8 bits, no alpha), .webp,
+.tif or .tiff (8 or 16 bits, floats for linear light), .hdr (Radiance RGBE,
+no alpha) or .exr (OpenEXR, half floats), in any case. An existing file is
+replaced only by the whole new file. The file carries no 360 metadata (the
+array does not say it is a panorama); convert_file writes it.
   depth        bits per channel of a PNG: 8 or 16; None: 8 for uint8, 16
                otherwise
-  compression  PNG deflate level 0 (stored, fastest) to 9 (smallest)
+  compression  PNG deflate level 0 (stored, fastest) to 9 (smallest); TIFF's
+               deflate (0: stored)
+  quality      JPEG and WebP quality 1 to 100 (WebP's 100 is lossless)
 Colour is brought into the file's encoding (sRGB for PNG, linear for Radiance
 and OpenEXR); a PNG holds values to [0, 1]. OptionsError for an unknown
 extension, WriteError when the file cannot be written.)";
@@ -111,7 +116,7 @@ inline constexpr const char* kConvertFileDoc =
     R"(convert_file(input, output, *, to="equirect", src=None, filter="bicubic",
              supersample=1, yaw=0, pitch=0, roll=0, width=2048, height=0,
              face_size=0, h_fov=0, v_fov=0, d_fov=0, geometry="auto", depth=8,
-             alpha="drop", compression=1, format=None, jobs=0)
+             alpha="drop", compression=1, quality=90, format=None, jobs=0)
 
 Converts the file input into the file output, as cube2latlon-convert does:
 decoding, the pass and encoding overlap where they can, and an existing output
@@ -119,10 +124,12 @@ is replaced only by the whole new file. Six face files are named by a path
 holding {face} (sky-{face}.png) on either side; src defaults to faces for such
 an input. The options are convert's, and:
 
-  depth        bits per channel of a PNG: 8 (default) or 16
+  depth        bits per channel of a PNG or TIFF: 8 (default) or 16
   compression  PNG deflate level 0 (stored, fastest) to 9 (smallest), default 1
-  format       png, hdr (Radiance RGBE) or exr (OpenEXR, half floats); default
-               from output's extension
+  quality      JPEG and WebP quality 1 to 100, default 90 (WebP 100: lossless)
+  format       png, jpeg, webp, tiff, hdr (Radiance RGBE) or exr (OpenEXR, half
+               floats); default from output's extension. A panorama in JPEG,
+               WebP or TIFF carries GPano XMP, as the converter writes it
 
 ReadError when input cannot be read or is not a usable cube map or panorama,
 WriteError when output cannot be written, OptionsError for the options.)";

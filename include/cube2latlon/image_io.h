@@ -10,13 +10,16 @@ namespace cube2latlon {
 
 // The kinds of file written.
 enum class FileFormat {
-    kByExtension,  // from the name: .png, .hdr, .exr (in any case)
+    kByExtension,  // from the name: .png, .hdr, .exr, .jpg, .webp, .tif (in any case)
     kPng,          // PNG, 8 or 16 bits a channel
     kHdr,          // Radiance RGBE (.hdr): linear RGB, no alpha
     kExr,          // OpenEXR (.exr): linear half floats, RGB or RGBA
+    kJpeg,         // JPEG (.jpg, .jpeg): 8-bit RGB at WriteOptions::quality, no alpha
+    kWebp,         // WebP (.webp): 8-bit RGB or RGBA; quality 100 is lossless
+    kTiff,         // TIFF (.tif, .tiff): 8 or 16 bits a channel, floats for linear light
 };
 
-// "png", "hdr", "exr" ("by extension" for kByExtension).
+// "png", "hdr", "exr", "jpeg", "webp", "tiff" ("by extension" for kByExtension).
 const char* FileFormatName(FileFormat format);
 
 // The format a file name's extension names; kBadOptions, saying which
@@ -41,8 +44,11 @@ struct WriteOptions {
     // Bits per channel of a PNG: 8 or 16; 0 takes them from the image (u8: 8,
     // u16 and f32: 16).
     int png_depth = 0;
-    // PNG deflate level, 0 (stored, fastest) to 9 (smallest).
+    // PNG deflate level, 0 (stored, fastest) to 9 (smallest); TIFF's deflate
+    // (0: stored).
     int compression = 6;
+    // JPEG and WebP quality, 1 to 100 (WebP's 100: lossless).
+    int quality = 90;
 };
 
 // Writes image to path as options say. A file already there is replaced only

@@ -23,7 +23,9 @@ Filter = Literal["nearest", "bilinear", "bicubic", "lanczos3", "near", "linear",
 Geometry = Literal["auto", "exact", "centred", "centered", "center"]
 
 def read(path: str) -> npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32]: ...
-def write(path: str, image: ImageArray, *, depth: int | None = None, compression: int = 6) -> None: ...
+def write(
+    path: str, image: ImageArray, *, depth: int | None = None, compression: int = 6, quality: int = 90
+) -> None: ...
 @overload
 def convert(
     image: ImageArray | Faces,
@@ -89,6 +91,7 @@ def convert_file(
     depth: Literal[8, 16] = 8,
     alpha: Literal["drop", "keep"] = "drop",
     compression: int = 1,
-    format: Literal["png", "hdr", "exr"] | None = None,
+    quality: int = 90,
+    format: Literal["png", "jpeg", "jpg", "webp", "tiff", "tif", "hdr", "exr"] | None = None,
     jobs: int = 0,
 ) -> None: ...

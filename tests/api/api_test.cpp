@@ -161,7 +161,7 @@ TEST(ApiImages, WrittenAndReadBackAtEveryDepth) {
 TEST(ApiImages, UnknownKindsAndBadFilesAreRefusedInWords) {
     Scratch scratch;
     const c2l::Image image = PatternImage(4, 4, 3, c2l::SampleType::kU8);
-    for (const char* name : {"picture.tif", "no-extension", "dir.png/picture"}) {
+    for (const char* name : {"picture.bmp", "no-extension", "dir.png/picture"}) {
         SCOPED_TRACE(name);
         const c2l::Status status = c2l::WriteImage(scratch / name, image);
         EXPECT_EQ(status.kind, c2l::Status::kBadOptions);

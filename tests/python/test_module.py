@@ -104,6 +104,33 @@ def test_convert_file_writes_what_the_converter_writes(converter, sources, tmp_p
                                       c2l.read(str(tmp_path / f"cli-{face}.png")))
 
 
+@pytest.mark.parametrize("name, options", [
+    ("pano.jpg", dict(quality=85)),
+    ("pano.webp", dict(quality=100)),
+    ("pano.tif", dict(depth=16)),
+])
+def test_the_photo_formats_are_the_converters_files_byte_for_byte(converter, sources, tmp_path,
+                                                                  name, options):
+    flags = {"quality": "--quality", "depth": "--depth"}
+    arguments = [item for key, value in options.items() for item in (flags[key], str(value))]
+    converter(sources["hcross.png"], tmp_path / ("cli-" + name), "--width", "64", *arguments)
+    c2l.convert_file(sources["hcross.png"], str(tmp_path / ("module-" + name)), width=64,
+                     **options)
+    assert (tmp_path / ("module-" + name)).read_bytes() == (tmp_path / ("cli-" + name)).read_bytes()
+
+
+def test_write_takes_the_photo_formats(sources, tmp_path):
+    pano = c2l.convert(c2l.read(sources["hcross.png"]), width=64)
+    for name, tolerance in [("p.tif", 0), ("p.webp", 0), ("p.jpg", 8)]:
+        c2l.write(str(tmp_path / name), pano, quality=100)
+        back = c2l.read(str(tmp_path / name))
+        assert back.shape == pano.shape, name
+        difference = np.abs(back.astype(int) - pano.astype(int)).mean()
+        assert difference <= tolerance, (name, difference)
+    with pytest.raises(c2l.OptionsError, match="quality needs a number from 1 to 100, not 0"):
+        c2l.write(str(tmp_path / "p.jpg"), pano, quality=0)
+
+
 def test_every_dtype_and_memory_layout_gives_the_same_result(sources):
     cross = c2l.read(sources["hcross.png"])
     expected = c2l.convert(cross, width=64, filter="bilinear", dtype=np.float32)
