@@ -71,7 +71,7 @@ run_converter("Windows converter" ${EMULATOR} "${WINDOWS_CONVERT}" --to c3x2 --f
 expect_same("${WORK}/linux-c3x2.png" "${WORK}/windows-c3x2.png" "--to c3x2")
 
 # OpenEXR both ways. The source is a small tiled PIZ file, decoded by the
-# library, whose shape both converters then refuse in the same words; the output
+# library, whose shape both converters then refuse as a cross in the same words; the output
 # is the library's encoding of the same panorama.
 foreach(converter LINUX WINDOWS)
   if(converter STREQUAL LINUX)
@@ -79,7 +79,7 @@ foreach(converter LINUX WINDOWS)
   else()
     set(command ${EMULATOR} "${WINDOWS_CONVERT}")
   endif()
-  execute_process(COMMAND ${command} "${EXR_SOURCE}" "${WORK}/from-exr.png"
+  execute_process(COMMAND ${command} --layout hcross "${EXR_SOURCE}" "${WORK}/from-exr.png"
                   RESULT_VARIABLE exr_status_${converter} ERROR_VARIABLE exr_errors_${converter})
 endforeach()
 if(NOT exr_status_WINDOWS EQUAL exr_status_LINUX OR
