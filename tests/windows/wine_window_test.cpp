@@ -90,11 +90,11 @@ class WineWindow : public ::testing::Test {
     // The exe from another folder, through the tests' Wine prefix. The window of
     // an earlier test's program may outlive it for a moment (Wine tears it down
     // after the process has gone): waited for first, so it is not taken for this one.
-    std::unique_ptr<ChildProcess> Start() {
+    std::unique_ptr<ChildProcess> Start(std::map<std::string, std::string> environment = {}) {
         EXPECT_TRUE(driver_->WaitForWindowGone(kTitle, 30000)) << "an earlier window stays";
+        environment["DISPLAY"] = display_;
         auto child = std::make_unique<ChildProcess>(
-            std::vector<std::string>{C2L_WINE_RUN, program_}, elsewhere_.Path(),
-            std::map<std::string, std::string>{{"DISPLAY", display_}});
+            std::vector<std::string>{C2L_WINE_RUN, program_}, elsewhere_.Path(), environment);
         EXPECT_TRUE(driver_->WaitForWindow(kTitle, kWindowTimeoutMs)) << "no window appeared";
         return child;
     }
@@ -185,10 +185,13 @@ TEST_F(WineWindow, EscapeBeforeThePassEndsWithoutWriting) {
 TEST_F(WineWindow, EscapeDuringThePassEndsAtOnceWithoutWriting) {
     WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0);
     WriteFile(folder_ / "latlon.png", "an earlier panorama");
-    auto child = Start();
+    // The plain pass, which takes a few hundred milliseconds under Wine: time
+    // enough for a key to arrive while it runs (the vector passes are done in
+    // well under a hundred). Every path asks for keys alike.
+    auto child = Start({{"CUBE2LATLON_CPU", "scalar"}});
     ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", kWindowTimeoutMs));
     // The source's handle closed: it is loaded, and tens of milliseconds later
-    // the pass (a few hundred milliseconds under Wine) is under way.
+    // the pass is under way.
     ASSERT_TRUE(WaitUntilNoProcessHolds(folder_ / "cubemap1.png", kWindowTimeoutMs));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     const auto pressed = std::chrono::steady_clock::now();
