@@ -8,22 +8,9 @@
 
 #include "image/codec_registry.h"
 #include "image/xmp_locate.h"
+#include "tests/support/collecting_stream.h"
 
 namespace {
-
-// Keeps what is written.
-class CollectingStream : public TStream {
-  public:
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* buffer, size_t size) override {
-        bytes.append(static_cast<const char*>(buffer), size);
-        return size;
-    }
-    long Position() override { return static_cast<long>(bytes.size()); }
-    bool Seek(long) override { return false; }
-    bool Flush() override { return true; }
-    std::string bytes;
-};
 
 std::string XmpOf(const std::string& bytes) {
     TMemoryView file(bytes.data(), bytes.size());

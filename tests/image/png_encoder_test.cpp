@@ -20,21 +20,9 @@
 #include "image/deep_png.h"
 #include "image/png_writer.h"
 #include "image/stream.h"
+#include "tests/support/collecting_stream.h"
 
 namespace {
-
-class CollectingStream : public TStream {
-  public:
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* buffer, size_t size) override {
-        bytes.append(static_cast<const char*>(buffer), size);
-        return size;
-    }
-    long Position() override { return static_cast<long>(bytes.size()); }
-    bool Seek(long) override { return false; }
-    bool Flush() override { return true; }
-    std::string bytes;
-};
 
 // A PNG as libpng reads it with no transforms: samples as the file holds them
 // (16-bit ones big-endian).

@@ -18,23 +18,10 @@
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "image/stream.h"
+#include "tests/support/collecting_stream.h"
 #include "tests/support/cpu_path_skip.h"
 
 namespace {
-
-// Collects what the writer hands it.
-class CollectingStream : public TStream {
-  public:
-    size_t Read(void*, size_t) override { return 0; }
-    size_t Write(const void* buffer, size_t size) override {
-        bytes.append(static_cast<const char*>(buffer), size);
-        return size;
-    }
-    long Position() override { return static_cast<long>(bytes.size()); }
-    bool Seek(long) override { return false; }
-    bool Flush() override { return true; }
-    std::string bytes;
-};
 
 void AppendBytes(png_structp png, png_bytep data, size_t length) {
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char*>(data), length);
