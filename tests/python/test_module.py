@@ -59,8 +59,17 @@ def test_arrays_equal_the_converters_files(converter, sources, tmp_path, source,
                                            keywords):
     output = tmp_path / "out.png"
     converter(sources[source], output, *arguments)
-    made = c2l.convert(source_of(sources, source), **keywords)
+    given = source_of(sources, source)
+    before = {key: array.copy() for key, array in given.items()} if isinstance(given, dict) \
+        else given.copy()
+    made = c2l.convert(given, **keywords)
     expected = c2l.read(str(output))
+    # The source is read where it lies, never written.
+    if isinstance(given, dict):
+        for face in FACES:
+            np.testing.assert_array_equal(given[face], before[face])
+    else:
+        np.testing.assert_array_equal(given, before)
     assert made.dtype == expected.dtype and made.shape == expected.shape
     np.testing.assert_array_equal(made, expected)
 
@@ -143,6 +152,12 @@ def test_every_dtype_and_memory_layout_gives_the_same_result(sources):
         "negative strides": np.flip(np.flip(cross, (0, 1)).copy(), (0, 1)),
         "channels last, planes first": np.moveaxis(np.ascontiguousarray(np.moveaxis(cross, 2, 0)),
                                                    0, 2),
+        "rows padded to 4 bytes": np.pad(cross, ((0, 0), (0, 4), (0, 0)))[:, :cross.shape[1]],
+        "rows padded unevenly": np.pad(cross, ((0, 0), (0, 5), (0, 0)))[:, :cross.shape[1]],
+        "RGBA rows padded": np.pad(cross, ((0, 0), (0, 0), (0, 1)))[:, :, :3],
+        "offset start": np.frombuffer(b"\0" + cross.tobytes(), np.uint8, offset=1).reshape(
+            cross.shape),
+        "read-only": np.frombuffer(cross.tobytes(), np.uint8).reshape(cross.shape),
     }
     for name, array in layouts.items():
         np.testing.assert_array_equal(
