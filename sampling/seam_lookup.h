@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "projection/centred_geometry.h"
 #include "sampling/cube_texels.h"
@@ -30,7 +30,8 @@ class PaddedCube {
     // read(face, u, v) gives texel (u, v) of face, 0 <= u, v < s.
     template <class Read>
     PaddedCube(int s, int border, Read read) : s_(s), border_(border), side_(s + 2 * border) {
-        texels_.resize(static_cast<size_t>(kCubeFaceCount) * side_ * side_);
+        // Every texel is written below, so the block starts uncleared.
+        texels_.reset(new Texel[static_cast<size_t>(kCubeFaceCount) * side_ * side_]);
         for (const CubeFace face : kCubeFaces) {
             for (int v = -border; v < s + border; ++v) {
                 const bool row_inside = v >= 0 && v < s;
@@ -74,5 +75,5 @@ class PaddedCube {
     int s_;
     int border_;
     int side_;
-    std::vector<Texel> texels_;
+    std::unique_ptr<Texel[]> texels_;
 };
