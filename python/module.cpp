@@ -2,14 +2,18 @@
 // package): read, write, convert and convert_file over the public C++ API,
 // numpy arrays in and out. Each call turns its keywords into the API's
 // options, releases the GIL for the work (which runs on the engine's
-// threads, jobs=) and raises the converter's one-line message on failure.
+// threads, jobs=), stops it on Ctrl+C (KeyboardInterrupt) and raises the
+// converter's one-line message on failure.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "array_image.h"
@@ -128,6 +132,62 @@ struct HeldWarnings {
     }
 };
 
+// Ctrl+C during a conversion. Python runs its signal handlers on the main
+// thread, which waits in the conversion with the GIL released; so the thread
+// that called looks at the signals between the pass's row strips (at most
+// every kSignalLook), under the GIL. A handler that raises (KeyboardInterrupt)
+// cancels the conversion, and its exception is raised once the call is back.
+class SignalWatch {
+  public:
+    SignalWatch() : caller_(std::this_thread::get_id()) {}
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    // The cancel callback: asked from any of the conversion's threads, one at
+    // a time.
+    bool Interrupted() {
+        if (std::this_thread::get_id() != caller_ || raised_.load()) {
+            return raised_.load();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_look_ < kSignalLook) {
+            return false;
+        }
+        last_look_ = now;
+        const py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Fetch(&type_, &value_, &traceback_);
+            raised_.store(true);
+        }
+        return raised_.load();
+    }
+
+    // With the GIL held: raises what a signal's handler raised, if one did.
+    void RaiseIfInterrupted() {
+        if (raised_.load()) {
+            raised_.store(false);
+            PyErr_Restore(type_, value_, traceback_);
+            throw py::error_already_set();
+        }
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kSignalLook{20};
+    std::thread::id caller_;
+    std::atomic<bool> raised_{false};
+    std::chrono::steady_clock::time_point last_look_{};
+    PyObject* type_ = nullptr;  // the handler's exception, owned until restored
+    PyObject* value_ = nullptr;
+    PyObject* traceback_ = nullptr;
+};
+
+// The callbacks of a conversion: warnings held, Ctrl+C watched.
+c2l::Callbacks CallbacksOf(HeldWarnings& warnings, SignalWatch& signals) {
+    c2l::Callbacks callbacks = warnings.Callbacks();
+    callbacks.cancel = [&signals] { return signals.Interrupted(); };
+    return callbacks;
+}
+
 bool IsFaceMapping(py::handle object) { return py::isinstance<py::dict>(object); }
 
 // The images of a source: one array, or six faces (a dict by face name, or a
@@ -182,12 +242,15 @@ py::object Convert(py::handle image, const std::string& to, std::optional<std::s
     options.samples = dtype.is_none() ? images.front().Samples()
                                       : SampleTypeOfDtype(py::dtype::from_args(dtype), "dtype");
     HeldWarnings warnings;
+    SignalWatch signals;
     c2l::Output output;
     c2l::Status status;
     {
         const py::gil_scoped_release released;
-        status = c2l::Convert(images, source, result, options, output, warnings.Callbacks());
+        status =
+            c2l::Convert(images, source, result, options, output, CallbacksOf(warnings, signals));
     }
+    signals.RaiseIfInterrupted();
     warnings.Issue();
     if (!status.Ok()) {
         RaiseStatus(status, StatusSource::kArrays);
@@ -256,11 +319,13 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
                               : depth == 16 ? c2l::SampleType::kU16
                                             : c2l::SampleType::kU8;
     HeldWarnings warnings;
+    SignalWatch signals;
     c2l::Status status;
     {
         const py::gil_scoped_release released;
-        status = c2l::ConvertFile(input, output, options, warnings.Callbacks());
+        status = c2l::ConvertFile(input, output, options, CallbacksOf(warnings, signals));
     }
+    signals.RaiseIfInterrupted();
     warnings.Issue();
     if (!status.Ok()) {
         RaiseStatus(status, StatusSource::kFiles);

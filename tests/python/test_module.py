@@ -2,7 +2,10 @@
 # options its arrays hold what cube2latlon-convert's files hold once decoded;
 # every dtype and memory layout gives the same result; failures raise the
 # module's exceptions with the converter's lines; the work lets other Python
-# threads run.
+# threads run, and Ctrl+C stops it with KeyboardInterrupt.
+import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -327,3 +330,39 @@ def test_two_threads_converting_at_once_give_their_own_results(sources):
         thread.join()
     for made, expected in zip(results, alone):
         np.testing.assert_array_equal(made, expected)
+
+
+# A conversion far longer than the timeout (a minute or more) unless Ctrl+C
+# stops it: a view of 64 lanczos3 samples a pixel, on one thread.
+INTERRUPTED = """
+import sys
+import numpy as np
+import cube2latlon as c2l
+cross = np.zeros((96, 128, 3), np.uint8)
+print("converting", flush=True)
+if sys.argv[1] == "convert":
+    c2l.convert(cross, to="flat", width=6144, height=4096, h_fov=90, filter="lanczos3",
+                supersample=8, jobs=1)
+else:
+    c2l.write(sys.argv[2] + ".png", cross)
+    c2l.convert_file(sys.argv[2] + ".png", sys.argv[2], to="flat", width=6144, height=4096,
+                     h_fov=90, filter="lanczos3", supersample=8, jobs=1)
+print("finished", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["convert", "convert_file"])
+def test_ctrl_c_stops_a_conversion_with_keyboard_interrupt(tmp_path, call):
+    output = tmp_path / "view.png"
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, call, str(output)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "converting\n"
+        time.sleep(1)  # well into the pass
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=30)
+    finally:
+        child.kill()
+    assert "KeyboardInterrupt" in err and "finished" not in out, err
+    assert child.returncode == -signal.SIGINT
+    assert not output.exists()  # a cancelled file is never written
