@@ -74,6 +74,7 @@ struct SharedKeywords {
     int width, height, face_size, jobs;
     std::string alpha;
     double h_fov, v_fov, d_fov;
+    double in_h_fov, in_v_fov, in_d_fov;
 };
 
 c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
@@ -90,6 +91,20 @@ c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
     options.jobs = keywords.jobs;
     options.keep_alpha = AlphaOrRefused(keywords.alpha);
     return options;
+}
+
+// src, with the fields of view a view source takes (given to anything else,
+// refused).
+c2l::Projection SourceOf(const std::string& src, const SharedKeywords& keywords) {
+    c2l::Projection projection = NamedOrRefused(src, ProjectionRole::kSource);
+    if (projection.IsView()) {
+        projection.fov = {keywords.in_h_fov, keywords.in_v_fov, keywords.in_d_fov};
+    } else if (keywords.in_h_fov != 0 || keywords.in_v_fov != 0 || keywords.in_d_fov != 0) {
+        RaiseOptionsError(
+            "in_h_fov, in_v_fov and in_d_fov apply to a view source: src=\"flat\", "
+            "\"fisheye\" and the like");
+    }
+    return projection;
 }
 
 // to, with the fields of view a view takes (given to anything else, refused).
@@ -236,7 +251,7 @@ py::object Convert(py::handle image, const std::string& to, std::optional<std::s
     // The default source: six faces, a panorama for a cube map made, else a cross.
     const std::string source_name =
         src ? *src : (six_in ? "faces" : (result.IsCubeMap() ? "equirect" : "auto"));
-    const c2l::Projection source = NamedOrRefused(source_name, ProjectionRole::kSource);
+    const c2l::Projection source = SourceOf(source_name, keywords);
     c2l::ConvertOptions options = OptionsOf(keywords);
     std::vector<c2l::Image> images = SourceImages(image);
     options.samples = dtype.is_none() ? images.front().Samples()
@@ -292,7 +307,7 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
     const bool faces_in = input.find(c2l::kFacePlaceholder) != std::string::npos;
     const std::string source_name =
         src ? *src : (options.to.IsCubeMap() ? "equirect" : (faces_in ? "faces" : "auto"));
-    options.from = NamedOrRefused(source_name, ProjectionRole::kSource);
+    options.from = SourceOf(source_name, keywords);
     options.convert = OptionsOf(keywords);
     if (depth != 8 && depth != 16) {
         RaiseOptionsError("depth needs 8 or 16, not " + std::to_string(depth));
@@ -391,29 +406,32 @@ PYBIND11_MODULE(_native, module) {
         [](py::handle image, const std::string& to, std::optional<std::string> src,
            const std::string& filter, int supersample, double yaw, double pitch, double roll,
            int width, int height, int face_size, double h_fov, double v_fov, double d_fov,
-           const std::string& geometry, py::object dtype, const std::string& alpha, int jobs) {
-            return Convert(image, to, src,
-                           {filter, supersample, yaw, pitch, roll, geometry, width, height,
-                            face_size, jobs, alpha, h_fov, v_fov, d_fov},
-                           dtype);
+           double in_h_fov, double in_v_fov, double in_d_fov, const std::string& geometry,
+           py::object dtype, const std::string& alpha, int jobs) {
+            return Convert(
+                image, to, src,
+                {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size, jobs,
+                 alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
+                dtype);
         },
         py::arg("image"), py::arg("to") = "equirect", py::arg("src") = py::none(), py::kw_only(),
         py::arg("filter") = "bicubic", py::arg("supersample") = 1, py::arg("yaw") = 0.0,
         py::arg("pitch") = 0.0, py::arg("roll") = 0.0, py::arg("width") = 2048,
         py::arg("height") = 0, py::arg("face_size") = 0, py::arg("h_fov") = 0.0,
-        py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("geometry") = "auto",
+        py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("in_h_fov") = 0.0,
+        py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0, py::arg("geometry") = "auto",
         py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0, kConvertDoc);
     module.def(
         "convert_file",
         [](const std::string& input, const std::string& output, const std::string& to,
            std::optional<std::string> src, const std::string& filter, int supersample, double yaw,
            double pitch, double roll, int width, int height, int face_size, double h_fov,
-           double v_fov, double d_fov, const std::string& geometry, int depth,
-           const std::string& alpha, int compression, int quality,
-           std::optional<std::string> format, int jobs) {
+           double v_fov, double d_fov, double in_h_fov, double in_v_fov, double in_d_fov,
+           const std::string& geometry, int depth, const std::string& alpha, int compression,
+           int quality, std::optional<std::string> format, int jobs) {
             ConvertFile(input, output, to, src,
                         {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size,
-                         jobs, alpha, h_fov, v_fov, d_fov},
+                         jobs, alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
                         depth, compression, quality, format);
         },
         py::arg("input"), py::arg("output"), py::kw_only(), py::arg("to") = "equirect",
@@ -421,6 +439,7 @@ PYBIND11_MODULE(_native, module) {
         py::arg("yaw") = 0.0, py::arg("pitch") = 0.0, py::arg("roll") = 0.0,
         py::arg("width") = 2048, py::arg("height") = 0, py::arg("face_size") = 0,
         py::arg("h_fov") = 0.0, py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0,
+        py::arg("in_h_fov") = 0.0, py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0,
         py::arg("geometry") = "auto", py::arg("depth") = 8, py::arg("alpha") = "drop",
         py::arg("compression") = 1, py::arg("quality") = 90, py::arg("format") = py::none(),
         py::arg("jobs") = 0, kConvertFileDoc);

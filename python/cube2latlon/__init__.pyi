@@ -17,8 +17,10 @@ class Warning(UserWarning): ...
 ImageArray = npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32] | npt.NDArray[np.float64]
 Faces = Mapping[str, ImageArray] | Sequence[ImageArray]
 Layout = Literal["hcross", "vcross", "c6x1", "c1x6", "c3x2"]
-View = Literal["flat", "fisheye", "cylindrical", "mercator"]
-Source = Layout | Literal["faces", "auto", "cube", "equirect", "e"]
+View = Literal[
+    "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid", "og", "hequirect", "eac"
+]
+Source = Layout | View | Literal["faces", "auto", "cube", "equirect", "e"]
 Filter = Literal["nearest", "bilinear", "bicubic", "lanczos3", "near", "linear", "cubic", "lanczos"]
 Geometry = Literal["auto", "exact", "centred", "centered", "center"]
 
@@ -43,6 +45,9 @@ def convert(
     h_fov: float = 0.0,
     v_fov: float = 0.0,
     d_fov: float = 0.0,
+    in_h_fov: float = 0.0,
+    in_v_fov: float = 0.0,
+    in_d_fov: float = 0.0,
     geometry: Geometry = "auto",
     dtype: npt.DTypeLike | None = None,
     alpha: Literal["drop", "keep"] = "drop",
@@ -65,6 +70,9 @@ def convert(
     h_fov: float = 0.0,
     v_fov: float = 0.0,
     d_fov: float = 0.0,
+    in_h_fov: float = 0.0,
+    in_v_fov: float = 0.0,
+    in_d_fov: float = 0.0,
     geometry: Geometry = "auto",
     dtype: npt.DTypeLike | None = None,
     alpha: Literal["drop", "keep"] = "drop",
@@ -87,6 +95,9 @@ def convert_file(
     h_fov: float = 0.0,
     v_fov: float = 0.0,
     d_fov: float = 0.0,
+    in_h_fov: float = 0.0,
+    in_v_fov: float = 0.0,
+    in_d_fov: float = 0.0,
     geometry: Geometry = "auto",
     depth: Literal[8, 16] = 8,
     alpha: Literal["drop", "keep"] = "drop",

@@ -47,6 +47,13 @@ CONVERSIONS = [
      dict(to="cylindrical", src="e", width=48, v_fov=100)),
     ("hcross.png", ["--to", "mercator", "--width", "64", "--height", "40", "--filter", "bicubic"],
      dict(to="mercator", width=64, height=40, filter="bicubic")),
+    ("pano.png", ["--from", "flat", "--in-h-fov", "100", "--width", "64", "--filter", "bilinear"],
+     dict(src="flat", in_h_fov=100, width=64, filter="bilinear")),
+    ("hcross.png", ["--from", "fisheye", "--in-d-fov", "200", "--to", "flat", "--width", "32",
+                    "--h-fov", "80"],
+     dict(src="fisheye", in_d_fov=200, to="flat", width=32, h_fov=80)),
+    ("pano.png", ["--from", "cylindrical", "--in-v-fov", "100", "--to", "c3x2", "--face-size", "8"],
+     dict(src="cylindrical", in_v_fov=100, to="c3x2", face_size=8)),
 ]
 
 
@@ -231,6 +238,12 @@ def refusals(sources, folder):
         (lambda: c2l.convert(cross, to="flat", h_fov=190), c2l.OptionsError, "under 180"),
         (lambda: c2l.convert(cross, to="mercator", h_fov=90), c2l.OptionsError,
          "takes no field of view"),
+        (lambda: c2l.convert(cross, in_h_fov=90), c2l.OptionsError,
+         "in_h_fov, in_v_fov and in_d_fov apply to a view source"),
+        (lambda: c2l.convert(cross, src="eac", in_h_fov=90), c2l.OptionsError,
+         "a eac source shows a fixed part of the sphere"),
+        (lambda: c2l.convert(cross, src="flat", in_d_fov=90, in_v_fov=40), c2l.OptionsError,
+         "in-d-fov sets both fields of view"),
         (lambda: c2l.convert(cross, filter="bilinear", geometry="exact"), c2l.OptionsError,
          "need the centred geometry"),
         (lambda: c2l.convert(np.concatenate([cross, cross[:, :4]], axis=1)), c2l.InputError,
@@ -285,7 +298,8 @@ def test_warnings_of_a_source_converted_all_the_same(sources, tmp_path):
 def test_help_reads_like_the_converters_help():
     text = c2l.convert.__doc__
     for words in ["filter", "lanczos3", "supersample", "yaw, pitch, roll", "face_size",
-                  "h_fov, v_fov, d_fov", "mercator", "jobs", "OptionsError"]:
+                  "h_fov, v_fov, d_fov", "in_h_fov, in_v_fov, in_d_fov", "mercator", "jobs",
+                  "KeyboardInterrupt", "OptionsError"]:
         assert words in text, words
     assert c2l.convert_file.__doc__.startswith("convert_file(input, output, *")
 
