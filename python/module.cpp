@@ -366,10 +366,25 @@ py::array Read(const std::string& path) {
     return ArrayOfImage(std::move(image));
 }
 
+// The converter's --metadata words.
+c2l::PanoramaTags PanoramaTagsOrRefused(const std::string& name) {
+    if (name == "auto") {
+        return c2l::PanoramaTags::kAuto;
+    }
+    if (name == "gpano") {
+        return c2l::PanoramaTags::kGPano;
+    }
+    if (name == "none") {
+        return c2l::PanoramaTags::kNone;
+    }
+    RaiseOptionsError("metadata needs auto, gpano or none, not \"" + name + "\"");
+}
+
 void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression,
-           int quality) {
-    c2l::Image image = ImageOfArray(array, "image");
+           int quality, const std::string& metadata) {
     c2l::WriteOptions options;
+    options.metadata = PanoramaTagsOrRefused(metadata);
+    c2l::Image image = ImageOfArray(array, "image");
     options.png_depth = depth.value_or(0);
     options.compression = compression;
     options.quality = quality;
@@ -400,7 +415,7 @@ PYBIND11_MODULE(_native, module) {
     module.def("read", &Read, py::arg("path"), kReadDoc);
     module.def("write", &Write, py::arg("path"), py::arg("image"), py::kw_only(),
                py::arg("depth") = py::none(), py::arg("compression") = 6, py::arg("quality") = 90,
-               kWriteDoc);
+               py::arg("metadata") = "auto", kWriteDoc);
     module.def(
         "convert",
         [](py::handle image, const std::string& to, std::optional<std::string> src,

@@ -36,19 +36,23 @@ cannot be read or decoded; a file read all the same (its data ends early) gives
 a cube2latlon.Warning.)";
 
 inline constexpr const char* kWriteDoc =
-    R"(write(path, image, *, depth=None, compression=6, quality=90)
+    R"(write(path, image, *, depth=None, compression=6, quality=90, metadata="auto")
 
 Writes image (an array as convert takes) to path, its kind by the extension:
 .png (8 or 16 bits a channel), .jpg or .jpeg (8 bits, no alpha), .webp,
 .tif or .tiff (8 or 16 bits, floats for linear light), .hdr (Radiance RGBE,
 no alpha) or .exr (OpenEXR, half floats), in any case. An existing file is
-replaced only by the whole new file. The file carries no 360 metadata (the
-array does not say it is a panorama); convert_file writes it.
+replaced only by the whole new file.
   depth        bits per channel of a PNG: 8 or 16; None: 8 for uint8, 16
                otherwise
   compression  PNG deflate level 0 (stored, fastest) to 9 (smallest); TIFF's
                deflate (0: stored)
   quality      JPEG and WebP quality 1 to 100 (WebP's 100 is lossless)
+  metadata     the GPano XMP photo sites read as a 360 panorama, the packet
+               cube2latlon-convert writes: auto (default: an image of width
+               twice its height in JPEG, WebP or TIFF), gpano (such an image
+               in any format with a place for it, PNG too; OptionsError for
+               any other shape) or none
 Colour is brought into the file's encoding (sRGB for PNG, linear for Radiance
 and OpenEXR); a PNG holds values to [0, 1]. OptionsError for an unknown
 extension, WriteError when the file cannot be written.)";

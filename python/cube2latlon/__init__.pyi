@@ -26,7 +26,13 @@ Geometry = Literal["auto", "exact", "centred", "centered", "center"]
 
 def read(path: str) -> npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32]: ...
 def write(
-    path: str, image: ImageArray, *, depth: int | None = None, compression: int = 6, quality: int = 90
+    path: str,
+    image: ImageArray,
+    *,
+    depth: int | None = None,
+    compression: int = 6,
+    quality: int = 90,
+    metadata: Literal["auto", "gpano", "none"] = "auto",
 ) -> None: ...
 @overload
 def convert(

@@ -150,6 +150,32 @@ def test_write_takes_the_photo_formats(sources, tmp_path):
         c2l.write(str(tmp_path / "p.jpg"), pano, quality=0)
 
 
+def xmp_of(path):
+    done = subprocess.run(["exiftool", "-b", "-XMP", str(path)], capture_output=True, check=True)
+    return done.stdout
+
+
+# (file, the converter's --metadata, write's metadata=): the packet written is
+# the converter's, or none where it writes none.
+@pytest.mark.parametrize("name, cli, module", [
+    ("pano.jpg", "auto", "auto"),
+    ("pano.webp", "auto", "auto"),
+    ("pano.tif", "auto", "auto"),
+    ("pano.png", "auto", "auto"),
+    ("pano.png", "gpano", "gpano"),
+    ("pano.jpg", "none", "none"),
+])
+def test_write_tags_a_panorama_as_the_converter_does(converter, sources, tmp_path, name, cli,
+                                                     module):
+    converter(sources["hcross.png"], tmp_path / ("cli-" + name), "--width", "64", "--metadata",
+              cli)
+    pano = c2l.convert(c2l.read(sources["hcross.png"]), width=64)
+    c2l.write(str(tmp_path / ("module-" + name)), pano, metadata=module)
+    expected = xmp_of(tmp_path / ("cli-" + name))
+    assert (b"GPano" in expected) == (cli == "gpano" or name != "pano.png" and cli == "auto")
+    assert xmp_of(tmp_path / ("module-" + name)) == expected
+
+
 def test_every_dtype_and_memory_layout_gives_the_same_result(sources):
     cross = c2l.read(sources["hcross.png"])
     expected = c2l.convert(cross, width=64, filter="bilinear", dtype=np.float32)
@@ -257,6 +283,11 @@ def refusals(sources, folder):
          'unknown kind of file ".bmp"'),
         (lambda: c2l.write(str(folder / "pano.png"), cross, compression=10), c2l.OptionsError,
          "compression needs a level from 0 to 9, not 10"),
+        (lambda: c2l.write(str(folder / "pano.jpg"), cross, metadata="gpano"), c2l.OptionsError,
+         "GPano metadata is for an equirectangular panorama, its width twice its height, not "
+         "96 x 72"),
+        (lambda: c2l.write(str(folder / "pano.jpg"), cross, metadata="xmp"), c2l.OptionsError,
+         'metadata needs auto, gpano or none, not "xmp"'),
         (lambda: c2l.convert_file(sources["hcross.png"], str(folder / "o.hdr"), alpha="keep"),
          c2l.OptionsError, "Radiance HDR has no alpha"),
         (lambda: c2l.convert_file(sources["hcross.png"], str(folder / "o.png"), depth=12),
