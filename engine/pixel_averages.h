@@ -82,13 +82,13 @@ class PixelAverage {
     }
 
   private:
-    void AddLinear(const FilteredValue& value) {
+    [[gnu::noinline]] void AddLinear(const FilteredValue& value) {
         for (int c = 0; c < 3; ++c) {
             linear_[c] += LinearOfCode(value.c[c]);
         }
     }
 
-    void WriteAverage(uint8_t* pixel) {
+    [[gnu::noinline]] void WriteAverage(uint8_t* pixel) {
         for (int c = 0; c < 3; ++c) {
             pixel[c] = RoundedByte(255 * LinearToSrgb(linear_[c] / samples_));
             linear_[c] = 0;
