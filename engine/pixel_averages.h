@@ -60,9 +60,10 @@ class PixelAverage {
     static constexpr int kBytes = OutputFormat::kBytes;
     explicit PixelAverage(int samples) : samples_(samples) {}
 
-    // The one-sample case is kept short enough to be inlined into the pass's
-    // loop; averaging goes through the calls below.
-    void Add(const FilteredValue& value) {
+    // The one-sample case is inlined into the pass's loop (which is large
+    // enough that the compiler would otherwise call it); averaging goes
+    // through the calls below.
+    [[gnu::always_inline]] void Add(const FilteredValue& value) {
         if (samples_ == 1) {
             last_ = value;
             return;
@@ -71,7 +72,7 @@ class PixelAverage {
     }
 
     // Writes the pixel's red, green and blue and starts the next pixel.
-    void Write(uint8_t* pixel) {
+    [[gnu::always_inline]] void Write(uint8_t* pixel) {
         if (samples_ == 1) {
             pixel[0] = RoundedByte(last_.c[0]);
             pixel[1] = RoundedByte(last_.c[1]);
