@@ -7,7 +7,7 @@ does it as the pure-numpy libraries (py360convert and its kin) do: the cross cut
 into six faces, a grid of face and texel coordinates computed for every
 panorama pixel, then scipy.ndimage.map_coordinates (order 1) per channel on the
 stacked faces. Each side runs REPEATS times; the best times and their ratio are
-printed. Run with the module on the path:
+printed, the module's on every core (jobs=0) and on one. Run with the module on the path:
     PYTHONPATH=build/python /usr/bin/python3 bench/python_vs_scipy.py [FACE] [WIDTH]
 """
 import sys
@@ -55,8 +55,8 @@ def baseline(cross, size, width):
     return panorama
 
 
-def module(cross, width):
-    return c2l.convert(cross, width=width, filter="bilinear")
+def module(cross, width, jobs=0):
+    return c2l.convert(cross, width=width, filter="bilinear", jobs=jobs)
 
 
 def best_time(work):
@@ -74,12 +74,15 @@ def main():
     generator = np.random.default_rng(1)
     cross = generator.integers(0, 256, (3 * size, 4 * size, 3), dtype=np.uint8)
     ours, made = best_time(lambda: module(cross, width))
+    ours_alone, _ = best_time(lambda: module(cross, width, jobs=1))
     theirs, expected = best_time(lambda: baseline(cross, size, width))
     assert made.shape == expected.shape
     print(f"{size}-texel faces into {width} columns, bilinear, best of {REPEATS}:")
     print(f"  cube2latlon.convert       {ours * 1000:9.1f} ms")
     print(f"  numpy + map_coordinates   {theirs * 1000:9.1f} ms")
     print(f"  ratio (baseline / module) {theirs / ours:9.1f} x")
+    print(f"  cube2latlon.convert, jobs=1 {ours_alone * 1000:7.1f} ms, ratio {theirs / ours_alone:.1f} x"
+          " (the baseline runs on one core)")
 
 
 if __name__ == "__main__":

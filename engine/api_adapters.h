@@ -30,6 +30,8 @@ struct ImageAccess {
     // type must describe pixmap's format (1 or 3 or 4 u8 for the 8-bit
     // formats, 4 f32 for PIXEL_RGBA_FLOAT).
     static Image Adopt(const PixmapRef& pixmap, int channels, SampleType type, Encoding encoding);
+    // What keeps image's samples alive (empty for a View without an owner).
+    static std::shared_ptr<void> Owner(const Image& image) { return image.storage_; }
     // A new image, samples zeroed, rows packed; empty when the memory cannot be had.
     static Image Allocate(int width, int height, int channels, SampleType type, Encoding encoding);
 };
@@ -37,7 +39,9 @@ struct ImageAccess {
 // The 8-bit pixmap the ordinary decoder chain would give for a file holding
 // image (sRGB, u8 or u16): grey PIXEL_GREY8, RGB PIXEL_RGB888, anything with
 // alpha PIXEL_RGBA8888 (grey as red = green = blue); 16-bit samples keep their
-// high byte, as the PNG decoder strips them. Raises TAllocationError without memory.
+// high byte, as the PNG decoder strips them. 8-bit grey, RGB and RGBA rows on
+// the pixmaps' alignment are shared, not copied (the pass only reads them).
+// Raises TAllocationError without memory.
 PixmapRef NarrowPixmapOf(const Image& image);
 
 // The PIXEL_RGBA_FLOAT pixmap the deep chain would hold for image: u8 v / 255,

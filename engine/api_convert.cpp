@@ -74,6 +74,17 @@ Status DirectionOf(const Projection& from, const Projection& to, Direction& dire
               fov.vertical <= 360 && fov.diagonal >= 0 && fov.diagonal <= 360)) {
             return BadOptions("", "fields of view need degrees from 0 (unset) to 360");
         }
+        const bool given = fov.horizontal > 0 || fov.vertical > 0 || fov.diagonal > 0;
+        if (view == &from && given && !TakesFieldOfView(static_cast<ViewProjection>(from.view))) {
+            return BadOptions("", std::string("a ") + ViewKindName(from.view) +
+                                      " source shows a fixed part of the sphere; it takes no "
+                                      "input field of view");
+        }
+        if (view == &from && fov.diagonal > 0 && (fov.horizontal > 0 || fov.vertical > 0)) {
+            return BadOptions("",
+                              "in-d-fov sets both fields of view; give it alone, or in-h-fov "
+                              "and in-v-fov");
+        }
         if (view->height < 0 || view->height > kMaxConvertWidth) {
             return BadOptions("", "a view's height needs 0 (its width) or a number from 1 to " +
                                       std::to_string(kMaxConvertWidth));

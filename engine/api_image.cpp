@@ -2,8 +2,10 @@
 // owns its samples through a shared block (its own, or a pixmap's it was
 // handed), and is turned into the pixmaps the decoders would have made, and
 // back from the pixmaps the passes make.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "engine/api_adapters.h"
@@ -96,6 +98,16 @@ uint16_t Quantized(float f, float top) {
     return static_cast<uint16_t>(held * top + 0.5f);
 }
 
+// Whether image's samples are an 8-bit pixmap's as they lie (grey, RGB or
+// RGBA bytes, rows and their starts on the pixmaps' alignment), so the pass
+// may read them in place.
+bool SharesAsPixmap(const Image& image) {
+    const auto start = reinterpret_cast<uintptr_t>(image.Row(0));
+    return image.Samples() == SampleType::kU8 && image.Channels() != 2 &&
+           image.Stride() % kRowAlignment == 0 && start % kRowAlignment == 0 &&
+           image.Stride() <= static_cast<size_t>(std::numeric_limits<int>::max());
+}
+
 }  // namespace
 
 int BytesPerSample(SampleType type) {
@@ -144,8 +156,9 @@ size_t Image::RowBytes() const {
     return static_cast<size_t>(width_) * channels_ * BytesPerSample(samples_);
 }
 
-Status Image::Create(int width, int height, int channels, SampleType type, Encoding encoding,
-                     Image& image) {
+namespace {
+
+Status SizeMistake(int width, int height, int channels) {
     if (width < 1 || height < 1 || width > ::kMaxImageSide || height > ::kMaxImageSide) {
         return BadOptions("", "an image needs a width and height from 1 to " +
                                   std::to_string(::kMaxImageSide) + ", not " +
@@ -154,10 +167,46 @@ Status Image::Create(int width, int height, int channels, SampleType type, Encod
     if (channels < 1 || channels > 4) {
         return BadOptions("", "an image has 1 to 4 channels, not " + std::to_string(channels));
     }
+    return {};
+}
+
+}  // namespace
+
+Status Image::Create(int width, int height, int channels, SampleType type, Encoding encoding,
+                     Image& image) {
+    const Status mistake = SizeMistake(width, height, channels);
+    if (!mistake.Ok()) {
+        return mistake;
+    }
     Image made = ImageAccess::Allocate(width, height, channels, type, encoding);
     if (made.Empty()) {
         return OutOfMemory();
     }
+    image = std::move(made);
+    return {};
+}
+
+Status Image::View(void* data, int width, int height, int channels, SampleType type,
+                   Encoding encoding, size_t stride, Image& image, std::shared_ptr<void> owner) {
+    const Status mistake = SizeMistake(width, height, channels);
+    if (!mistake.Ok()) {
+        return mistake;
+    }
+    const size_t sample = static_cast<size_t>(BytesPerSample(type));
+    const size_t row = static_cast<size_t>(width) * channels * sample;
+    if (data == nullptr || stride < row || stride % sample != 0) {
+        return BadOptions("", "an image over memory needs its samples and a stride of at least " +
+                                  std::to_string(row) + " bytes, a whole number of samples");
+    }
+    Image made;
+    made.storage_ = std::move(owner);
+    made.data_ = static_cast<uint8_t*>(data);
+    made.width_ = width;
+    made.height_ = height;
+    made.channels_ = channels;
+    made.samples_ = type;
+    made.encoding_ = encoding;
+    made.stride_ = stride;
     image = std::move(made);
     return {};
 }
@@ -216,6 +265,10 @@ PixmapRef NarrowPixmapOf(const Image& image) {
     const int format = image.Channels() == 1   ? PIXEL_GREY8
                        : image.Channels() == 3 ? PIXEL_RGB888
                                                : PIXEL_RGBA8888;
+    if (SharesAsPixmap(image)) {
+        return TPixmap::Borrow(const_cast<uint8_t*>(image.Row(0)), image.Width(), image.Height(),
+                               static_cast<int>(image.Stride()), format, ImageAccess::Owner(image));
+    }
     PixmapRef pixmap = TPixmap::Create(image.Width(), image.Height(), format, kRowAlignment);
     if (image.Samples() == SampleType::kU16) {
         NarrowRows<uint16_t>(image, *pixmap);

@@ -13,6 +13,7 @@
 #include "engine/status.h"
 #include "image/deep_loader.h"
 #include "image/deep_png.h"
+#include "image/gpano_xmp.h"
 #include "image/loader.h"
 #include "image/source_file.h"
 
@@ -163,6 +164,22 @@ Status ReadImage(const std::string& path, Image& image, std::string* notice) {
     });
 }
 
+namespace {
+
+::PanoramaMetadata EngineMetadata(const WriteOptions& options) {
+    switch (options.metadata) {
+        case PanoramaTags::kAuto:
+            return ::PanoramaMetadata::kAuto;
+        case PanoramaTags::kGPano:
+            return ::PanoramaMetadata::kGPano;
+        case PanoramaTags::kNone:
+            break;
+    }
+    return ::PanoramaMetadata::kNone;
+}
+
+}  // namespace
+
 Status WriteImage(const std::string& path, const Image& image, const WriteOptions& options) {
     return Guarded([&]() -> Status {
         FileFormat format = options.format;
@@ -183,9 +200,22 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         if (image.Empty()) {
             return {Status::kBadInput, path, "an empty image has nothing to write"};
         }
+        const bool panorama = image.Width() == 2 * image.Height();
+        if (options.metadata == PanoramaTags::kGPano && !panorama) {
+            return BadOptions(path,
+                              "GPano metadata is for an equirectangular panorama, its width twice "
+                              "its height, not " +
+                                  std::to_string(image.Width()) + " x " +
+                                  std::to_string(image.Height()));
+        }
         const OutputTarget target{path, path, nullptr};
         SaveFailure failure;
         const bool linear = image.ColourEncoding() == Encoding::kLinear;
+        // The packet of the whole panorama, in the formats the converter puts it in.
+        const OutputFormat tagged{OutputKindOf(format), 8, false, 0, 90, EngineMetadata(options)};
+        const std::string xmp = panorama && tagged.CarriesPanoramaMetadata()
+                                    ? GPanoXmpPacket(WholePanorama(image.Width(), image.Height()))
+                                    : std::string();
         int depth = 8;
         if (format == FileFormat::kPng) {
             depth = options.png_depth != 0 ? options.png_depth
@@ -197,17 +227,20 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
             if (depth == 8 && image.Samples() == SampleType::kU8 && !linear) {
                 // The samples as they are, grey kept grey: the 8-bit writer.
                 const PixmapRef pixmap = NarrowPixmapOf(image);
-                return SavePng(*pixmap, target, options.compression, failure)
-                           ? Status{}
-                           : CannotWrite(path, failure);
+                const bool saved =
+                    xmp.empty() ? SavePng(*pixmap, target, options.compression, failure)
+                                : SaveEightBit(*pixmap,
+                                               {OutputKind::kPng, 8, false, options.compression,
+                                                options.quality, PanoramaMetadata::kGPano},
+                                               target, failure, nullptr, xmp);
+                return saved ? Status{} : CannotWrite(path, failure);
             }
         }
         if (format == FileFormat::kTiff && image.Samples() != SampleType::kU8) {
             // 16 bits, or floats for linear light (ForSource below).
             depth = linear ? 8 : 16;
         }
-        // Every other write goes through floats, in the file's encoding; no
-        // GPano packet, as nothing says the image is a panorama.
+        // Every other write goes through floats, in the file's encoding.
         const PixmapRef pixels = DeepPixmapOf(image);
         const bool alpha =
             image.HasAlpha() && format != FileFormat::kHdr && format != FileFormat::kJpeg;
@@ -216,7 +249,9 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
                          options.compression,  options.quality, PanoramaMetadata::kNone}
                 .ForSource(linear);
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
-        return SaveDeep(*pixels, output, target, failure) ? Status{} : CannotWrite(path, failure);
+        return SaveDeep(*pixels, output, target, failure, nullptr, xmp)
+                   ? Status{}
+                   : CannotWrite(path, failure);
     });
 }
 

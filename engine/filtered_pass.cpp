@@ -7,10 +7,12 @@
 #include "engine/filtered_pass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "engine/general_pass.h"
@@ -62,6 +64,22 @@ int PanoramaWidthLike(const ViewFrame& frame) {
     const double step = std::max(angle(cx + 1, cy), angle(cx, cy + 1));
     const double width = step > 0 ? 2 * kPi / step : 2;
     return std::max(2, static_cast<int>(std::min(width, 1e8)));
+}
+
+// Runs fill(face) for the six faces on up to jobs threads, for a cube grown
+// by several at once.
+auto FacesOnJobs(int jobs) {
+    return [jobs](const auto& fill) {
+        std::atomic<int> next{0};
+        const auto work = [&] {
+            for (int face = next++; face < kCubeFaceCount; face = next++) {
+                fill(kCubeFaces[face]);
+            }
+        };
+        std::vector<std::thread> helpers = StartHelpers(std::min(jobs, kCubeFaceCount) - 1, work);
+        work();
+        JoinAll(helpers);
+    };
 }
 
 // A view from a grown cube, filtered through average.
@@ -131,7 +149,8 @@ void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& samp
     const int s = faces.face_size;
     const PaddedCube<TexelBytes> cube(
         s, CubeBorderFor(sampling, s, panorama.width),
-        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
+        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); },
+        FacesOnJobs(jobs));
     RunGeneralPass(PanoramaOutput(panorama, PixelAverage::kBytes, sampling),
                    CubeInput<TexelBytes>{cube, WidestFilterScale(sampling, s, panorama.width)},
                    sampling, PixelAverage(sampling.supersample * sampling.supersample), jobs);

@@ -31,7 +31,8 @@
 #include "sampling/view_reads.h"
 
 // An equirectangular panorama of bytes_per_pixel bytes a pixel: its samples'
-// directions from the angle tables, each pixel written at its PanoramaColumn.
+// directions from the angle tables, each pixel written at its PanoramaColumn
+// (from a table of the row's columns).
 // A yaw alone is a shift of the sample columns, added before the trigonometry,
 // so a yaw of whole columns reads exactly the columns of the unturned view.
 class PanoramaOutput {
@@ -47,7 +48,12 @@ class PanoramaOutput {
                       turned_ ? 0 : YawShiftInSamples(sampling.turn.yaw, panorama.width)),
           // The angle between neighbouring samples along a row (at the equator)
           // and down a column.
-          step_(2 * 3.14159265358979323846 / (static_cast<double>(panorama.width) * n_)) {}
+          step_(2 * 3.14159265358979323846 / (static_cast<double>(panorama.width) * n_)),
+          columns_(static_cast<size_t>(panorama.width)) {
+        for (int x = 0; x < panorama.width; ++x) {
+            columns_[static_cast<size_t>(x)] = PanoramaColumn(x, panorama.width);
+        }
+    }
 
     int Rows() const { return panorama_.width / 2; }
     bool Turned() const { return turned_; }
@@ -60,7 +66,7 @@ class PanoramaOutput {
         uint8_t* row = panorama_.pixels + static_cast<ptrdiff_t>(y) * panorama_.pitch;
         for (int x = 0; x < width; ++x) {
             const Samples samples{*this, static_cast<size_t>(x) * n_, static_cast<size_t>(y) * n_};
-            visit(row + static_cast<ptrdiff_t>(PanoramaColumn(x, width)) * bytes_, samples);
+            visit(row + static_cast<ptrdiff_t>(columns_[static_cast<size_t>(x)]) * bytes_, samples);
         }
     }
 
@@ -83,6 +89,7 @@ class PanoramaOutput {
     bool turned_;
     EquirectDirections directions_;
     double step_;
+    std::vector<int> columns_;  // PanoramaColumn of every sample column, worked out once
 };
 
 // A cube map in any layout: row r is texel row r % s of face r / s, each

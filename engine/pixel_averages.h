@@ -22,11 +22,12 @@ inline TexelBytes BytesOf(uint32_t argb) {
 
 // A filtered 8-bit value rounded to nearest and held to 0 .. 255 (a filter
 // with negative lobes overshoots at sharp edges; NaN cannot arise, but gives 0).
+// Written as two selections the compiler turns into max and min, not branches
+// (noise in a source makes those unpredictable).
 inline uint8_t RoundedByte(float value) {
-    if (!(value >= 0)) {
-        return 0;
-    }
-    return value >= 255 ? 255 : static_cast<uint8_t>(value + 0.5f);
+    const float low_held = value >= 0 ? value : 0.0f;
+    const float held = low_held < 255 ? low_held : 255.0f;
+    return static_cast<uint8_t>(held + 0.5f);
 }
 
 // The linear light of an sRGB code in [0, 255] (a filtered one need not be
@@ -59,29 +60,42 @@ class PixelAverage {
     static constexpr int kBytes = OutputFormat::kBytes;
     explicit PixelAverage(int samples) : samples_(samples) {}
 
-    void Add(const FilteredValue& value) {
+    // The one-sample case is inlined into the pass's loop (which is large
+    // enough that the compiler would otherwise call it); averaging goes
+    // through the calls below.
+    [[gnu::always_inline]] void Add(const FilteredValue& value) {
         if (samples_ == 1) {
             last_ = value;
             return;
         }
+        AddLinear(value);
+    }
+
+    // Writes the pixel's red, green and blue and starts the next pixel.
+    [[gnu::always_inline]] void Write(uint8_t* pixel) {
+        if (samples_ == 1) {
+            pixel[0] = RoundedByte(last_.c[0]);
+            pixel[1] = RoundedByte(last_.c[1]);
+            pixel[2] = RoundedByte(last_.c[2]);
+            return;
+        }
+        WriteAverage(pixel);
+    }
+
+  private:
+    [[gnu::noinline]] void AddLinear(const FilteredValue& value) {
         for (int c = 0; c < 3; ++c) {
             linear_[c] += LinearOfCode(value.c[c]);
         }
     }
 
-    // Writes the pixel's red, green and blue and starts the next pixel.
-    void Write(uint8_t* pixel) {
+    [[gnu::noinline]] void WriteAverage(uint8_t* pixel) {
         for (int c = 0; c < 3; ++c) {
-            if (samples_ == 1) {
-                pixel[c] = RoundedByte(last_.c[c]);
-            } else {
-                pixel[c] = RoundedByte(255 * LinearToSrgb(linear_[c] / samples_));
-                linear_[c] = 0;
-            }
+            pixel[c] = RoundedByte(255 * LinearToSrgb(linear_[c] / samples_));
+            linear_[c] = 0;
         }
     }
 
-  private:
     int samples_;
     FilteredValue last_{};
     float linear_[3] = {0, 0, 0};

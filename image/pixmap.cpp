@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "image/resident_memory.h"
@@ -52,7 +53,24 @@ PixmapRef TPixmap::Create(int width, int height, int format, int align, PageFaul
     return pixmap;
 }
 
+PixmapRef TPixmap::Borrow(uint8_t* pixels, int width, int height, int pitch, int format,
+                          std::shared_ptr<void> owner) {
+    PixmapRef pixmap(new TPixmap());
+    pixmap->pixels = pixels;
+    pixmap->width = width;
+    pixmap->height = height;
+    pixmap->pitch = pitch;
+    pixmap->format = format;
+    pixmap->capacity = static_cast<size_t>(pitch) * static_cast<size_t>(height);
+    pixmap->borrowed_ = true;
+    pixmap->owner_ = std::move(owner);
+    return pixmap;
+}
+
 TPixmap::~TPixmap() {
+    if (borrowed_) {
+        return;  // the owner frees the pixels
+    }
     if (mapped_) {
         UnmapResident(pixels, capacity);
     } else {

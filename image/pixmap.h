@@ -49,13 +49,21 @@ class TPixmap {
     static PixmapRef Create(int width, int height, int format, int align,
                             PageFaulting faulting = kFaultNow);
 
+    // A pixmap over pixels someone else holds, without a copy: owner is kept
+    // while the pixmap lives and the pixels are never freed by it. pitch is at
+    // least width * bytes per pixel; the memory must stay valid meanwhile.
+    static PixmapRef Borrow(uint8_t* pixels, int width, int height, int pitch, int format,
+                            std::shared_ptr<void> owner);
+
     TPixmap(const TPixmap&) = delete;
     TPixmap& operator=(const TPixmap&) = delete;
     ~TPixmap();
 
   private:
     TPixmap() = default;
-    bool mapped_ = false;  // pixels came from MapResident rather than operator new
+    bool mapped_ = false;          // pixels came from MapResident rather than operator new
+    bool borrowed_ = false;        // pixels are another's: not freed here
+    std::shared_ptr<void> owner_;  // kept while borrowed pixels are in use
 };
 
 inline uint8_t* PixelPtr(const TPixmap& pixmap, int x, int y) {

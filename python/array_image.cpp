@@ -1,9 +1,11 @@
-// The copy into an image walks the array by its strides; a row whose samples
-// lie packed is one memcpy, so a C-contiguous array costs one pass.
+// An array whose samples lie as an image's (packed pixels, rows in order, the
+// machine's byte order) is seen in place; any other is copied, walking it by
+// its strides (a row whose samples lie packed is one memcpy).
 #include "array_image.h"
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "python_errors.h"
 
@@ -46,6 +48,46 @@ c2l::Image CopyIn(const py::array& array, int width, int height, int channels, c
     }
     return image;
 }
+
+// The array's samples seen in place, when they lie as an image's do: each
+// pixel's channels packed, pixels packed along a row, rows a whole number of
+// samples apart and in order. Nothing otherwise (a copy is needed).
+template <typename T>
+std::optional<c2l::Image> ViewOf(const py::array& array, int width, int height, int channels,
+                                 c2l::SampleType type, c2l::Encoding encoding) {
+    constexpr auto kSample = static_cast<py::ssize_t>(sizeof(T));
+    const py::ssize_t row_stride = array.strides(0);
+    const py::ssize_t pixel_stride = array.strides(1);
+    const bool channels_packed = array.ndim() == 2 || channels == 1 || array.strides(2) == kSample;
+    const bool pixels_packed = width == 1 || pixel_stride == kSample * channels;
+    const py::ssize_t row_bytes = kSample * channels * width;
+    const bool rows_in_order =
+        height == 1 || (row_stride >= row_bytes && row_stride % kSample == 0);
+    if (!channels_packed || !pixels_packed || !rows_in_order) {
+        return std::nullopt;
+    }
+    c2l::Image image;
+    const size_t stride = static_cast<size_t>(height == 1 ? row_bytes : row_stride);
+    // The library only reads a source, so a read-only array is seen as well.
+    const c2l::Status made = c2l::Image::View(const_cast<void*>(array.data()), width, height,
+                                              channels, type, encoding, stride, image);
+    if (!made.Ok()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+template <typename T>
+c2l::Image ViewOrCopy(const py::array& array, int width, int height, int channels,
+                      c2l::SampleType type, c2l::Encoding encoding) {
+    std::optional<c2l::Image> view = ViewOf<T>(array, width, height, channels, type, encoding);
+    if (view) {
+        return std::move(*view);
+    }
+    return CopyIn<T>(array, width, height, channels, type, encoding);
+}
+
+bool InMachineOrder(const py::array& array) { return array.dtype().attr("isnative").cast<bool>(); }
 
 std::string ShapeText(const py::array& array) {
     std::string text = "(";
@@ -95,19 +137,28 @@ c2l::Image ImageOfArray(py::handle object, const std::string& what) {
                           ", not " + ShapeText(array));
     }
     const int channels = array.ndim() == 3 ? static_cast<int>(array.shape(2)) : 1;
-    // Samples in the machine's byte order and type: float64 and swapped
-    // bytes take numpy's cast (a copy); everything else is read in place.
+    // Samples in the machine's byte order and type are seen in place where
+    // they lie as an image's, copied otherwise; float64 and swapped bytes
+    // take numpy's cast first.
     switch (type) {
         case c2l::SampleType::kU8:
-            return CopyIn<uint8_t>(array, int(width), int(height), channels, type,
-                                   c2l::Encoding::kSrgb);
-        case c2l::SampleType::kU16: {
-            const auto native = py::array_t<uint16_t, py::array::forcecast>::ensure(array);
-            return CopyIn<uint16_t>(native, int(width), int(height), channels, type,
-                                    c2l::Encoding::kSrgb);
-        }
+            return ViewOrCopy<uint8_t>(array, int(width), int(height), channels, type,
+                                       c2l::Encoding::kSrgb);
+        case c2l::SampleType::kU16:
+            if (InMachineOrder(array)) {
+                return ViewOrCopy<uint16_t>(array, int(width), int(height), channels, type,
+                                            c2l::Encoding::kSrgb);
+            } else {
+                const auto native = py::array_t<uint16_t, py::array::forcecast>::ensure(array);
+                return CopyIn<uint16_t>(native, int(width), int(height), channels, type,
+                                        c2l::Encoding::kSrgb);
+            }
         case c2l::SampleType::kF32:
             break;
+    }
+    if (array.dtype().itemsize() == 4 && InMachineOrder(array)) {
+        return ViewOrCopy<float>(array, int(width), int(height), channels, type,
+                                 c2l::Encoding::kLinear);
     }
     const auto native = py::array_t<float, py::array::forcecast>::ensure(array);
     return CopyIn<float>(native, int(width), int(height), channels, type, c2l::Encoding::kLinear);

@@ -11,9 +11,10 @@
 
 #include "cube2latlon/image.h"
 
-// The image of array, one copy (the image owns its samples); OptionsError
-// naming what (e.g. "image", "the right face") for a shape or dtype that
-// cannot be one. Call with the GIL held.
+// The image of array: a view of its samples where they lie as an image's
+// (then array must outlive the image, which only reads them), a copy
+// otherwise; OptionsError naming what (e.g. "image", "the right face") for a
+// shape or dtype that cannot be one. Call with the GIL held.
 cube2latlon::Image ImageOfArray(pybind11::handle array, const std::string& what);
 
 // The sample type a numpy dtype asks for (uint8, uint16, float32, float64 as

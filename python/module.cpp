@@ -2,14 +2,18 @@
 // package): read, write, convert and convert_file over the public C++ API,
 // numpy arrays in and out. Each call turns its keywords into the API's
 // options, releases the GIL for the work (which runs on the engine's
-// threads, jobs=) and raises the converter's one-line message on failure.
+// threads, jobs=), stops it on Ctrl+C (KeyboardInterrupt) and raises the
+// converter's one-line message on failure.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "array_image.h"
@@ -70,6 +74,7 @@ struct SharedKeywords {
     int width, height, face_size, jobs;
     std::string alpha;
     double h_fov, v_fov, d_fov;
+    double in_h_fov, in_v_fov, in_d_fov;
 };
 
 c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
@@ -86,6 +91,20 @@ c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
     options.jobs = keywords.jobs;
     options.keep_alpha = AlphaOrRefused(keywords.alpha);
     return options;
+}
+
+// src, with the fields of view a view source takes (given to anything else,
+// refused).
+c2l::Projection SourceOf(const std::string& src, const SharedKeywords& keywords) {
+    c2l::Projection projection = NamedOrRefused(src, ProjectionRole::kSource);
+    if (projection.IsView()) {
+        projection.fov = {keywords.in_h_fov, keywords.in_v_fov, keywords.in_d_fov};
+    } else if (keywords.in_h_fov != 0 || keywords.in_v_fov != 0 || keywords.in_d_fov != 0) {
+        RaiseOptionsError(
+            "in_h_fov, in_v_fov and in_d_fov apply to a view source: src=\"flat\", "
+            "\"fisheye\" and the like");
+    }
+    return projection;
 }
 
 // to, with the fields of view a view takes (given to anything else, refused).
@@ -127,6 +146,62 @@ struct HeldWarnings {
         }
     }
 };
+
+// Ctrl+C during a conversion. Python runs its signal handlers on the main
+// thread, which waits in the conversion with the GIL released; so the thread
+// that called looks at the signals between the pass's row strips (at most
+// every kSignalLook), under the GIL. A handler that raises (KeyboardInterrupt)
+// cancels the conversion, and its exception is raised once the call is back.
+class SignalWatch {
+  public:
+    SignalWatch() : caller_(std::this_thread::get_id()) {}
+    SignalWatch(const SignalWatch&) = delete;
+    SignalWatch& operator=(const SignalWatch&) = delete;
+
+    // The cancel callback: asked from any of the conversion's threads, one at
+    // a time.
+    bool Interrupted() {
+        if (std::this_thread::get_id() != caller_ || raised_.load()) {
+            return raised_.load();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_look_ < kSignalLook) {
+            return false;
+        }
+        last_look_ = now;
+        const py::gil_scoped_acquire held;
+        if (PyErr_CheckSignals() != 0) {
+            PyErr_Fetch(&type_, &value_, &traceback_);
+            raised_.store(true);
+        }
+        return raised_.load();
+    }
+
+    // With the GIL held: raises what a signal's handler raised, if one did.
+    void RaiseIfInterrupted() {
+        if (raised_.load()) {
+            raised_.store(false);
+            PyErr_Restore(type_, value_, traceback_);
+            throw py::error_already_set();
+        }
+    }
+
+  private:
+    static constexpr std::chrono::milliseconds kSignalLook{20};
+    std::thread::id caller_;
+    std::atomic<bool> raised_{false};
+    std::chrono::steady_clock::time_point last_look_{};
+    PyObject* type_ = nullptr;  // the handler's exception, owned until restored
+    PyObject* value_ = nullptr;
+    PyObject* traceback_ = nullptr;
+};
+
+// The callbacks of a conversion: warnings held, Ctrl+C watched.
+c2l::Callbacks CallbacksOf(HeldWarnings& warnings, SignalWatch& signals) {
+    c2l::Callbacks callbacks = warnings.Callbacks();
+    callbacks.cancel = [&signals] { return signals.Interrupted(); };
+    return callbacks;
+}
 
 bool IsFaceMapping(py::handle object) { return py::isinstance<py::dict>(object); }
 
@@ -176,18 +251,21 @@ py::object Convert(py::handle image, const std::string& to, std::optional<std::s
     // The default source: six faces, a panorama for a cube map made, else a cross.
     const std::string source_name =
         src ? *src : (six_in ? "faces" : (result.IsCubeMap() ? "equirect" : "auto"));
-    const c2l::Projection source = NamedOrRefused(source_name, ProjectionRole::kSource);
+    const c2l::Projection source = SourceOf(source_name, keywords);
     c2l::ConvertOptions options = OptionsOf(keywords);
     std::vector<c2l::Image> images = SourceImages(image);
     options.samples = dtype.is_none() ? images.front().Samples()
                                       : SampleTypeOfDtype(py::dtype::from_args(dtype), "dtype");
     HeldWarnings warnings;
+    SignalWatch signals;
     c2l::Output output;
     c2l::Status status;
     {
         const py::gil_scoped_release released;
-        status = c2l::Convert(images, source, result, options, output, warnings.Callbacks());
+        status =
+            c2l::Convert(images, source, result, options, output, CallbacksOf(warnings, signals));
     }
+    signals.RaiseIfInterrupted();
     warnings.Issue();
     if (!status.Ok()) {
         RaiseStatus(status, StatusSource::kArrays);
@@ -229,7 +307,7 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
     const bool faces_in = input.find(c2l::kFacePlaceholder) != std::string::npos;
     const std::string source_name =
         src ? *src : (options.to.IsCubeMap() ? "equirect" : (faces_in ? "faces" : "auto"));
-    options.from = NamedOrRefused(source_name, ProjectionRole::kSource);
+    options.from = SourceOf(source_name, keywords);
     options.convert = OptionsOf(keywords);
     if (depth != 8 && depth != 16) {
         RaiseOptionsError("depth needs 8 or 16, not " + std::to_string(depth));
@@ -256,11 +334,13 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
                               : depth == 16 ? c2l::SampleType::kU16
                                             : c2l::SampleType::kU8;
     HeldWarnings warnings;
+    SignalWatch signals;
     c2l::Status status;
     {
         const py::gil_scoped_release released;
-        status = c2l::ConvertFile(input, output, options, warnings.Callbacks());
+        status = c2l::ConvertFile(input, output, options, CallbacksOf(warnings, signals));
     }
+    signals.RaiseIfInterrupted();
     warnings.Issue();
     if (!status.Ok()) {
         RaiseStatus(status, StatusSource::kFiles);
@@ -286,10 +366,25 @@ py::array Read(const std::string& path) {
     return ArrayOfImage(std::move(image));
 }
 
+// The converter's --metadata words.
+c2l::PanoramaTags PanoramaTagsOrRefused(const std::string& name) {
+    if (name == "auto") {
+        return c2l::PanoramaTags::kAuto;
+    }
+    if (name == "gpano") {
+        return c2l::PanoramaTags::kGPano;
+    }
+    if (name == "none") {
+        return c2l::PanoramaTags::kNone;
+    }
+    RaiseOptionsError("metadata needs auto, gpano or none, not \"" + name + "\"");
+}
+
 void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression,
-           int quality) {
-    c2l::Image image = ImageOfArray(array, "image");
+           int quality, const std::string& metadata) {
     c2l::WriteOptions options;
+    options.metadata = PanoramaTagsOrRefused(metadata);
+    c2l::Image image = ImageOfArray(array, "image");
     options.png_depth = depth.value_or(0);
     options.compression = compression;
     options.quality = quality;
@@ -320,35 +415,38 @@ PYBIND11_MODULE(_native, module) {
     module.def("read", &Read, py::arg("path"), kReadDoc);
     module.def("write", &Write, py::arg("path"), py::arg("image"), py::kw_only(),
                py::arg("depth") = py::none(), py::arg("compression") = 6, py::arg("quality") = 90,
-               kWriteDoc);
+               py::arg("metadata") = "auto", kWriteDoc);
     module.def(
         "convert",
         [](py::handle image, const std::string& to, std::optional<std::string> src,
            const std::string& filter, int supersample, double yaw, double pitch, double roll,
            int width, int height, int face_size, double h_fov, double v_fov, double d_fov,
-           const std::string& geometry, py::object dtype, const std::string& alpha, int jobs) {
-            return Convert(image, to, src,
-                           {filter, supersample, yaw, pitch, roll, geometry, width, height,
-                            face_size, jobs, alpha, h_fov, v_fov, d_fov},
-                           dtype);
+           double in_h_fov, double in_v_fov, double in_d_fov, const std::string& geometry,
+           py::object dtype, const std::string& alpha, int jobs) {
+            return Convert(
+                image, to, src,
+                {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size, jobs,
+                 alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
+                dtype);
         },
         py::arg("image"), py::arg("to") = "equirect", py::arg("src") = py::none(), py::kw_only(),
         py::arg("filter") = "bicubic", py::arg("supersample") = 1, py::arg("yaw") = 0.0,
         py::arg("pitch") = 0.0, py::arg("roll") = 0.0, py::arg("width") = 2048,
         py::arg("height") = 0, py::arg("face_size") = 0, py::arg("h_fov") = 0.0,
-        py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("geometry") = "auto",
+        py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("in_h_fov") = 0.0,
+        py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0, py::arg("geometry") = "auto",
         py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0, kConvertDoc);
     module.def(
         "convert_file",
         [](const std::string& input, const std::string& output, const std::string& to,
            std::optional<std::string> src, const std::string& filter, int supersample, double yaw,
            double pitch, double roll, int width, int height, int face_size, double h_fov,
-           double v_fov, double d_fov, const std::string& geometry, int depth,
-           const std::string& alpha, int compression, int quality,
-           std::optional<std::string> format, int jobs) {
+           double v_fov, double d_fov, double in_h_fov, double in_v_fov, double in_d_fov,
+           const std::string& geometry, int depth, const std::string& alpha, int compression,
+           int quality, std::optional<std::string> format, int jobs) {
             ConvertFile(input, output, to, src,
                         {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size,
-                         jobs, alpha, h_fov, v_fov, d_fov},
+                         jobs, alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
                         depth, compression, quality, format);
         },
         py::arg("input"), py::arg("output"), py::kw_only(), py::arg("to") = "equirect",
@@ -356,6 +454,7 @@ PYBIND11_MODULE(_native, module) {
         py::arg("yaw") = 0.0, py::arg("pitch") = 0.0, py::arg("roll") = 0.0,
         py::arg("width") = 2048, py::arg("height") = 0, py::arg("face_size") = 0,
         py::arg("h_fov") = 0.0, py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0,
+        py::arg("in_h_fov") = 0.0, py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0,
         py::arg("geometry") = "auto", py::arg("depth") = 8, py::arg("alpha") = "drop",
         py::arg("compression") = 1, py::arg("quality") = 90, py::arg("format") = py::none(),
         py::arg("jobs") = 0, kConvertFileDoc);

@@ -36,19 +36,23 @@ cannot be read or decoded; a file read all the same (its data ends early) gives
 a cube2latlon.Warning.)";
 
 inline constexpr const char* kWriteDoc =
-    R"(write(path, image, *, depth=None, compression=6, quality=90)
+    R"(write(path, image, *, depth=None, compression=6, quality=90, metadata="auto")
 
 Writes image (an array as convert takes) to path, its kind by the extension:
 .png (8 or 16 bits a channel), .jpg or .jpeg (8 bits, no alpha), .webp,
 .tif or .tiff (8 or 16 bits, floats for linear light), .hdr (Radiance RGBE,
 no alpha) or .exr (OpenEXR, half floats), in any case. An existing file is
-replaced only by the whole new file. The file carries no 360 metadata (the
-array does not say it is a panorama); convert_file writes it.
+replaced only by the whole new file.
   depth        bits per channel of a PNG: 8 or 16; None: 8 for uint8, 16
                otherwise
   compression  PNG deflate level 0 (stored, fastest) to 9 (smallest); TIFF's
                deflate (0: stored)
   quality      JPEG and WebP quality 1 to 100 (WebP's 100 is lossless)
+  metadata     the GPano XMP photo sites read as a 360 panorama, the packet
+               cube2latlon-convert writes: auto (default: an image of width
+               twice its height in JPEG, WebP or TIFF), gpano (such an image
+               in any format with a place for it, PNG too; OptionsError for
+               any other shape) or none
 Colour is brought into the file's encoding (sRGB for PNG, linear for Radiance
 and OpenEXR); a PNG holds values to [0, 1]. OptionsError for an unknown
 extension, WriteError when the file cannot be written.)";
@@ -56,7 +60,8 @@ extension, WriteError when the file cannot be written.)";
 inline constexpr const char* kConvertDoc =
     R"(convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1,
         yaw=0, pitch=0, roll=0, width=2048, height=0, face_size=0, h_fov=0,
-        v_fov=0, d_fov=0, geometry="auto", dtype=None, alpha="drop", jobs=0)
+        v_fov=0, d_fov=0, in_h_fov=0, in_v_fov=0, in_d_fov=0, geometry="auto",
+        dtype=None, alpha="drop", jobs=0)
 
 Converts image in memory: a cube map into an equirectangular panorama, a
 panorama into a cube map, or either into a view. Returns a new array; with
@@ -95,6 +100,9 @@ back).
                degrees (flat under 180, fisheye up to 360); one given sets the
                others by the aspect, pixels square at the centre; 0 is not
                given; default h_fov 90 (fisheye 180); mercator takes none
+  in_h_fov, in_v_fov, in_d_fov
+               a view source's fields of view (src="flat", "fisheye" and the
+               like), as h_fov, v_fov and d_fov for a view made
   geometry     of a panorama made: auto (default: exact for plain sampling,
                centred otherwise), exact (the panorama cube2latlon writes) or
                centred (pixel and texel centres; what filters, supersampling
@@ -106,6 +114,8 @@ back).
   jobs         threads for the work, 1 to 1024; 0 (default): every core the
                process may use. The values are the same for every number
 
+Ctrl+C stops the work between its row strips and raises KeyboardInterrupt.
+
 The result holds what cube2latlon-convert's file holds once decoded for the
 same options (for float32, before Radiance's or OpenEXR's own rounding).
 OptionsError for an option, shape or dtype that cannot be used, InputError for
@@ -115,12 +125,13 @@ of two sizes), each with the converter's one line.)";
 inline constexpr const char* kConvertFileDoc =
     R"(convert_file(input, output, *, to="equirect", src=None, filter="bicubic",
              supersample=1, yaw=0, pitch=0, roll=0, width=2048, height=0,
-             face_size=0, h_fov=0, v_fov=0, d_fov=0, geometry="auto", depth=8,
-             alpha="drop", compression=1, quality=90, format=None, jobs=0)
+             face_size=0, h_fov=0, v_fov=0, d_fov=0, in_h_fov=0, in_v_fov=0,
+             in_d_fov=0, geometry="auto", depth=8, alpha="drop", compression=1,
+             quality=90, format=None, jobs=0)
 
 Converts the file input into the file output, as cube2latlon-convert does:
 decoding, the pass and encoding overlap where they can, and an existing output
-is replaced only by the whole new file. Six face files are named by a path
+is replaced only by the whole new file (Ctrl+C leaves it as it was). Six face files are named by a path
 holding {face} (sky-{face}.png) on either side; src defaults to faces for such
 an input. The options are convert's, and:
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 #include "projection/centred_geometry.h"
 #include "sampling/cube_texels.h"
@@ -29,32 +29,21 @@ class PaddedCube {
   public:
     // read(face, u, v) gives texel (u, v) of face, 0 <= u, v < s.
     template <class Read>
-    PaddedCube(int s, int border, Read read) : s_(s), border_(border), side_(s + 2 * border) {
-        texels_.resize(static_cast<size_t>(kCubeFaceCount) * side_ * side_);
-        for (const CubeFace face : kCubeFaces) {
-            for (int v = -border; v < s + border; ++v) {
-                const bool row_inside = v >= 0 && v < s;
-                for (int u = -border; u < s + border; ++u) {
-                    if (row_inside && u >= 0 && u < s) {
-                        Mutable(face, u, v) = read(face, u, v);
-                    } else {
-                        const CubeTexel texel = SeamTexel(face, u, v, s);
-                        Mutable(face, u, v) = read(texel.face, texel.u, texel.v);
-                    }
-                }
-            }
-            if (border > 0) {
-                for (const int u : {-1, s}) {
-                    for (const int v : {-1, s}) {
-                        const int inside_u = u < 0 ? 0 : s - 1;
-                        const int inside_v = v < 0 ? 0 : s - 1;
-                        Mutable(face, u, v) =
-                            MeanOfThree(At(face, inside_u, inside_v), At(face, u, inside_v),
-                                        At(face, inside_u, v));
-                    }
-                }
-            }
-        }
+    PaddedCube(int s, int border, Read read)
+        : PaddedCube(s, border, read, [](const auto& fill) {
+              for (const CubeFace face : kCubeFaces) {
+                  fill(face);
+              }
+          }) {}
+
+    // The same, each_face(fill) calling fill(face) once for every face, on
+    // any threads at once: a face's texels are written by its own fill alone.
+    template <class Read, class EachFace>
+    PaddedCube(int s, int border, Read read, EachFace each_face)
+        : s_(s), border_(border), side_(s + 2 * border) {
+        // Every texel is written below, so the block starts uncleared.
+        texels_.reset(new Texel[static_cast<size_t>(kCubeFaceCount) * side_ * side_]);
+        each_face([&](CubeFace face) { FillFace(face, read); });
     }
 
     int FaceSize() const { return s_; }
@@ -65,6 +54,33 @@ class PaddedCube {
     const Texel* Row(CubeFace face, int v) const { return &texels_[IndexOf(face, 0, v)]; }
 
   private:
+    template <class Read>
+    void FillFace(CubeFace face, Read& read) {
+        const int s = s_;
+        const int border = border_;
+        for (int v = -border; v < s + border; ++v) {
+            const bool row_inside = v >= 0 && v < s;
+            for (int u = -border; u < s + border; ++u) {
+                if (row_inside && u >= 0 && u < s) {
+                    Mutable(face, u, v) = read(face, u, v);
+                } else {
+                    const CubeTexel texel = SeamTexel(face, u, v, s);
+                    Mutable(face, u, v) = read(texel.face, texel.u, texel.v);
+                }
+            }
+        }
+        if (border > 0) {
+            for (const int u : {-1, s}) {
+                for (const int v : {-1, s}) {
+                    const int inside_u = u < 0 ? 0 : s - 1;
+                    const int inside_v = v < 0 ? 0 : s - 1;
+                    Mutable(face, u, v) = MeanOfThree(At(face, inside_u, inside_v),
+                                                      At(face, u, inside_v), At(face, inside_u, v));
+                }
+            }
+        }
+    }
+
     size_t IndexOf(CubeFace face, int u, int v) const {
         return (static_cast<size_t>(face) * side_ + static_cast<size_t>(v + border_)) * side_ +
                static_cast<size_t>(u + border_);
@@ -74,5 +90,5 @@ class PaddedCube {
     int s_;
     int border_;
     int side_;
-    std::vector<Texel> texels_;
+    std::unique_ptr<Texel[]> texels_;
 };

@@ -5,11 +5,11 @@
 // or linear light. Integers run from 0 to their maximum (255, 65535) for 0 to
 // 1; floats are the values themselves (linear floats may pass 1).
 //
-// An image owns its samples: rows one after another, each Stride() bytes from
-// the one before (an image made by Create is tightly packed, width x channels x
-// bytes per sample; one the library hands back may pad its rows, and says so
-// in Stride()). Samples are in the machine's byte order. An image is moved,
-// not copied (a move costs a few words); Clone makes a deep copy.
+// An image owns its samples (or, made by View, looks at the caller's): rows
+// one after another, each Stride() bytes from the one before (an image made by
+// Create is tightly packed, width x channels x bytes per sample; one the
+// library hands back may pad its rows, and says so in Stride()). Samples are in the machine's byte
+// order. An image is moved, not copied (a move costs a few words); Clone makes a deep copy.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,16 @@ class Image {
     // memory cannot be had. image is left as it was on failure.
     static Status Create(int width, int height, int channels, SampleType type, Encoding encoding,
                          Image& image);
+
+    // An image over samples the caller holds, without a copy: row y starts at
+    // data + y x stride (stride at least the row's bytes, a whole number of
+    // samples). owner (may be empty) is kept while the image, or anything the
+    // library makes that shares its samples, lives; without one the caller
+    // keeps the memory valid and unchanged that long. Sizes as for Create;
+    // kBadOptions otherwise (a null data, a short or uneven stride).
+    static Status View(void* data, int width, int height, int channels, SampleType type,
+                       Encoding encoding, size_t stride, Image& image,
+                       std::shared_ptr<void> owner = nullptr);
 
     // A deep copy of this image (tightly packed), or kInternal without memory.
     Status Clone(Image& copy) const;

@@ -39,6 +39,14 @@ Status FormatOfPath(const std::string& path, FileFormat& format);
 // is emptied.
 Status ReadImage(const std::string& path, Image& image, std::string* notice = nullptr);
 
+// Whether an image written carries GPano XMP, the 360 metadata photo sites
+// read, as an equirectangular panorama (width twice its height) seen whole.
+enum class PanoramaTags {
+    kNone,   // never: nothing says an image is a panorama
+    kAuto,   // a 2:1 image in JPEG, WebP or TIFF, as the converter's --metadata auto
+    kGPano,  // a 2:1 image in any format with a place for it, PNG too; kBadOptions otherwise
+};
+
 struct WriteOptions {
     FileFormat format = FileFormat::kByExtension;
     // Bits per channel of a PNG: 8 or 16; 0 takes them from the image (u8: 8,
@@ -49,6 +57,7 @@ struct WriteOptions {
     int compression = 6;
     // JPEG and WebP quality, 1 to 100 (WebP's 100: lossless).
     int quality = 90;
+    PanoramaTags metadata = PanoramaTags::kNone;
 };
 
 // Writes image to path as options say. A file already there is replaced only

@@ -17,14 +17,22 @@ class Warning(UserWarning): ...
 ImageArray = npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32] | npt.NDArray[np.float64]
 Faces = Mapping[str, ImageArray] | Sequence[ImageArray]
 Layout = Literal["hcross", "vcross", "c6x1", "c1x6", "c3x2"]
-View = Literal["flat", "fisheye", "cylindrical", "mercator"]
-Source = Layout | Literal["faces", "auto", "cube", "equirect", "e"]
+View = Literal[
+    "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid", "og", "hequirect", "eac"
+]
+Source = Layout | View | Literal["faces", "auto", "cube", "equirect", "e"]
 Filter = Literal["nearest", "bilinear", "bicubic", "lanczos3", "near", "linear", "cubic", "lanczos"]
 Geometry = Literal["auto", "exact", "centred", "centered", "center"]
 
 def read(path: str) -> npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32]: ...
 def write(
-    path: str, image: ImageArray, *, depth: int | None = None, compression: int = 6, quality: int = 90
+    path: str,
+    image: ImageArray,
+    *,
+    depth: int | None = None,
+    compression: int = 6,
+    quality: int = 90,
+    metadata: Literal["auto", "gpano", "none"] = "auto",
 ) -> None: ...
 @overload
 def convert(
@@ -43,6 +51,9 @@ def convert(
     h_fov: float = 0.0,
     v_fov: float = 0.0,
     d_fov: float = 0.0,
+    in_h_fov: float = 0.0,
+    in_v_fov: float = 0.0,
+    in_d_fov: float = 0.0,
     geometry: Geometry = "auto",
     dtype: npt.DTypeLike | None = None,
     alpha: Literal["drop", "keep"] = "drop",
@@ -65,6 +76,9 @@ def convert(
     h_fov: float = 0.0,
     v_fov: float = 0.0,
     d_fov: float = 0.0,
+    in_h_fov: float = 0.0,
+    in_v_fov: float = 0.0,
+    in_d_fov: float = 0.0,
     geometry: Geometry = "auto",
     dtype: npt.DTypeLike | None = None,
     alpha: Literal["drop", "keep"] = "drop",
@@ -87,6 +101,9 @@ def convert_file(
     h_fov: float = 0.0,
     v_fov: float = 0.0,
     d_fov: float = 0.0,
+    in_h_fov: float = 0.0,
+    in_v_fov: float = 0.0,
+    in_d_fov: float = 0.0,
     geometry: Geometry = "auto",
     depth: Literal[8, 16] = 8,
     alpha: Literal["drop", "keep"] = "drop",

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -592,3 +593,48 @@ TEST(ApiConvert, ARaisingCallbackEndsInInternal) {
 }
 
 }  // namespace
+
+// A view of the caller's samples converts as the image it shows does, with
+// rows on the pixmaps' alignment (read in place) or off it (copied); and
+// memory it cannot show is refused. Its owner lives as long as the view.
+TEST(ApiImages, AViewOfTheCallersSamplesConvertsAsItsImage) {
+    const c2l::Image packed = PatternImage(64, 48, 3, c2l::SampleType::kU8);
+    c2l::ConvertOptions options = Options(c2l::Filter::kBilinear);
+    c2l::Output expected;
+    ASSERT_TRUE(
+        c2l::Convert(packed, Cube(c2l::CubeMapLayout::kHcross), kPanorama, options, expected).Ok());
+    for (const size_t padding : {size_t{0}, size_t{4}, size_t{5}}) {
+        SCOPED_TRACE(padding);
+        const size_t stride = packed.RowBytes() + padding;
+        auto samples = std::make_shared<std::vector<uint8_t>>(stride * 48 + 1);
+        for (int y = 0; y < 48; ++y) {
+            std::memcpy(samples->data() + y * stride, packed.Row(y), packed.RowBytes());
+        }
+        c2l::Image view;
+        ASSERT_TRUE(c2l::Image::View(samples->data(), 64, 48, 3, c2l::SampleType::kU8,
+                                     c2l::Encoding::kSrgb, stride, view, samples)
+                        .Ok());
+        samples.reset();  // the view keeps them
+        c2l::Output output;
+        ASSERT_TRUE(
+            c2l::Convert(view, Cube(c2l::CubeMapLayout::kHcross), kPanorama, options, output).Ok());
+        for (int y = 0; y < output.image.Height(); ++y) {
+            ASSERT_EQ(
+                std::memcmp(output.image.Row(y), expected.image.Row(y), expected.image.RowBytes()),
+                0)
+                << "row " << y;
+        }
+    }
+    uint16_t deep[16] = {};
+    c2l::Image refused;
+    const struct {
+        void* data;
+        size_t stride;
+    } bad[] = {{nullptr, 8}, {deep, 7}, {deep, 9}};  // none, short, half a sample
+    for (const auto& row : bad) {
+        const c2l::Status status = c2l::Image::View(row.data, 2, 2, 2, c2l::SampleType::kU16,
+                                                    c2l::Encoding::kSrgb, row.stride, refused);
+        EXPECT_EQ(status.kind, c2l::Status::kBadOptions) << row.stride;
+        EXPECT_TRUE(refused.Empty());
+    }
+}

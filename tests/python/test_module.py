@@ -2,7 +2,10 @@
 # options its arrays hold what cube2latlon-convert's files hold once decoded;
 # every dtype and memory layout gives the same result; failures raise the
 # module's exceptions with the converter's lines; the work lets other Python
-# threads run.
+# threads run, and Ctrl+C stops it with KeyboardInterrupt.
+import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -44,6 +47,13 @@ CONVERSIONS = [
      dict(to="cylindrical", src="e", width=48, v_fov=100)),
     ("hcross.png", ["--to", "mercator", "--width", "64", "--height", "40", "--filter", "bicubic"],
      dict(to="mercator", width=64, height=40, filter="bicubic")),
+    ("pano.png", ["--from", "flat", "--in-h-fov", "100", "--width", "64", "--filter", "bilinear"],
+     dict(src="flat", in_h_fov=100, width=64, filter="bilinear")),
+    ("hcross.png", ["--from", "fisheye", "--in-d-fov", "200", "--to", "flat", "--width", "32",
+                    "--h-fov", "80"],
+     dict(src="fisheye", in_d_fov=200, to="flat", width=32, h_fov=80)),
+    ("pano.png", ["--from", "cylindrical", "--in-v-fov", "100", "--to", "c3x2", "--face-size", "8"],
+     dict(src="cylindrical", in_v_fov=100, to="c3x2", face_size=8)),
 ]
 
 
@@ -59,8 +69,17 @@ def test_arrays_equal_the_converters_files(converter, sources, tmp_path, source,
                                            keywords):
     output = tmp_path / "out.png"
     converter(sources[source], output, *arguments)
-    made = c2l.convert(source_of(sources, source), **keywords)
+    given = source_of(sources, source)
+    before = {key: array.copy() for key, array in given.items()} if isinstance(given, dict) \
+        else given.copy()
+    made = c2l.convert(given, **keywords)
     expected = c2l.read(str(output))
+    # The source is read where it lies, never written.
+    if isinstance(given, dict):
+        for face in FACES:
+            np.testing.assert_array_equal(given[face], before[face])
+    else:
+        np.testing.assert_array_equal(given, before)
     assert made.dtype == expected.dtype and made.shape == expected.shape
     np.testing.assert_array_equal(made, expected)
 
@@ -131,6 +150,32 @@ def test_write_takes_the_photo_formats(sources, tmp_path):
         c2l.write(str(tmp_path / "p.jpg"), pano, quality=0)
 
 
+def xmp_of(path):
+    done = subprocess.run(["exiftool", "-b", "-XMP", str(path)], capture_output=True, check=True)
+    return done.stdout
+
+
+# (file, the converter's --metadata, write's metadata=): the packet written is
+# the converter's, or none where it writes none.
+@pytest.mark.parametrize("name, cli, module", [
+    ("pano.jpg", "auto", "auto"),
+    ("pano.webp", "auto", "auto"),
+    ("pano.tif", "auto", "auto"),
+    ("pano.png", "auto", "auto"),
+    ("pano.png", "gpano", "gpano"),
+    ("pano.jpg", "none", "none"),
+])
+def test_write_tags_a_panorama_as_the_converter_does(converter, sources, tmp_path, name, cli,
+                                                     module):
+    converter(sources["hcross.png"], tmp_path / ("cli-" + name), "--width", "64", "--metadata",
+              cli)
+    pano = c2l.convert(c2l.read(sources["hcross.png"]), width=64)
+    c2l.write(str(tmp_path / ("module-" + name)), pano, metadata=module)
+    expected = xmp_of(tmp_path / ("cli-" + name))
+    assert (b"GPano" in expected) == (cli == "gpano" or name != "pano.png" and cli == "auto")
+    assert xmp_of(tmp_path / ("module-" + name)) == expected
+
+
 def test_every_dtype_and_memory_layout_gives_the_same_result(sources):
     cross = c2l.read(sources["hcross.png"])
     expected = c2l.convert(cross, width=64, filter="bilinear", dtype=np.float32)
@@ -143,6 +188,12 @@ def test_every_dtype_and_memory_layout_gives_the_same_result(sources):
         "negative strides": np.flip(np.flip(cross, (0, 1)).copy(), (0, 1)),
         "channels last, planes first": np.moveaxis(np.ascontiguousarray(np.moveaxis(cross, 2, 0)),
                                                    0, 2),
+        "rows padded to 4 bytes": np.pad(cross, ((0, 0), (0, 4), (0, 0)))[:, :cross.shape[1]],
+        "rows padded unevenly": np.pad(cross, ((0, 0), (0, 5), (0, 0)))[:, :cross.shape[1]],
+        "RGBA rows padded": np.pad(cross, ((0, 0), (0, 0), (0, 1)))[:, :, :3],
+        "offset start": np.frombuffer(b"\0" + cross.tobytes(), np.uint8, offset=1).reshape(
+            cross.shape),
+        "read-only": np.frombuffer(cross.tobytes(), np.uint8).reshape(cross.shape),
     }
     for name, array in layouts.items():
         np.testing.assert_array_equal(
@@ -213,6 +264,12 @@ def refusals(sources, folder):
         (lambda: c2l.convert(cross, to="flat", h_fov=190), c2l.OptionsError, "under 180"),
         (lambda: c2l.convert(cross, to="mercator", h_fov=90), c2l.OptionsError,
          "takes no field of view"),
+        (lambda: c2l.convert(cross, in_h_fov=90), c2l.OptionsError,
+         "in_h_fov, in_v_fov and in_d_fov apply to a view source"),
+        (lambda: c2l.convert(cross, src="eac", in_h_fov=90), c2l.OptionsError,
+         "a eac source shows a fixed part of the sphere"),
+        (lambda: c2l.convert(cross, src="flat", in_d_fov=90, in_v_fov=40), c2l.OptionsError,
+         "in-d-fov sets both fields of view"),
         (lambda: c2l.convert(cross, filter="bilinear", geometry="exact"), c2l.OptionsError,
          "need the centred geometry"),
         (lambda: c2l.convert(np.concatenate([cross, cross[:, :4]], axis=1)), c2l.InputError,
@@ -226,6 +283,11 @@ def refusals(sources, folder):
          'unknown kind of file ".bmp"'),
         (lambda: c2l.write(str(folder / "pano.png"), cross, compression=10), c2l.OptionsError,
          "compression needs a level from 0 to 9, not 10"),
+        (lambda: c2l.write(str(folder / "pano.jpg"), cross, metadata="gpano"), c2l.OptionsError,
+         "GPano metadata is for an equirectangular panorama, its width twice its height, not "
+         "96 x 72"),
+        (lambda: c2l.write(str(folder / "pano.jpg"), cross, metadata="xmp"), c2l.OptionsError,
+         'metadata needs auto, gpano or none, not "xmp"'),
         (lambda: c2l.convert_file(sources["hcross.png"], str(folder / "o.hdr"), alpha="keep"),
          c2l.OptionsError, "Radiance HDR has no alpha"),
         (lambda: c2l.convert_file(sources["hcross.png"], str(folder / "o.png"), depth=12),
@@ -267,7 +329,8 @@ def test_warnings_of_a_source_converted_all_the_same(sources, tmp_path):
 def test_help_reads_like_the_converters_help():
     text = c2l.convert.__doc__
     for words in ["filter", "lanczos3", "supersample", "yaw, pitch, roll", "face_size",
-                  "h_fov, v_fov, d_fov", "mercator", "jobs", "OptionsError"]:
+                  "h_fov, v_fov, d_fov", "in_h_fov, in_v_fov, in_d_fov", "mercator", "jobs",
+                  "KeyboardInterrupt", "OptionsError"]:
         assert words in text, words
     assert c2l.convert_file.__doc__.startswith("convert_file(input, output, *")
 
@@ -312,3 +375,39 @@ def test_two_threads_converting_at_once_give_their_own_results(sources):
         thread.join()
     for made, expected in zip(results, alone):
         np.testing.assert_array_equal(made, expected)
+
+
+# A conversion far longer than the timeout (a minute or more) unless Ctrl+C
+# stops it: a view of 64 lanczos3 samples a pixel, on one thread.
+INTERRUPTED = """
+import sys
+import numpy as np
+import cube2latlon as c2l
+cross = np.zeros((96, 128, 3), np.uint8)
+print("converting", flush=True)
+if sys.argv[1] == "convert":
+    c2l.convert(cross, to="flat", width=6144, height=4096, h_fov=90, filter="lanczos3",
+                supersample=8, jobs=1)
+else:
+    c2l.write(sys.argv[2] + ".png", cross)
+    c2l.convert_file(sys.argv[2] + ".png", sys.argv[2], to="flat", width=6144, height=4096,
+                     h_fov=90, filter="lanczos3", supersample=8, jobs=1)
+print("finished", flush=True)
+"""
+
+
+@pytest.mark.parametrize("call", ["convert", "convert_file"])
+def test_ctrl_c_stops_a_conversion_with_keyboard_interrupt(tmp_path, call):
+    output = tmp_path / "view.png"
+    child = subprocess.Popen([sys.executable, "-c", INTERRUPTED, call, str(output)],
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        assert child.stdout.readline() == "converting\n"
+        time.sleep(1)  # well into the pass
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=30)
+    finally:
+        child.kill()
+    assert "KeyboardInterrupt" in err and "finished" not in out, err
+    assert child.returncode == -signal.SIGINT
+    assert not output.exists()  # a cancelled file is never written
