@@ -383,7 +383,7 @@ TEST(FilteredSampling, APixelWithinATexelKeepsTheKernelsOwnValue) {
         const ViewDirection unit{d.x / length, d.y / length, d.z / length};
         const ViewDirection across{0.01, 0.02, 0.01};
         const ViewDirection down{0.03, -0.05, 0.08};
-        const FaceSpan span = SpanOnFace(FacePointOf(unit).face, unit, across, down, 8);
+        const AxisSpans span = FootprintOnFace(FacePointOf(unit).face, unit, across, down, 8);
         ASSERT_LE(std::max(span.u, span.v), 1);
         for (const SampleFilter filter :
              {SampleFilter::kBilinear, SampleFilter::kBicubic, SampleFilter::kLanczos3}) {
