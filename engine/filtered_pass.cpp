@@ -96,9 +96,11 @@ void RunFilteredViewPassFromPanorama(const TPixmap& panorama, const ViewFrame& f
                    DeepAverage(n2, linear, premultiply), jobs);
 }
 
-void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
+void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& asked,
                              TPixmap& panorama, int jobs) {
     const int s = faces.face_size;
+    const SamplingOptions sampling =
+        SamplingBetweenWholeImages(asked, PanoramaTexelAngle(panorama.width), CubeTexelAngle(s));
     const PanoramaOutput output(panorama, PixelAverage::kBytes, sampling);
     const double max_scale =
         WidestStretch(sampling.filter, output.SampleAngle(), CubeTexelAngle(s));
@@ -109,9 +111,11 @@ void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& samp
                    PixelAverage(sampling.supersample * sampling.supersample), jobs);
 }
 
-void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& sampling, bool linear,
+void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& asked, bool linear,
                          bool premultiply, TPixmap& panorama, int jobs) {
     const int s = faces.face_size;
+    const SamplingOptions sampling =
+        SamplingBetweenWholeImages(asked, PanoramaTexelAngle(panorama.width), CubeTexelAngle(s));
     std::vector<FaceAddress> addresses;
     for (const CubeFace face : kCubeFaces) {
         addresses.push_back(AddressOfFace(faces, face));
@@ -130,9 +134,11 @@ void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& sampling
                    jobs);
 }
 
-void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& sampling, CubeFaces& faces,
+void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& asked, CubeFaces& faces,
                          int jobs) {
     const int width = panorama.width;
+    const SamplingOptions sampling = SamplingBetweenWholeImages(
+        asked, CubeTexelAngle(faces.face_size), PanoramaTexelAngle(width));
     const CubeOutput output(faces, sampling);
     const double max_scale =
         WidestStretch(sampling.filter, output.SampleAngle(), PanoramaTexelAngle(width));
@@ -144,9 +150,11 @@ void RunFilteredCubePass(const TPixmap& panorama, const SamplingOptions& samplin
                    PixelAverage(sampling.supersample * sampling.supersample), jobs);
 }
 
-void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& sampling, bool linear,
+void RunFilteredDeepCubePass(const TPixmap& panorama, const SamplingOptions& asked, bool linear,
                              bool premultiply, CubeFaces& faces, int jobs) {
     const int width = panorama.width;
+    const SamplingOptions sampling = SamplingBetweenWholeImages(
+        asked, CubeTexelAngle(faces.face_size), PanoramaTexelAngle(width));
     const CubeOutput output(faces, sampling);
     const double max_scale =
         WidestStretch(sampling.filter, output.SampleAngle(), PanoramaTexelAngle(width));

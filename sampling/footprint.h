@@ -105,3 +105,18 @@ inline FilteredValue FilterGridWidened(double pu, double pv, double stretch_u, d
     }
     return result;
 }
+
+// The sampling a pass between two images that show every direction (cube
+// maps and panoramas) runs with: where the output's pixels (output_angle
+// apart) are no coarser than the input's own spacing (input_angle), a
+// filter's supersamples all read within the same texels and their mean only
+// blurs what the filter reconstructs, so a filter reads one sample per pixel
+// there. Nearest keeps its samples, which soften its texels' edges; views
+// keep theirs, which soften the edges of what they show.
+inline SamplingOptions SamplingBetweenWholeImages(SamplingOptions asked, double output_angle,
+                                                  double input_angle) {
+    if (asked.filter != SampleFilter::kNearest && output_angle <= input_angle) {
+        asked.supersample = 1;
+    }
+    return asked;
+}
