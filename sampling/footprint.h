@@ -43,8 +43,12 @@ inline AxisSpans SpansOf(const TexelPosition& p, const TexelPosition& p_across,
 // What a plain filter already covers, in texels of an input's own spacing:
 // its texels are averages over their cells and it reaches about a texel each
 // side. Widening from less blurs more than the pixel's own average does (a
-// 512 face into a 2048 x 1024 panorama lost 1 dB on the seams that way).
-constexpr double kCoveredTexels = 1.5;
+// 512 face into a 2048 x 1024 panorama lost 1 dB on the seams that way), and
+// a little over pi / 2 keeps the plain filter for a panorama of width 2 s
+// read from faces of size s (pi / 2 face-centre texels a pixel), the way back
+// of a panorama's round trip through faces a quarter its width, where the
+// plain filter's taps at the pixel's centre are already its mean.
+constexpr double kCoveredTexels = 1.6;
 
 // How far a filter is stretched for a pixel spanning span texels along one
 // axis where the plain filter covers covered texels:
@@ -107,15 +111,18 @@ inline FilteredValue FilterGridWidened(double pu, double pv, double stretch_u, d
 }
 
 // The sampling a pass between two images that show every direction (cube
-// maps and panoramas) runs with: where the output's pixels (output_angle
-// apart) are no coarser than the input's own spacing (input_angle), a
-// filter's supersamples all read within the same texels and their mean only
-// blurs what the filter reconstructs, so a filter reads one sample per pixel
-// there. Nearest keeps its samples, which soften its texels' edges; views
-// keep theirs, which soften the edges of what they show.
+// maps and panoramas) runs with: where the output is finer than the input,
+// its pixels (output_angle apart) under three quarters of the input's own
+// spacing (input_angle; a panorama 4 s wide, as fine as faces of size s,
+// samples their centres at pi / 4 of it), a filter's supersamples all read
+// within the same texels and their mean only blurs what the filter
+// reconstructs, so a filter reads one sample per pixel there. Nearest keeps
+// its samples, which soften its texels' edges; views keep theirs, which
+// soften the edges of what they show.
 inline SamplingOptions SamplingBetweenWholeImages(SamplingOptions asked, double output_angle,
                                                   double input_angle) {
-    if (asked.filter != SampleFilter::kNearest && output_angle <= input_angle) {
+    constexpr double kFiner = 0.75;
+    if (asked.filter != SampleFilter::kNearest && output_angle < kFiner * input_angle) {
         asked.supersample = 1;
     }
     return asked;

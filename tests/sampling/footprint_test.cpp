@@ -142,11 +142,11 @@ TEST(Footprint, AFilterWidensOnlyBeyondWhatTheInputsOwnSpacingCovers) {
     const Case cases[] = {
         {"within a texel", 1.0, kCoveredTexels, 1},
         {"at what the plain filter covers", 1.8, kCoveredTexels, 1},
-        {"four texels", 4.0, kCoveredTexels, std::sqrt(16 - 2.25)},
+        {"four texels", 4.0, kCoveredTexels, std::sqrt(16 - kCoveredTexels * kCoveredTexels)},
         // Near a face corner the same angle is three times as many texels.
         {"four texels where texels are a third", 4.0, 3 * kCoveredTexels, 1},
         {"twelve texels where texels are a third", 12.0, 3 * kCoveredTexels,
-         std::sqrt(144 - 20.25)},
+         std::sqrt(144 - 9 * kCoveredTexels * kCoveredTexels)},
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(FilterStretch(c.span, c.covered), c.stretch, 1e-12) << c.what;
