@@ -3,9 +3,10 @@
 // through faces grown by a border of their neighbours' texels, the panorama
 // through a copy grown by a border that wraps in longitude and reflects across
 // the poles (a row above the top is the row below it half a turn away), so no
-// tap is ever clamped or wrapped inside one face or image edge. Into a
-// panorama coarser than the faces the filter widens with the pixel's span on
-// the face, so it averages the texels the pixel covers instead of aliasing.
+// tap is ever clamped or wrapped inside one face or image edge. Into an
+// output coarser than either, the filter widens with the pixel's footprint in
+// the face's or the panorama's chart (sampling/footprint.h), so it averages
+// the texels the pixel covers instead of aliasing.
 #pragma once
 
 #include <algorithm>
