@@ -9,6 +9,9 @@
 // the sRGB codes as they are, the bundled sample's way).
 //   score TRUTH.png FACE_SIZE IMAGE...    PSNR of each panorama against the truth,
 //                                         whole and within 1.5 texels of a face edge
+//   score-cube TRUTH.png FACE_SIZE IMAGE...
+//                                         PSNR of each c6x1 cube map against the true
+//                                         one, whole and within 1.5 texels of a face edge
 //   crop OUTPUT.png IMAGE...              the panoramas around the lower front-right
 //                                         cube corner, side by side, enlarged
 #include <algorithm>
@@ -37,6 +40,7 @@ constexpr const char* kUsage =
     "usage: panorama_quality truth OUTPUT.png WIDTH SAMPLES linear|codes\n"
     "       panorama_quality cross OUTPUT.png FACE_SIZE LAYOUT linear|codes\n"
     "       panorama_quality score TRUTH.png FACE_SIZE IMAGE...\n"
+    "       panorama_quality score-cube TRUTH.png FACE_SIZE IMAGE...\n"
     "       panorama_quality crop OUTPUT.png IMAGE...\n";
 
 // The sample's own cross is rendered with 3 x 3 directions per texel.
@@ -156,6 +160,41 @@ int Score(int argc, char** argv) {
     return 0;
 }
 
+// One byte per texel of a c6x1 cube map of face size s: 1 within texels of
+// an edge of its face (texel centres), 0 elsewhere.
+std::vector<uint8_t> CubeSeamMask(int s, double texels = 1.5) {
+    std::vector<uint8_t> mask(static_cast<size_t>(6) * s * s);
+    for (int y = 0; y < s; ++y) {
+        for (int x = 0; x < 6 * s; ++x) {
+            const int u = x % s;
+            const double nearest_edge = std::min({u + 0.5, s - u - 0.5, y + 0.5, s - y - 0.5});
+            mask[static_cast<size_t>(y) * 6 * s + x] = nearest_edge <= texels ? 1 : 0;
+        }
+    }
+    return mask;
+}
+
+int ScoreCube(int argc, char** argv) {
+    if (argc < 5) throw Failure{kUsage};
+    const PixmapRef truth = Load(argv[2]);
+    const int s = Number(argv[3], 1, 4096, "face size");
+    if (truth->width != 6 * s || truth->height != s) {
+        throw Failure{std::string(argv[2]) + " is not a c6x1 cube map of face size " +
+                      std::to_string(s)};
+    }
+    const std::vector<uint8_t> mask = CubeSeamMask(s);
+    for (int i = 4; i < argc; ++i) {
+        const PixmapRef image = Load(argv[i]);
+        if (image->width != truth->width || image->height != truth->height) {
+            throw Failure{std::string(argv[i]) + " is not the size of " + argv[2]};
+        }
+        const ImageScore score = ScoreImage(*image, *truth, mask);
+        std::printf("%s %s %s seam-share %.4f\n", argv[i], Decibels(score.whole_db).c_str(),
+                    Decibels(score.masked_db).c_str(), score.masked_share);
+    }
+    return 0;
+}
+
 int Crop(int argc, char** argv) {
     if (argc < 4) throw Failure{kUsage};
     const std::vector<PixmapRef> images = LoadPanoramas(argv + 3, argc - 3);
@@ -179,6 +218,7 @@ int main(int argc, char** argv) {
         if (command == "truth") return Truth(argc, argv);
         if (command == "cross") return Cross(argc, argv);
         if (command == "score") return Score(argc, argv);
+        if (command == "score-cube") return ScoreCube(argc, argv);
         if (command == "crop") return Crop(argc, argv);
         std::fputs(kUsage, stderr);
         return 2;

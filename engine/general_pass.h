@@ -10,7 +10,9 @@
 //            in any view projection (flat, fisheye, eac, ...)
 //   inputs:  CubeInput (a grown cube), PanoramaInput (a grown panorama),
 //            ViewInput (a view image grown by its edges, transparent where
-//            it shows nothing)
+//            it shows nothing), each widening its filter by the footprint
+//            the output's steps give where the output is coarser
+//            (sampling/footprint.h)
 // A new projection is a new output and input here, with no new loop.
 #pragma once
 
@@ -57,6 +59,9 @@ class PanoramaOutput {
 
     int Rows() const { return panorama_.width / 2; }
     bool Turned() const { return turned_; }
+    // The angle between neighbouring samples of the coarsest pixels (on the
+    // equator, both ways), which bounds the footprint a filter widens by.
+    double SampleAngle() const { return step_; }
 
     // visit(pixel memory, samples) for every pixel of row y; samples gives
     // Direction(j, i) and Steps(j, i, across, down) of sample (i, j).
@@ -103,6 +108,8 @@ class CubeOutput {
 
     int Rows() const { return kCubeFaceCount * faces_.face_size; }
     bool Turned() const { return turned_; }
+    // At a face's centre, its coarsest.
+    double SampleAngle() const { return 2.0 / (static_cast<double>(faces_.face_size) * n_); }
 
     template <bool kSteps = true, class Visit>
     void ForEachPixel(int r, Visit visit) const {
@@ -161,6 +168,8 @@ class ViewOutput {
 
     int Rows() const { return image_.height; }
     bool Turned() const { return turned_; }
+    // At the view's centre, its coarsest.
+    double SampleAngle() const { return CentrePixelAngle(frame_) / n_; }
 
     // The directions of row y's samples are worked out once, into a grid of
     // its n sample rows (and with kSteps the next one, and one more sample
@@ -222,7 +231,7 @@ class ViewOutput {
 };
 
 // A cube map grown by its neighbours' texels, read with the filter widened to
-// the pixel's span on the face where max_scale allows it.
+// the pixel's footprint on the face where max_scale allows it.
 template <class Texel>
 struct CubeInput {
     const PaddedCube<Texel>& cube;
@@ -240,38 +249,41 @@ struct CubeInput {
     }
 };
 
-// A panorama grown by its wrap and its reflection across the poles.
+// A panorama grown by its wrap and its reflection across the poles, read
+// with the filter widened to the pixel's footprint where max_scale allows it.
 template <class Texel>
 struct PanoramaInput {
     const PaddedPanorama<Texel>& panorama;
+    double max_scale;  // 1: never widened
 
-    bool Widens() const { return false; }
+    bool Widens() const { return max_scale > 1; }
     template <class Kernel>
     FilteredValue Sample(const ViewDirection& d) const {
         return SamplePanorama<Kernel>(panorama, d);
     }
     template <class Kernel>
-    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
-                             const ViewDirection&) const {
-        return SamplePanorama<Kernel>(panorama, d);
+    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection& across,
+                             const ViewDirection& down) const {
+        return SamplePanoramaOver<Kernel>(panorama, d, across, down, max_scale);
     }
 };
 
-// A view image in frame's projection; directions it does not show read
-// transparent black.
+// A view image in frame's projection, widened as the others; directions it
+// does not show read transparent black.
 template <class Texel>
 struct ViewInput {
     const PaddedView<Texel>& view;
+    double max_scale;  // 1: never widened
 
-    bool Widens() const { return false; }
+    bool Widens() const { return max_scale > 1; }
     template <class Kernel>
     FilteredValue Sample(const ViewDirection& d) const {
         return SampleView<Kernel>(view, d);
     }
     template <class Kernel>
-    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection&,
-                             const ViewDirection&) const {
-        return SampleView<Kernel>(view, d);
+    FilteredValue SampleOver(const ViewDirection& d, const ViewDirection& across,
+                             const ViewDirection& down) const {
+        return SampleViewOver<Kernel>(view, d, across, down, max_scale);
     }
 };
 

@@ -9,23 +9,27 @@
 
 namespace {
 
-// Calls pass(input, average) with the source as a ViewInput and the average
-// of its kind.
+// Calls pass(input, average) with the source as a ViewInput, widened for an
+// output whose samples lie output_angle apart, and the average of its kind.
 template <class Pass>
-void WithViewInput(const ViewSource& source, const SamplingOptions& sampling, Pass pass) {
+void WithViewInput(const ViewSource& source, const SamplingOptions& sampling, double output_angle,
+                   Pass pass) {
     const TPixmap& pixels = source.pixels;
-    const int border = FilterReach(sampling.filter);
+    const double max_scale =
+        WidestStretch(sampling.filter, output_angle, CentrePixelAngle(source.frame));
+    const int border = WideBorder(sampling.filter, max_scale);
     const int n2 = sampling.supersample * sampling.supersample;
     if (!source.deep) {
         const PaddedView<TexelBytes> view(
             source.frame, border, [&](int x, int y) { return BytesOf(ReadPixel(pixels, x, y)); });
-        pass(ViewInput<TexelBytes>{view}, PixelAverage(n2));
+        pass(ViewInput<TexelBytes>{view, max_scale}, PixelAverage(n2));
         return;
     }
     const PaddedView<TexelFloats> view(source.frame, border, [&](int x, int y) {
         return FloatTexelOf(PixelPtr(pixels, x, y), source.premultiply);
     });
-    pass(ViewInput<TexelFloats>{view}, DeepAverage(n2, source.linear, source.premultiply));
+    pass(ViewInput<TexelFloats>{view, max_scale},
+         DeepAverage(n2, source.linear, source.premultiply));
 }
 
 int BytesOfKind(const ViewSource& source) {
@@ -36,23 +40,27 @@ int BytesOfKind(const ViewSource& source) {
 
 void RunPanoramaFromViewPass(const ViewSource& source, const SamplingOptions& sampling,
                              TPixmap& panorama, int jobs) {
-    WithViewInput(source, sampling, [&](const auto& input, const auto& average) {
-        RunGeneralPass(PanoramaOutput(panorama, BytesOfKind(source), sampling), input, sampling,
-                       average, jobs);
-    });
+    const PanoramaOutput output(panorama, BytesOfKind(source), sampling);
+    WithViewInput(source, sampling, output.SampleAngle(),
+                  [&](const auto& input, const auto& average) {
+                      RunGeneralPass(output, input, sampling, average, jobs);
+                  });
 }
 
 void RunViewFromViewPass(const ViewSource& source, const ViewFrame& frame,
                          const SamplingOptions& sampling, TPixmap& view, int jobs) {
-    WithViewInput(source, sampling, [&](const auto& input, const auto& average) {
-        RunGeneralPass(ViewOutput(view, BytesOfKind(source), frame, sampling), input, sampling,
-                       average, jobs);
-    });
+    const ViewOutput output(view, BytesOfKind(source), frame, sampling);
+    WithViewInput(source, sampling, output.SampleAngle(),
+                  [&](const auto& input, const auto& average) {
+                      RunGeneralPass(output, input, sampling, average, jobs);
+                  });
 }
 
 void RunCubeFromViewPass(const ViewSource& source, const SamplingOptions& sampling,
                          CubeFaces& faces, int jobs) {
-    WithViewInput(source, sampling, [&](const auto& input, const auto& average) {
-        RunGeneralPass(CubeOutput(faces, sampling), input, sampling, average, jobs);
-    });
+    const CubeOutput output(faces, sampling);
+    WithViewInput(source, sampling, output.SampleAngle(),
+                  [&](const auto& input, const auto& average) {
+                      RunGeneralPass(output, input, sampling, average, jobs);
+                  });
 }

@@ -3,9 +3,10 @@
 // through faces grown by a border of their neighbours' texels, the panorama
 // through a copy grown by a border that wraps in longitude and reflects across
 // the poles (a row above the top is the row below it half a turn away), so no
-// tap is ever clamped or wrapped inside one face or image edge. Into a
-// panorama coarser than the faces the filter widens with the pixel's span on
-// the face, so it averages the texels the pixel covers instead of aliasing.
+// tap is ever clamped or wrapped inside one face or image edge. Into an
+// output coarser than either, the filter widens with the pixel's footprint in
+// the face's or the panorama's chart (sampling/footprint.h), so it averages
+// the texels the pixel covers instead of aliasing.
 #pragma once
 
 #include <algorithm>
@@ -18,49 +19,10 @@
 #include "projection/equirect_projection.h"
 #include "projection/face_model.h"
 #include "sampling/cube_texels.h"
+#include "sampling/filter_grid.h"
+#include "sampling/footprint.h"
 #include "sampling/sample_filter.h"
 #include "sampling/seam_lookup.h"
-
-// A filtered value: four channels in the texels' own scale.
-struct FilteredValue {
-    float c[4];
-};
-
-template <class Texel>
-inline void AddWeighted(FilteredValue& sum, const Texel& texel, float weight) {
-    for (int c = 0; c < 4; ++c) {
-        sum.c[c] += weight * static_cast<float>(texel.c[c]);
-    }
-}
-
-// Separable filtering of the texels around (pu, pv) in a grid read by row(v),
-// which gives a pointer to texel (0, v); the caller keeps every tap in the grid.
-template <class Kernel, class Texel, class RowOf>
-inline FilteredValue FilterGrid(double pu, double pv, RowOf row) {
-    float across[Kernel::kTaps];
-    float down[Kernel::kTaps];
-    const int first_u = Kernel::First(pu, across);
-    const int first_v = Kernel::First(pv, down);
-    FilteredValue result{};
-    for (int j = 0; j < Kernel::kTaps; ++j) {
-        const Texel* texels = row(first_v + j) + first_u;
-        FilteredValue line{};
-        for (int k = 0; k < Kernel::kTaps; ++k) {
-            AddWeighted(line, texels[k], across[k]);
-        }
-        for (int c = 0; c < 4; ++c) {
-            result.c[c] += down[j] * line.c[c];
-        }
-    }
-    return result;
-}
-
-template <class Texel>
-inline FilteredValue AsValue(const Texel& texel) {
-    FilteredValue value{};
-    AddWeighted(value, texel, 1.0f);
-    return value;
-}
 
 // The cube map's value along d. Nearest takes the texel d falls in, as the
 // centred geometry does; the others filter around the point's position in
@@ -78,67 +40,69 @@ inline FilteredValue SampleCube(const PaddedCube<Texel>& cube, const ViewDirecti
     return FilterGrid<Kernel, Texel>(pu, pv, [&](int v) { return cube.Row(point.face, v); });
 }
 
-// The texels one output pixel spans on face, along its u and along its v axis,
-// for a pixel at direction d (of unit length) whose neighbours to the right and
-// below lie at d + across and d + down: the length of the gradient of the
-// face position over the pixel grid. The face shows d at d / |d_m| (m the
-// face's axis), whose change is (e - d e_m / d_m) / |d_m| for a change e of d.
-struct FaceSpan {
-    double u;
-    double v;
-};
-
-inline FaceSpan SpanOnFace(CubeFace face, const ViewDirection& d, const ViewDirection& across,
-                           const ViewDirection& down, int s) {
-    const double dv[3] = {d.x, d.y, d.z};
-    const double ea[3] = {across.x, across.y, across.z};
-    const double eb[3] = {down.x, down.y, down.z};
-    // The face's axis and the components its u and v come from.
-    int m = 2, iu = 0, iv = 1;
-    if (face == CubeFace::kLeft || face == CubeFace::kRight) {
-        m = 0;
-        iu = 2;
-    } else if (face == CubeFace::kUp || face == CubeFace::kDown) {
-        m = 1;
-        iv = 2;
+// Where face shows d, in its texels (texel i centred on i), when d looks
+// through face's side of the cube; the face's chart for a footprint, which
+// goes on past the face's edges.
+inline bool TexelOnFace(CubeFace face, const ViewDirection& d, int s, TexelPosition& p) {
+    double m = 0, au = 0, av = 0;
+    switch (face) {
+        case CubeFace::kLeft:
+            m = d.x, au = d.z, av = d.y;
+            break;
+        case CubeFace::kRight:
+            m = -d.x, au = -d.z, av = d.y;
+            break;
+        case CubeFace::kUp:
+            m = d.y, au = d.x, av = d.z;
+            break;
+        case CubeFace::kDown:
+            m = -d.y, au = d.x, av = -d.z;
+            break;
+        case CubeFace::kBack:
+            m = d.z, au = -d.x, av = d.y;
+            break;
+        case CubeFace::kFront:
+            m = -d.z, au = d.x, av = d.y;
+            break;
     }
-    const double inv = 1 / std::fabs(dv[m]);
-    const double ratio_u = dv[iu] / dv[m];
-    const double ratio_v = dv[iv] / dv[m];
-    const double ua = ea[iu] - ratio_u * ea[m];
-    const double ub = eb[iu] - ratio_u * eb[m];
-    const double va = ea[iv] - ratio_v * ea[m];
-    const double vb = eb[iv] - ratio_v * eb[m];
-    const double texels = 0.5 * s * inv;  // texels per unit of face position
-    return {texels * std::sqrt(ua * ua + ub * ub), texels * std::sqrt(va * va + vb * vb)};
+    if (m <= 0) {
+        return false;
+    }
+    p = {(1 - au / m) * 0.5 * s - 0.5, (1 - av / m) * 0.5 * s - 0.5};
+    return true;
 }
 
-// How far a filter is stretched for a pixel spanning span texels along one
-// axis. The texels are themselves averages over their cells, and the plain
-// filter already reaches about a texel each side, so only the span beyond
-// that widens it: sqrt(span^2 - 1.5^2), at least 1 (widening from a span of
-// about 1.8 texels on). Stretching by the whole span blurs more than the
-// pixel's own average does (a 512 face into a 2048 x 1024 panorama, whose
-// pixels span 1.1 to 2.4 texels, lost 1 dB on the seams that way).
-inline double FilterStretch(double span) {
-    constexpr double kCovered = 1.5;
-    const double beyond = span * span - kCovered * kCovered;
-    return beyond > 1 ? std::sqrt(beyond) : 1;
+// The pixel's footprint on the cube in texels of face: the face positions of
+// d + across and d + down against d's, each in face's chart.
+inline AxisSpans FootprintOnFace(CubeFace face, const ViewDirection& d, const ViewDirection& across,
+                                 const ViewDirection& down, int s) {
+    TexelPosition p{};
+    TexelOnFace(face, d, s, p);
+    TexelPosition p_across = p;
+    TexelPosition p_down = p;
+    if (!TexelOnFace(face, {d.x + across.x, d.y + across.y, d.z + across.z}, s, p_across)) {
+        p_across = p;
+    }
+    if (!TexelOnFace(face, {d.x + down.x, d.y + down.y, d.z + down.z}, s, p_down)) {
+        p_down = p;
+    }
+    return SpansOf(p, p_across, p_down);
 }
 
-// The most texels along either face axis a pixel of a panorama of width W
-// spans at face size s, n x n samples per pixel: a face position changes at
-// most 3 times as fast as the angle (at a corner), a pixel spans at most
-// 2 pi / W of angle each way.
-inline double MostSpanOnFace(int s, int width, int n) {
-    constexpr double kPi = 3.14159265358979323846;
-    return 3.0 * kPi * s / (static_cast<double>(width) * n);
+// What a plain filter covers at face point (au, av), in the face's texels
+// along u and along v: kCoveredTexels texels of a face centre's spacing, which
+// are 1 + au^2 + av^2 over sqrt(1 + av^2) texels along u there (and so along
+// v), up to 3 / sqrt 2 at a corner.
+inline AxisSpans CoveredOnFace(double au, double av) {
+    const double r2 = 1 + au * au + av * av;
+    return {kCoveredTexels * r2 / std::sqrt(1 + av * av),
+            kCoveredTexels * r2 / std::sqrt(1 + au * au)};
 }
 
-// SampleCube with the filter widened to the pixel's span on the face, per
-// axis (stretched by FilterStretch, held to max_scale; nearest is never
-// widened): the same value as SampleCube where neither axis is stretched. The
-// cube's border must hold kSupport max_scale + 1 texels.
+// SampleCube with the filter widened by the pixel's footprint on the face
+// (its part beyond what the plain filter covers, held to max_scale; nearest
+// is never widened): the same value as SampleCube where neither axis is
+// stretched. The cube's border must hold kSupport max_scale + 1 texels.
 template <class Kernel, class Texel>
 inline FilteredValue SampleCubeOver(const PaddedCube<Texel>& cube, const ViewDirection& d,
                                     const ViewDirection& across, const ViewDirection& down,
@@ -150,31 +114,12 @@ inline FilteredValue SampleCubeOver(const PaddedCube<Texel>& cube, const ViewDir
         const int s = cube.FaceSize();
         const double pu = (1 - point.au) * 0.5 * s - 0.5;
         const double pv = (1 - point.av) * 0.5 * s - 0.5;
-        const auto row = [&](int v) { return cube.Row(point.face, v); };
-        const FaceSpan span = SpanOnFace(point.face, d, across, down, s);
-        const double stretch_u = std::min(FilterStretch(span.u), max_scale);
-        const double stretch_v = std::min(FilterStretch(span.v), max_scale);
-        if (stretch_u <= 1 && stretch_v <= 1) {
-            return FilterGrid<Kernel, Texel>(pu, pv, row);
-        }
-        float across_weights[kMaxWideTaps];
-        float down_weights[kMaxWideTaps];
-        int taps_u = 0;
-        int taps_v = 0;
-        const int first_u = WideFirst<Kernel>(pu, stretch_u, across_weights, &taps_u);
-        const int first_v = WideFirst<Kernel>(pv, stretch_v, down_weights, &taps_v);
-        FilteredValue result{};
-        for (int j = 0; j < taps_v; ++j) {
-            const Texel* texels = row(first_v + j) + first_u;
-            FilteredValue line{};
-            for (int k = 0; k < taps_u; ++k) {
-                AddWeighted(line, texels[k], across_weights[k]);
-            }
-            for (int c = 0; c < 4; ++c) {
-                result.c[c] += down_weights[j] * line.c[c];
-            }
-        }
-        return result;
+        const AxisSpans span = FootprintOnFace(point.face, d, across, down, s);
+        const AxisSpans covered = CoveredOnFace(point.au, point.av);
+        return FilterGridWidened<Kernel, Texel>(
+            pu, pv, std::min(FilterStretch(span.u, covered.u), max_scale),
+            std::min(FilterStretch(span.v, covered.v), max_scale),
+            [&](int v) { return cube.Row(point.face, v); });
     }
 }
 
@@ -242,4 +187,53 @@ inline FilteredValue SamplePanorama(const PaddedPanorama<Texel>& panorama, const
     }
     return FilterGrid<Kernel, Texel>(turn * width - 0.5, down * height - 0.5,
                                      [&](int row) { return panorama.Row(row); });
+}
+
+// Where a panorama of width x height shows d, in its texels: the column
+// (before PanoramaColumn) and the row, texel i centred on i.
+inline TexelPosition TexelOnPanorama(const ViewDirection& d, int width, int height) {
+    const PanoramaPoint point = PanoramaPointOf(d);
+    return {point.turn * width - 0.5, point.down * height - 0.5};
+}
+
+// The pixel's footprint on a panorama of width x height in its texels: the
+// positions of d + across and d + down against d's, the nearer way round.
+inline AxisSpans FootprintOnPanorama(const ViewDirection& d, const ViewDirection& across,
+                                     const ViewDirection& down, int width, int height) {
+    const TexelPosition p = TexelOnPanorama(d, width, height);
+    const auto neighbour = [&](const ViewDirection& step) {
+        TexelPosition q =
+            TexelOnPanorama({d.x + step.x, d.y + step.y, d.z + step.z}, width, height);
+        if (q.u - p.u > width / 2.0) {
+            q.u -= width;
+        } else if (p.u - q.u > width / 2.0) {
+            q.u += width;
+        }
+        return q;
+    };
+    return SpansOf(p, neighbour(across), neighbour(down));
+}
+
+// SamplePanorama with the filter widened by the pixel's footprint on the
+// panorama (held to max_scale; nearest never widened). Along a row the
+// panorama's texels shrink towards the poles as the sine of the polar angle,
+// so what the plain filter covers grows as its inverse there. The panorama's
+// border must hold kSupport max_scale + 1 texels.
+template <class Kernel, class Texel>
+inline FilteredValue SamplePanoramaOver(const PaddedPanorama<Texel>& panorama,
+                                        const ViewDirection& d, const ViewDirection& across,
+                                        const ViewDirection& down, double max_scale) {
+    if constexpr (std::is_same_v<Kernel, NearestKernel>) {
+        return SamplePanorama<Kernel>(panorama, d);
+    } else {
+        constexpr double kPi = 3.14159265358979323846;
+        const int width = panorama.Width();
+        const int height = panorama.Height();
+        const TexelPosition p = TexelOnPanorama(d, width, height);
+        const AxisSpans span = FootprintOnPanorama(d, across, down, width, height);
+        const double ring = std::max(std::sin(kPi * (p.v + 0.5) / height), 1e-3);
+        return FilterGridWidened<Kernel, Texel>(
+            p.u, p.v, std::min(FilterStretch(span.u, kCoveredTexels / ring), max_scale),
+            std::min(FilterStretch(span.v), max_scale), [&](int row) { return panorama.Row(row); });
+    }
 }

@@ -8,12 +8,30 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
 #include <vector>
 
 #include "projection/view_projections.h"
 #include "sampling/filtered_reads.h"
+#include "sampling/footprint.h"
+
+// The angle between a view's centre pixel and its neighbours across and down
+// (the larger): the coarsest of a view's pixels, its own spacing.
+inline double CentrePixelAngle(const ViewFrame& frame) {
+    const double cx = frame.width / 2.0;
+    const double cy = frame.height / 2.0;
+    const ViewDirection a = ViewDirectionOf(frame, cx, cy).value_or(ViewDirection{0, 0, -1});
+    const auto angle = [&](double x, double y) {
+        const ViewDirection b = ViewDirectionOf(frame, x, y).value_or(a);
+        const double dot = a.x * b.x + a.y * b.y + a.z * b.z;
+        const double cross =
+            std::hypot(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+        return std::atan2(cross, dot);
+    };
+    return std::max(angle(cx + 1, cy), angle(cx, cy + 1));
+}
 
 // An image of width x height texels grown by border on every side with its
 // nearest edge texel.
@@ -52,18 +70,22 @@ class PaddedImage {
 };
 
 // The filtered value of image (in frame's projection) at image point (x, y),
-// texel i centred on i + 0.5; every tap is held within the border.
+// texel i centred on i + 0.5, the filter stretched by stretch_u across and
+// stretch_v down (1: not widened); every tap is held within the border.
 template <class Kernel, class Texel>
-inline FilteredValue SampleImageAt(const PaddedImage<Texel>& image, double x, double y) {
+inline FilteredValue SampleImageAt(const PaddedImage<Texel>& image, double x, double y,
+                                   double stretch_u = 1, double stretch_v = 1) {
     if constexpr (std::is_same_v<Kernel, NearestKernel>) {
         const int column = std::clamp(FloorIndex(x), 0, image.Width() - 1);
         const int row = std::clamp(FloorIndex(y), 0, image.Height() - 1);
         return AsValue(image.At(column, row));
+    } else {
+        // A point just outside the image (a rounding) is held to the edge's centre.
+        const double pu = std::clamp(x - 0.5, -0.5, image.Width() - 0.5);
+        const double pv = std::clamp(y - 0.5, -0.5, image.Height() - 0.5);
+        return FilterGridWidened<Kernel, Texel>(pu, pv, stretch_u, stretch_v,
+                                                [&](int row) { return image.Row(row); });
     }
-    // A point just outside the image (a rounding) is held to the edge's centre.
-    const double pu = std::clamp(x - 0.5, -0.5, image.Width() - 0.5);
-    const double pv = std::clamp(y - 0.5, -0.5, image.Height() - 0.5);
-    return FilterGrid<Kernel, Texel>(pu, pv, [&](int row) { return image.Row(row); });
 }
 
 // A view image as its pictures, each grown by border: picture (i, j) holds
@@ -92,16 +114,25 @@ class PaddedView {
 
     const ViewFrame& Frame() const { return frame_; }
 
-    // The filtered value at image point (x, y), within the picture it lies in.
+    // The filtered value at image point (x, y), within the picture it lies in,
+    // stretched as SampleImageAt is.
     template <class Kernel>
-    FilteredValue At(double x, double y) const {
+    FilteredValue At(double x, double y, double stretch_u = 1, double stretch_v = 1) const {
+        const int picture = PictureOf(x, y);
+        const int i = picture % cells_.across;
+        const int j = picture / cells_.across;
+        return SampleImageAt<Kernel>(
+            pictures_[static_cast<size_t>(picture)], x - Start(i, frame_.width, cells_.across),
+            y - Start(j, frame_.height, cells_.down), stretch_u, stretch_v);
+    }
+
+    // The picture image point (x, y) lies in.
+    int PictureOf(double x, double y) const {
         const int i =
             std::clamp(static_cast<int>(x * cells_.across / frame_.width), 0, cells_.across - 1);
         const int j =
             std::clamp(static_cast<int>(y * cells_.down / frame_.height), 0, cells_.down - 1);
-        return SampleImageAt<Kernel>(pictures_[static_cast<size_t>(j * cells_.across + i)],
-                                     x - Start(i, frame_.width, cells_.across),
-                                     y - Start(j, frame_.height, cells_.down));
+        return j * cells_.across + i;
     }
 
   private:
@@ -120,4 +151,47 @@ inline FilteredValue SampleView(const PaddedView<Texel>& view, const ViewDirecti
         return FilteredValue{};
     }
     return view.template At<Kernel>(point->x, point->y);
+}
+
+// The pixel's footprint on a view in its texels: the image points of
+// d + across and d + down against p, d's point, within p's picture (a
+// neighbour the view does not show, or shows in another picture, spans
+// nothing).
+template <class Texel>
+inline AxisSpans FootprintOnView(const PaddedView<Texel>& view, const ViewPoint& p,
+                                 const ViewDirection& d, const ViewDirection& across,
+                                 const ViewDirection& down) {
+    const TexelPosition here{p.x, p.y};
+    const int picture = view.PictureOf(p.x, p.y);
+    const auto neighbour = [&](const ViewDirection& step) {
+        const std::optional<ViewPoint> q =
+            ViewPointOf(view.Frame(), {d.x + step.x, d.y + step.y, d.z + step.z});
+        if (!q || view.PictureOf(q->x, q->y) != picture) {
+            return here;
+        }
+        return TexelPosition{q->x, q->y};
+    };
+    return SpansOf(here, neighbour(across), neighbour(down));
+}
+
+// SampleView with the filter widened by the pixel's footprint on the view
+// (held to max_scale; nearest never widened). A view's texels are taken at
+// their own spacing everywhere. The border must hold kSupport max_scale + 1
+// texels.
+template <class Kernel, class Texel>
+inline FilteredValue SampleViewOver(const PaddedView<Texel>& view, const ViewDirection& d,
+                                    const ViewDirection& across, const ViewDirection& down,
+                                    double max_scale) {
+    const std::optional<ViewPoint> point = ViewPointOf(view.Frame(), d);
+    if (!point) {
+        return FilteredValue{};
+    }
+    if constexpr (std::is_same_v<Kernel, NearestKernel>) {
+        return view.template At<Kernel>(point->x, point->y);
+    } else {
+        const AxisSpans span = FootprintOnView(view, *point, d, across, down);
+        return view.template At<Kernel>(point->x, point->y,
+                                        std::min(FilterStretch(span.u), max_scale),
+                                        std::min(FilterStretch(span.v), max_scale));
+    }
 }

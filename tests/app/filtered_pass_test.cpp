@@ -3,7 +3,9 @@
 // the centred geometry's bytes in both directions, a yaw of whole columns
 // turning the columns exactly, the turns composing, the directions each turn
 // moves, 8-bit clamping, averaging in linear light, filters widening where a
-// pixel spans several texels, and the same bytes for any number of threads.
+// pixel spans several texels (from cube maps, panoramas and views) and not
+// over faces finer than their own spacing (the round trip through faces keeps
+// its seams), and the same bytes for any number of threads.
 #include "engine/filtered_pass.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +17,14 @@
 #include <vector>
 
 #include "engine/face_pass.h"
+#include "engine/general_pass.h"
+#include "engine/pixel_averages.h"
+#include "engine/view_source_pass.h"
 #include "projection/cross_sampler.h"
 #include "sampling/filtered_reads.h"
 #include "tests/support/cross_fixtures.h"
+#include "tools/image_score.h"
+#include "tools/seam_mask.h"
 
 namespace {
 
@@ -370,6 +377,97 @@ TEST(FilteredPass, FiltersWidenToAPixelCoarserThanTheTexels) {
     }
 }
 
+TEST(FilteredPass, FiltersWidenFromAPanoramaAndAViewToo) {
+    // Checkerboards of single pixels under faces of 8 texels, each spanning
+    // many of them: widened, every texel the source shows is about the mean
+    // grey (unwidened, anything from black to white).
+    const auto checkerboard = [](int width, int height) {
+        PixmapRef image = TPixmap::Create(width, height, PIXEL_RGB888, 4);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                WritePixel(*image, x, y, (x + y) % 2 == 0 ? 0xFF000000u : 0xFFFFFFFFu);
+            }
+        }
+        return image;
+    };
+    const int s = 8;
+    const SamplingOptions bilinear{SampleFilter::kBilinear, 1, {}};
+    CubeFaces from_panorama = CreateCubeFaces(CubeLayout::kHcross, s, PIXEL_RGB888);
+    RunFilteredCubePass(*checkerboard(256, 128), bilinear, from_panorama, 2);
+    const PixmapRef flat_image = checkerboard(256, 256);
+    const ViewSource flat{*flat_image, FrameOf(ViewProjection::kFlat, 256, 256, {})};
+    CubeFaces from_view = CreateCubeFaces(CubeLayout::kHcross, s, PIXEL_RGB888);
+    RunCubeFromViewPass(flat, bilinear, from_view, 2);
+    struct Case {
+        const char* source;
+        const CubeFaces& faces;
+        std::vector<CubeFace> seen;
+    };
+    const Case cases[] = {
+        {"panorama", from_panorama, {std::begin(kCubeFaces), std::end(kCubeFaces)}},
+        {"flat view", from_view, {CubeFace::kFront}}};
+    for (const Case& c : cases) {
+        for (const CubeFace face : c.seen) {
+            for (int v = 0; v < s; ++v) {
+                for (int u = 0; u < s; ++u) {
+                    // Half the codes' range, as the filters interpolate codes.
+                    const int red =
+                        static_cast<int>((ReadFaceTexel(c.faces, face, u, v) >> 16) & 0xFF);
+                    EXPECT_NEAR(red, 128, 20)
+                        << c.source << ", " << CubeFaceName(face) << " " << u << ", " << v;
+                }
+            }
+        }
+    }
+}
+
+TEST(FilteredPass, ARoundTripThroughFacesKeepsItsSeams) {
+    // A panorama with detail at its own pixels into faces a quarter its width
+    // and back into half its width: near the face edges the faces are finer
+    // than their own spacing and hold no detail at their texels' scale, so
+    // the way back is no further from the panorama's 2 x 2 means on the seams
+    // than the unwidened filter (widening by the texels spanned there blurred
+    // the seams by several dB).
+    const int width = 256;
+    const int s = width / 4;
+    const int back = width / 2;
+    PixmapRef source = TPixmap::Create(width, width / 2, PIXEL_RGB888, 4);
+    uint32_t state = 12345;
+    for (int y = 0; y < width / 2; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const uint32_t level = 64 + ((state >> 24) & 0x7F);
+            WritePixel(*source, x, y, 0xFF000000u | level * 0x10101u);
+        }
+    }
+    PixmapRef truth = TPixmap::Create(back, back / 2, PIXEL_RGB888, 4);
+    for (int y = 0; y < back / 2; ++y) {
+        for (int x = 0; x < back; ++x) {
+            int sum = 0;
+            for (int k = 0; k < 4; ++k) {
+                sum += RedAt(*source, 2 * x + k % 2, 2 * y + k / 2);
+            }
+            WritePixel(*truth, x, y, 0xFF000000u | static_cast<uint32_t>((sum + 2) / 4) * 0x10101u);
+        }
+    }
+    const std::vector<uint8_t> seams = SeamMask(back, s);
+    for (const SampleFilter filter : {SampleFilter::kBilinear, SampleFilter::kBicubic}) {
+        const SamplingOptions sampling{filter, 1, {}};
+        CubeFaces faces = CreateCubeFaces(CubeLayout::kHcross, s, PIXEL_RGB888);
+        RunFilteredCubePass(*source, sampling, faces, 2);
+        const PixmapRef widened = PanoramaOf(faces, sampling, back);
+        PixmapRef plain = Panorama(back);
+        const PaddedCube<TexelBytes> cube(s, FilterReach(filter), [&](CubeFace face, int u, int v) {
+            return BytesOf(ReadFaceTexel(faces, face, u, v));
+        });
+        RunGeneralPass(PanoramaOutput(*plain, PixelAverage::kBytes, sampling),
+                       CubeInput<TexelBytes>{cube, 1}, sampling, PixelAverage(1), 2);
+        const double widened_db = ScoreImage(*widened, *truth, seams).masked_db;
+        const double plain_db = ScoreImage(*plain, *truth, seams).masked_db;
+        EXPECT_GE(widened_db, plain_db - 0.05) << SampleFilterName(filter);
+    }
+}
+
 TEST(FilteredSampling, APixelWithinATexelKeepsTheKernelsOwnValue) {
     // Spans of at most a texel each way (the pixel turned on the face) give the
     // unwidened filter's value exactly, so upsampling keeps its bytes.
@@ -383,7 +481,7 @@ TEST(FilteredSampling, APixelWithinATexelKeepsTheKernelsOwnValue) {
         const ViewDirection unit{d.x / length, d.y / length, d.z / length};
         const ViewDirection across{0.01, 0.02, 0.01};
         const ViewDirection down{0.03, -0.05, 0.08};
-        const FaceSpan span = SpanOnFace(FacePointOf(unit).face, unit, across, down, 8);
+        const AxisSpans span = FootprintOnFace(FacePointOf(unit).face, unit, across, down, 8);
         ASSERT_LE(std::max(span.u, span.v), 1);
         for (const SampleFilter filter :
              {SampleFilter::kBilinear, SampleFilter::kBicubic, SampleFilter::kLanczos3}) {
