@@ -1,12 +1,14 @@
 // The fault report and the console's interruptions on Windows. An unhandled
-// exception reaches the filter installed here: it writes the one report line,
-// runs the cleanups and, for the window program, shows the "Windows exception"
-// box before the process ends with the exception code as its status. Ctrl+C,
-// Ctrl+Break and a console close run the console handler on a thread of its
-// own: it runs the cleanups, then ends the process for Ctrl+C and Ctrl+Break
+// exception reaches the filter installed here: it writes the one report line and
+// runs the cleanups; the window program then shows the "Windows exception" box
+// and, once it is confirmed, runs its exit handlers and ends with status 0, as
+// its own end would; the converter ends with the exception code as its status.
+// Ctrl+C, Ctrl+Break and a console close run the console handler on a thread of
+// its own: it runs the cleanups, then ends the process for Ctrl+C and Ctrl+Break
 // (status STATUS_CONTROL_C_EXIT, at once, so the main thread cannot go on to
 // commit a save whose temporary is gone) and leaves the ending of a closed
-// console to the system. Neither allocates.
+// console to the system. Neither the report nor the cleanups allocate; the exit
+// handlers after the box may, the report being out by then.
 #include <windows.h>
 
 #include <atomic>
@@ -53,6 +55,9 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
     RunSignalCleanups();
     if (g_message_box) {
         MessageBoxA(GetActiveWindow(), name, "Windows exception", MB_OK);
+        // Confirmed: the program ends as its own end would, the exit handlers
+        // (the window, the timer period, the streams) first, with status 0.
+        EndProgram(0);
     }
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;

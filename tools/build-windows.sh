@@ -210,7 +210,9 @@ if ((run_tests)); then
         WINEPREFIX=$root/wineprefix wineserver --wait
     fi
     ctest --test-dir "$root" --output-on-failure --no-tests=error -j"$jobs" --timeout 900
-    # The window program under Wine, driven from outside by a Linux test program.
+    # The window program under Wine, driven from outside by a Linux test program
+    # (with the Windows helpers of its fault box test).
     C2L_WINDOWS_PROGRAM="$root/app/cube2latlon.exe" C2L_WINDOWS_CONVERTER="$root/convert/cube2latlon-convert.exe" \
+    C2L_WINDOWS_TEST_HELPERS="$root/tests/windows" \
     "$linux_build/tests/wine_window_tests"
 fi

@@ -6,9 +6,12 @@
 // round trip to the Wine server, tens of microseconds or more, and there is no
 // cheaper sign that something has arrived. So the key test pumps whenever a
 // millisecond has passed since the last pump, read from the processor's time
-// stamp counter, which costs nanoseconds. No message is lost: whatever arrived
-// waits in the queue and is taken at the next pump, at most a millisecond later,
-// so Escape still ends the pass before anything is written.
+// stamp counter. Even that read costs 20 to 30 ns in a virtual machine, as much
+// as a vector pass spends on a pixel, so the counter is read only every
+// kKeyTestsPerClockRead tests: a counter in memory in between. No message is
+// lost: whatever arrived waits in the queue and is taken at the next pump, at
+// most a millisecond and kKeyTestsPerClockRead pixels later, so Escape still
+// ends the pass before anything is written.
 #include "platform/win32/window_messages_win32.h"
 
 #include <intrin.h>
@@ -26,6 +29,15 @@ bool g_pumping = false;
 // Time stamp counter ticks in one millisecond, and when the key test pumps next.
 uint64_t g_ticks_per_millisecond = 0;
 uint64_t g_next_pump = 0;
+
+// Key tests between two reads of the time stamp counter. The slowest pass (the
+// plain one on a cross far beyond the caches, under Wine) spends well under a
+// microsecond on a pixel, so the clock is still read every few tens of
+// microseconds there; the fastest spends about 20 ns, so the read is 1/256 of a
+// test. A loop that tests keys seldom (the viewer) pumps through
+// TakeTerminateRequest, which pumps every time.
+constexpr int kKeyTestsPerClockRead = 256;
+int g_key_tests_until_clock_read = 1;
 
 // How many time stamp counter ticks make a millisecond, measured against the
 // performance counter over a few milliseconds.
@@ -145,6 +157,7 @@ void StartInputRecording(HWND window) {
     g_record.recording = true;
     // The first key test pumps whatever came meanwhile.
     g_next_pump = 0;
+    g_key_tests_until_clock_read = 1;
 }
 
 void StopInputRecording() {
@@ -153,7 +166,10 @@ void StopInputRecording() {
 }
 
 int TakeKeyHits(int key) {
-    if (__rdtsc() >= g_next_pump) PumpMessages();
+    if (--g_key_tests_until_clock_read == 0) {
+        g_key_tests_until_clock_read = kKeyTestsPerClockRead;
+        if (__rdtsc() >= g_next_pump) PumpMessages();
+    }
     return g_record.TakeKeyHits(key);
 }
 

@@ -99,6 +99,22 @@ class WineWindow : public ::testing::Test {
         return child;
     }
 
+    // A Windows helper of these tests (tests/windows, C2L_WINDOWS_TEST_HELPERS
+    // names their folder), copied beside the program; "" when there is none.
+    std::string Helper(const std::string& name) {
+        const char* helpers = std::getenv("C2L_WINDOWS_TEST_HELPERS");
+        if (helpers == nullptr || *helpers == '\0') return "";
+        return InstallProgramCopy(folder_, (std::string(helpers) + "/" + name).c_str());
+    }
+
+    // Runs a Windows program from the other folder, on the test's display.
+    std::unique_ptr<ChildProcess> StartWindows(const std::vector<std::string>& argv) {
+        std::vector<std::string> command{C2L_WINE_RUN};
+        command.insert(command.end(), argv.begin(), argv.end());
+        return std::make_unique<ChildProcess>(
+            command, elsewhere_.Path(), std::map<std::string, std::string>{{"DISPLAY", display_}});
+    }
+
     bool WaitForFile(const std::string& path, int timeout_ms) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -234,6 +250,97 @@ TEST_F(WineWindow, SaveFaultKeepsTheOldFile) {
     EXPECT_NE(result->err.find("latlon.png"), std::string::npos) << result->err;
     EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
     EXPECT_EQ(folder_.Entries().size(), 3u) << "a temporary was left behind";
+}
+
+// Ctrl+C in the console the window program was started from (Wine turns SIGINT
+// into the console's Ctrl+C event), in the viewer and during the pass: the
+// console handler runs the cleanups and ends the process with
+// STATUS_CONTROL_C_EXIT (of which Linux sees the low byte); the window goes, and
+// the folder holds what it held after the save, or before the pass: no
+// temporary, the old panorama kept when the pass was cut short.
+TEST_F(WineWindow, CtrlCEndsTheWindowProgramInTheViewerAndDuringThePass) {
+    {
+        SCOPED_TRACE("in the viewer");
+        WritePng(*MakeTestCross(32), folder_ / "cubemap1.png");
+        auto child = Start();
+        ASSERT_TRUE(WaitForFile(folder_ / "latlon.png", 300000));
+        PixmapRef source = LoadPixmapFromUrl(folder_ / "cubemap1.png");
+        ASSERT_EQ(WaitForPanoramaOnScreen(*child, *ExpectedPanorama(*source)), 0);
+        child->Signal(SIGINT);
+        std::optional<ChildResult> result = child->Wait(30000);
+        ASSERT_TRUE(result.has_value()) << "Ctrl+C did not end the viewer";
+        EXPECT_EQ(result->status, 0x3A) << result->err;
+        EXPECT_TRUE(driver_->WaitForWindowGone(kTitle, 30000));
+        PixmapRef written = LoadPixmapFromUrl(folder_ / "latlon.png");
+        ASSERT_TRUE(written);
+        EXPECT_EQ(FirstDifference(*written, *ExpectedPanorama(*source)), -1);
+        EXPECT_EQ(folder_.Entries().size(), 3u) << "a temporary was left behind";
+    }
+    {
+        SCOPED_TRACE("during the pass");
+        WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0);
+        WriteFile(folder_ / "latlon.png", "an earlier panorama");
+        auto child = Start({{"CUBE2LATLON_CPU", "scalar"}});
+        ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", kWindowTimeoutMs));
+        ASSERT_TRUE(WaitUntilNoProcessHolds(folder_ / "cubemap1.png", kWindowTimeoutMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        child->Signal(SIGINT);
+        std::optional<ChildResult> result = child->Wait(120000);
+        ASSERT_TRUE(result.has_value()) << "Ctrl+C did not end the run";
+        EXPECT_EQ(result->status, 0x3A) << result->err;
+        EXPECT_EQ(ReadText(folder_ / "latlon.png"), "an earlier panorama");
+        EXPECT_EQ(folder_.Entries().size(), 3u) << "a temporary was left behind";
+    }
+}
+
+// An unhandled fault in a stand-in for the window program (its start-up and
+// window, built for the tests, faulting on request): the report line, then the
+// "Windows exception" box, owned by the window, with the code's name, an OK
+// button and no icon; Return on it (OK) runs the exit handlers, the window goes
+// and the process ends with status 0.
+TEST_F(WineWindow, FaultShowsTheBoxAndEndsWithStatusZeroOnceConfirmed) {
+    const std::string probe = Helper("fault_box_probe.exe");
+    const std::string facts = Helper("message_box_facts.exe");
+    if (probe.empty() || facts.empty()) {
+        GTEST_SKIP() << "C2L_WINDOWS_TEST_HELPERS names no folder of the Windows helpers";
+    }
+    struct Case {
+        const char* kind;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"access", "EXCEPTION_ACCESS_VIOLATION"},
+        {"divide", "EXCEPTION_INT_DIVIDE_BY_ZERO"},
+        {"illegal", "EXCEPTION_ILLEGAL_INSTRUCTION"},
+        {"breakpoint", "EXCEPTION_BREAKPOINT"},
+    };
+    constexpr const char* kBox = "Windows exception";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ASSERT_TRUE(driver_->WaitForWindowGone(kTitle, 30000)) << "an earlier window stays";
+        auto child = StartWindows({probe, c.kind});
+        ASSERT_TRUE(driver_->WaitForWindow(kBox, kWindowTimeoutMs)) << "no box appeared";
+        std::optional<ChildResult> shown = StartWindows({facts, kBox})->Wait(kWindowTimeoutMs);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_NE(shown->out.find("owner: " + std::string(kTitle) + "\n"), std::string::npos)
+            << shown->out;
+        EXPECT_NE(shown->out.find("Static: " + std::string(c.name) + "\n"), std::string::npos)
+            << shown->out;
+        EXPECT_NE(shown->out.find("Button: OK\n"), std::string::npos) << shown->out;
+        EXPECT_EQ(shown->out.find("Button: ", shown->out.find("Button: ") + 1), std::string::npos)
+            << "more than one button: " << shown->out;
+        EXPECT_EQ(shown->out.find("Icon"), std::string::npos) << shown->out;
+        EXPECT_TRUE(child->Running()) << "the process ended before the box was confirmed";
+
+        driver_->PressKey("Return");
+        std::optional<ChildResult> result = child->Wait(30000);
+        ASSERT_TRUE(result.has_value()) << "OK did not end the process";
+        EXPECT_TRUE(result->exited);
+        EXPECT_EQ(result->status, 0) << result->err;
+        EXPECT_EQ(result->err, std::string("cube2latlon: fatal exception: ") + c.name + "\n");
+        EXPECT_EQ(result->out, "exit handlers ran\n");
+        EXPECT_TRUE(driver_->WaitForWindowGone(kBox, 30000));
+    }
 }
 
 // Ctrl+C in the console the converter was started from (Wine turns SIGINT into
