@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "projection/angle_polynomials.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -154,12 +156,11 @@ std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, doub
 
 std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDirection& d) {
     const FacePoint point = FacePointOf(d);
-    double right = std::atan(-point.au) * 4 / kPi;
-    double below = std::atan(-point.av) * 4 / kPi;
-    int at = 0;
-    while (kEquiAngularCells[at].face != point.face) {
-        ++at;
-    }
+    double right = ArcTangent(-point.au) * 4 / kPi;
+    double below = ArcTangent(-point.av) * 4 / kPi;
+    // The cell of each face, in the order of CubeFace.
+    constexpr int kCellOfFace[kCubeFaceCount] = {2, 0, 5, 3, 1, 4};
+    const int at = kCellOfFace[static_cast<int>(point.face)];
     for (int q = 0; q < kEquiAngularCells[at].quarters; ++q) {
         TurnClockwise(right, below);
     }
@@ -168,14 +169,16 @@ std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDi
 }
 
 // A fisheye's direction (v360's axes) at reaches (across, down) from its
-// centre, or nothing outside the circle of limit radians.
+// centre, or nothing outside the circle of limit radians. The angle's sine
+// and cosine are even in it, so they come from its square.
 std::optional<ViewDirection> FisheyeRay(double across, double down, double limit) {
-    const double angle = std::hypot(across, down);
-    if (angle > limit || angle > kPi) {
+    const double square = across * across + down * down;
+    const double most = std::min(limit, kPi);
+    if (square > most * most) {
         return std::nullopt;
     }
-    const double side = angle > 0 ? std::sin(angle) / angle : 1;
-    return ViewDirection{across * side, down * side, std::cos(angle)};
+    const SineOverAngleAndCosine trig = SineOverAngleAndCosineOfSquare(square);
+    return ViewDirection{across * trig.sine_over_angle, down * trig.sine_over_angle, trig.cosine};
 }
 
 // The direction (v360's axes) at (across, down) from the centre of a
@@ -198,6 +201,24 @@ std::optional<ViewDirection> RadialRay(double across, double down, Measure measu
         return ViewDirection{2 * across * rest, 2 * down * rest, 1 - 2 * r2};
     }
     return ViewDirection{across, down, rest};
+}
+
+// The measure of the angle a direction (side, z) makes with forward, over
+// side (side > 0), without the angle: with length L = |(side, z)|, the
+// tangent of half the angle is side / (L + z) = (L - z) / side, the sine of
+// half of it side / sqrt(2 L (L + z)) = sqrt((L - z) / 2 L) (each form where
+// it does not cancel), the sine side / L (the front half only).
+double RadialScale(ViewProjection projection, double side, double z) {
+    const double length = std::sqrt(side * side + z * z);
+    switch (projection) {
+        case ViewProjection::kStereographic:
+            return z >= 0 ? 1 / (length + z) : (length - z) / (side * side);
+        case ViewProjection::kEquisolid:
+            return z >= 0 ? 1 / std::sqrt(2 * length * (length + z))
+                          : std::sqrt((length - z) / (2 * length)) / side;
+        default:
+            return 1 / length;
+    }
 }
 
 double LargerHalfAngle(const ViewFrame& frame) {
@@ -426,7 +447,7 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
         x = -x;
         z = -z;
     }
-    const double side = std::hypot(x, y);
+    const double side = std::sqrt(x * x + y * y);
     double u = 0;
     double v = 0;
     switch (frame.projection) {
@@ -439,7 +460,10 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             break;
         case ViewProjection::kFisheye:
         case ViewProjection::kDualFisheye: {
-            const double angle = std::atan2(side, z);
+            if (z < 0 && LargerHalfAngle(frame) <= kPi / 2) {
+                return std::nullopt;  // behind a lens of at most 180 degrees
+            }
+            const double angle = ArcTangent2(side, z);
             if (angle > LargerHalfAngle(frame)) {
                 return std::nullopt;
             }
@@ -454,24 +478,26 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             if (frame.projection == ViewProjection::kOrthographic && z < 0) {
                 return std::nullopt;  // the back half of the sphere lies behind the front
             }
-            const double angle = std::atan2(side, z);
-            const double scale =
-                side > 0 ? MeasureOf(angle, MeasureAcross(frame.projection)) / side : 0;
+            const double scale = side > 0 ? RadialScale(frame.projection, side, z) : 0;
             u = x * scale / ReachAcross(frame);
             v = y * scale / ReachDown(frame);
             break;
         }
         case ViewProjection::kCylindrical:
-            u = std::atan2(x, z) / ReachAcross(frame);
-            v = y / std::hypot(x, z) / ReachDown(frame);
+            u = ArcTangent2(x, z) / ReachAcross(frame);
+            v = y / std::sqrt(x * x + z * z) / ReachDown(frame);
             break;
-        case ViewProjection::kMercator:
-            u = std::atan2(x, z) / kPi;
-            v = std::asinh(y / std::hypot(x, z)) / kPi;
+        case ViewProjection::kMercator: {
+            // asinh(y / ring) = log((|y| + |d|) / ring), of y's sign.
+            const double ring = std::sqrt(x * x + z * z);
+            const double length = std::sqrt(ring * ring + y * y);
+            u = ArcTangent2(x, z) / kPi;
+            v = std::copysign(std::log((std::fabs(y) + length) / ring), y) / kPi;
             break;
+        }
         case ViewProjection::kHalfEquirect:
-            u = std::atan2(x, z) / (kPi / 2);
-            v = std::atan2(y, std::hypot(x, z)) / (kPi / 2);
+            u = ArcTangent2(x, z) / (kPi / 2);
+            v = ArcTangent2(y, std::sqrt(x * x + z * z)) / (kPi / 2);
             break;
         case ViewProjection::kEquiAngularCube:
             break;

@@ -74,7 +74,16 @@ class PaddedView {
     // read(x, y) gives texel (x, y) of the whole image.
     template <class Read>
     PaddedView(const ViewFrame& frame, int border, Read read)
-        : frame_(frame), cells_(CellsOf(frame.projection)) {
+        : frame_(frame),
+          cells_(CellsOf(frame.projection)),
+          cells_per_column_(static_cast<double>(cells_.across) / frame.width),
+          cells_per_row_(static_cast<double>(cells_.down) / frame.height) {
+        for (int i = 0; i <= cells_.across; ++i) {
+            left_.push_back(Start(i, frame.width, cells_.across));
+        }
+        for (int j = 0; j <= cells_.down; ++j) {
+            top_.push_back(Start(j, frame.height, cells_.down));
+        }
         for (int j = 0; j < cells_.down; ++j) {
             const int top = Start(j, frame.height, cells_.down);
             const int bottom = Start(j + 1, frame.height, cells_.down);
@@ -95,13 +104,11 @@ class PaddedView {
     // The filtered value at image point (x, y), within the picture it lies in.
     template <class Kernel>
     FilteredValue At(double x, double y) const {
-        const int i =
-            std::clamp(static_cast<int>(x * cells_.across / frame_.width), 0, cells_.across - 1);
-        const int j =
-            std::clamp(static_cast<int>(y * cells_.down / frame_.height), 0, cells_.down - 1);
+        const int i = std::clamp(static_cast<int>(x * cells_per_column_), 0, cells_.across - 1);
+        const int j = std::clamp(static_cast<int>(y * cells_per_row_), 0, cells_.down - 1);
         return SampleImageAt<Kernel>(pictures_[static_cast<size_t>(j * cells_.across + i)],
-                                     x - Start(i, frame_.width, cells_.across),
-                                     y - Start(j, frame_.height, cells_.down));
+                                     x - left_[static_cast<size_t>(i)],
+                                     y - top_[static_cast<size_t>(j)]);
     }
 
   private:
@@ -109,6 +116,9 @@ class PaddedView {
 
     ViewFrame frame_;
     ViewCells cells_;
+    double cells_per_column_;  // cells across over the width, and down over the height
+    double cells_per_row_;
+    std::vector<int> left_, top_;  // each picture's first column and row, and the end
     std::vector<PaddedImage<Texel>> pictures_;
 };
 
