@@ -512,3 +512,35 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
     }
     return ViewPoint{(u + 1) * frame.width / 2, (v + 1) * frame.height / 2};
 }
+
+ViewTexel TexelStandingFor(const ViewFrame& frame, int x, int y) {
+    if (frame.projection != ViewProjection::kFisheye &&
+        frame.projection != ViewProjection::kDualFisheye) {
+        return {x, y};
+    }
+    // The texel centre's reaches from its lens's centre, as DirectionWithReaches has them.
+    const bool dual = frame.projection == ViewProjection::kDualFisheye;
+    const double lens_width = dual ? frame.width / 2.0 : frame.width;
+    const double lens_left = dual && 2 * x >= frame.width ? lens_width : 0;
+    const double u = 2 * (x + 0.5 - lens_left) / lens_width - 1;
+    const double v = 2 * (y + 0.5) / frame.height - 1;
+    const double reach_across = ReachAcross(frame);
+    const double reach_down = ReachDown(frame);
+    const double angle =
+        std::sqrt(u * u * reach_across * reach_across + v * v * reach_down * reach_down);
+    const double limit = std::min(LargerHalfAngle(frame), kPi);
+    if (angle <= limit) {
+        return {x, y};
+    }
+    // Onto the circle, then three quarters of a texel further in (of its
+    // smaller radius in texels), so the texel found has its centre inside.
+    const double radius =
+        std::min(lens_width / 2 * limit / reach_across, frame.height / 2.0 * limit / reach_down);
+    const double scale = std::max(0.0, limit / angle * (1 - 0.75 / std::max(radius, 1.0)));
+    const double inside_x = lens_left + (u * scale + 1) * lens_width / 2;
+    const double inside_y = (v * scale + 1) * frame.height / 2;
+    const auto clamp = [](double p, int size) {
+        return std::clamp(static_cast<int>(std::floor(p)), 0, size - 1);
+    };
+    return {clamp(inside_x, frame.width), clamp(inside_y, frame.height)};
+}

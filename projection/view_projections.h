@@ -138,3 +138,13 @@ struct ViewPoint {
     double x, y;
 };
 std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection& d);
+
+// The texel whose value the texel (x, y) of frame's image stands in for
+// when a filter reads it: itself where its centre lies within a fisheye's
+// circle (or a lens's, or the image for the projections without one), else
+// the texel just inside the circle on the way to its centre, so a filter
+// reaching past a lens's edge reads that edge and not the black outside.
+struct ViewTexel {
+    int x, y;
+};
+ViewTexel TexelStandingFor(const ViewFrame& frame, int x, int y);

@@ -3,7 +3,8 @@
 // equi-angular cube map, the two lenses of a dual fisheye, else the whole
 // image) grown by its own edge texels repeated, so a filter near an edge reads
 // plain indexing and never a neighbouring picture (which shows another part
-// of the sphere); a direction the view does not show reads transparent black,
+// of the sphere), and a fisheye's texels outside its circle replaced by the
+// circle's edge (TexelStandingFor); a direction the view does not show reads transparent black,
 // which an output keeps transparent (or black without alpha).
 #pragma once
 
@@ -92,8 +93,10 @@ class PaddedView {
                 const int right = Start(i + 1, frame.width, cells_.across);
                 pictures_.emplace_back(std::max(1, right - left), std::max(1, bottom - top), border,
                                        [&](int x, int y) {
-                                           return read(std::min(left + x, frame.width - 1),
-                                                       std::min(top + y, frame.height - 1));
+                                           const ViewTexel texel = TexelStandingFor(
+                                               frame, std::min(left + x, frame.width - 1),
+                                               std::min(top + y, frame.height - 1));
+                                           return read(texel.x, texel.y);
                                        });
             }
         }
