@@ -126,17 +126,41 @@ void TurnAnticlockwise(double& right, double& down) {
     down = -old_right;
 }
 
-// The cell a point lies in along one axis of cells cells (image coordinate p
-// of size), and the face position there: the tangent of the angle, which the
-// cell spreads evenly from -45 to 45 degrees.
+// The equi-angular cube map is padded as v360 lays it out (and as the 360
+// videos it reads are stored): 2 pixels at the image's left and right and
+// above and below each row of faces, none between the faces of a row, which
+// meet on the sphere. The padding shows what lies beyond the face's edge.
+// An image too small for it (under 16 pixels either way) has none.
+int EquiAngularPad(const ViewFrame& frame) {
+    return frame.width >= 16 && frame.height >= 16 ? 2 : 0;
+}
+
+// The cell a point lies in along one axis and the face position there, from
+// where the point lies across its face, -0.5 to 0.5 from edge to edge: the
+// tangent of the angle the face spreads evenly from -45 to 45 degrees, and
+// beyond the edges (in the padding) growing on linearly, as v360's.
 struct CellPosition {
     int cell;
     double face;
 };
-CellPosition CellPositionOf(double p, int size, int cells) {
-    const double along = cells * p / size;
-    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, cells - 1);
-    return {cell, std::tan(kPi / 4 * (2 * (along - cell) - 1))};
+CellPosition CellPositionAt(int cell, double across_face) {
+    const double face =
+        std::fabs(across_face) <= 0.5 ? std::tan(kPi / 2 * across_face) : 2 * across_face;
+    return {cell, face};
+}
+// Across (image coordinate x): three faces between the pads at the row's ends.
+CellPosition CellPositionAcross(double x, const ViewFrame& frame) {
+    const int pad = EquiAngularPad(frame);
+    const double along = 3 * (x - pad) / (frame.width - 2 * pad);
+    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, 2);
+    return CellPositionAt(cell, along - cell - 0.5);
+}
+// Down (image coordinate y): two rows of faces, each between its own pads.
+CellPosition CellPositionDown(double y, const ViewFrame& frame) {
+    const int pad = EquiAngularPad(frame);
+    const double row_height = frame.height / 2.0;
+    const int cell = std::clamp(static_cast<int>(std::floor(y / row_height)), 0, 1);
+    return CellPositionAt(cell, (y - cell * row_height - pad) / (row_height - 2 * pad) - 0.5);
 }
 
 // The direction at face positions (right, below) of the cell in column, row.
@@ -149,23 +173,30 @@ ViewDirection CellDirectionOf(int column, int row, double right, double below) {
 }
 
 std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, double x, double y) {
-    const CellPosition across = CellPositionOf(x, frame.width, 3);
-    const CellPosition down = CellPositionOf(y, frame.height, 2);
+    const CellPosition across = CellPositionAcross(x, frame);
+    const CellPosition down = CellPositionDown(y, frame);
     return CellDirectionOf(across.cell, down.cell, across.face, down.face);
 }
 
 std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDirection& d) {
     const FacePoint point = FacePointOf(d);
-    double right = ArcTangent(-point.au) * 4 / kPi;
-    double below = ArcTangent(-point.av) * 4 / kPi;
+    // |a| <= 1 on a face: the arctangent needs no reduction.
+    double right =
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.au)), point.au) * 4 /
+        kPi;
+    double below =
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.av)), point.av) * 4 /
+        kPi;
     // The cell of each face, in the order of CubeFace.
     constexpr int kCellOfFace[kCubeFaceCount] = {2, 0, 5, 3, 1, 4};
     const int at = kCellOfFace[static_cast<int>(point.face)];
     for (int q = 0; q < kEquiAngularCells[at].quarters; ++q) {
         TurnClockwise(right, below);
     }
-    return ViewPoint{(at % 3 + (right + 1) / 2) * frame.width / 3,
-                     (at / 3 + (below + 1) / 2) * frame.height / 2};
+    const int pad = EquiAngularPad(frame);
+    return ViewPoint{
+        pad + (at % 3 + (right + 1) / 2) * (frame.width - 2 * pad) / 3,
+        at / 3 * (frame.height / 2.0) + pad + (below + 1) / 2 * (frame.height / 2.0 - 2 * pad)};
 }
 
 // A fisheye's direction (v360's axes) at reaches (across, down) from its
@@ -252,7 +283,7 @@ bool TakesFieldOfView(ViewProjection projection) {
 
 ViewCells CellsOf(ViewProjection projection) {
     if (projection == ViewProjection::kEquiAngularCube) {
-        return {3, 2};
+        return {1, 2};
     }
     return projection == ViewProjection::kDualFisheye ? ViewCells{2, 1} : ViewCells{1, 1};
 }
@@ -388,12 +419,12 @@ ViewDirections::ViewDirections(const ViewFrame& frame, int n)
                  frame.projection == ViewProjection::kHalfEquirect) {
     if (frame.projection == ViewProjection::kEquiAngularCube) {
         for (int c = 0; c < frame.width * n; ++c) {
-            const CellPosition at = CellPositionOf((c + 0.5) / n, frame.width, 3);
+            const CellPosition at = CellPositionAcross((c + 0.5) / n, frame);
             cell_column_.push_back(at.cell);
             face_across_.push_back(at.face);
         }
         for (int r = 0; r < frame.height * n; ++r) {
-            const CellPosition at = CellPositionOf((r + 0.5) / n, frame.height, 2);
+            const CellPosition at = CellPositionDown((r + 0.5) / n, frame);
             cell_row_.push_back(at.cell);
             face_down_.push_back(at.face);
         }

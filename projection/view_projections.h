@@ -17,8 +17,10 @@
 //   hequirect    half an equirectangular panorama: longitude and latitude from
 //                -90 to 90 degrees (VR180)
 //   eac          the equi-angular cube map, 3 x 2: left, front, right above;
-//                down, back, up below, turned a quarter (ffmpeg v360's layout);
-//                each face's position grows with the angle, not its tangent
+//                down, back, up below, turned a quarter (ffmpeg v360's layout,
+//                with its 2 pixels of padding at the image's sides and above
+//                and below each row); each face's position grows with the
+//                angle, not its tangent
 // Points are in pixels from the image's top left corner (pixel centres at
 // i + 0.5); directions use the view's axes: forward -Z, up +Y, right -X.
 #pragma once
@@ -69,8 +71,10 @@ struct ViewFrame {
 };
 
 // The separate pictures an image of projection holds, across and down: the
-// equi-angular cube map's 3 x 2 faces, a dual fisheye's 2 lenses, else one.
-// A filter reads no texel of a neighbouring picture, which shows elsewhere.
+// equi-angular cube map's 2 rows of faces (the three faces of a row meet on
+// the sphere, and the rows are padded apart), a dual fisheye's 2 lenses,
+// else one. A filter reads no texel of a neighbouring picture, which shows
+// elsewhere.
 struct ViewCells {
     int across;
     int down;
