@@ -466,6 +466,24 @@ std::optional<ViewDirection> ViewDirections::At(double x, double y) const {
 }
 
 std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection& d) {
+    return ViewPoints(frame).Of(d);
+}
+
+ViewPoints::ViewPoints(const ViewFrame& frame)
+    : frame_(frame),
+      reach_across_(ReachAcross(frame)),
+      reach_down_(ReachDown(frame)),
+      limit_(std::min(LargerHalfAngle(frame), kPi)) {
+    const double lens_width =
+        frame.projection == ViewProjection::kDualFisheye ? frame.width / 2.0 : frame.width;
+    radius_ = reach_across_ > 0 && reach_down_ > 0
+                  ? std::min(lens_width / 2 * limit_ / reach_across_,
+                             frame.height / 2.0 * limit_ / reach_down_)
+                  : 1;
+}
+
+std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
+    const ViewFrame& frame = frame_;
     if (frame.projection == ViewProjection::kEquiAngularCube) {
         return EquiAngularPointOf(frame, d);
     }
@@ -486,21 +504,21 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             if (z <= 0) {
                 return std::nullopt;
             }
-            u = x / z / ReachAcross(frame);
-            v = y / z / ReachDown(frame);
+            u = x / z / reach_across_;
+            v = y / z / reach_down_;
             break;
         case ViewProjection::kFisheye:
         case ViewProjection::kDualFisheye: {
-            if (z < 0 && LargerHalfAngle(frame) <= kPi / 2) {
+            if (z < 0 && limit_ <= kPi / 2) {
                 return std::nullopt;  // behind a lens of at most 180 degrees
             }
             const double angle = ArcTangent2(side, z);
-            if (angle > LargerHalfAngle(frame)) {
+            if (angle > limit_) {
                 return std::nullopt;
             }
             const double scale = side > 0 ? angle / side : 0;
-            u = x * scale / ReachAcross(frame);
-            v = y * scale / ReachDown(frame);
+            u = x * scale / reach_across_;
+            v = y * scale / reach_down_;
             break;
         }
         case ViewProjection::kStereographic:
@@ -510,13 +528,13 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
                 return std::nullopt;  // the back half of the sphere lies behind the front
             }
             const double scale = side > 0 ? RadialScale(frame.projection, side, z) : 0;
-            u = x * scale / ReachAcross(frame);
-            v = y * scale / ReachDown(frame);
+            u = x * scale / reach_across_;
+            v = y * scale / reach_down_;
             break;
         }
         case ViewProjection::kCylindrical:
-            u = ArcTangent2(x, z) / ReachAcross(frame);
-            v = y / std::sqrt(x * x + z * z) / ReachDown(frame);
+            u = ArcTangent2(x, z) / reach_across_;
+            v = y / std::sqrt(x * x + z * z) / reach_down_;
             break;
         case ViewProjection::kMercator: {
             // asinh(y / ring) = log((|y| + |d|) / ring), of y's sign.
@@ -544,7 +562,8 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
     return ViewPoint{(u + 1) * frame.width / 2, (v + 1) * frame.height / 2};
 }
 
-ViewTexel TexelStandingFor(const ViewFrame& frame, int x, int y) {
+ViewTexel ViewPoints::TexelStandingFor(int x, int y) const {
+    const ViewFrame& frame = frame_;
     if (frame.projection != ViewProjection::kFisheye &&
         frame.projection != ViewProjection::kDualFisheye) {
         return {x, y};
@@ -555,19 +574,16 @@ ViewTexel TexelStandingFor(const ViewFrame& frame, int x, int y) {
     const double lens_left = dual && 2 * x >= frame.width ? lens_width : 0;
     const double u = 2 * (x + 0.5 - lens_left) / lens_width - 1;
     const double v = 2 * (y + 0.5) / frame.height - 1;
-    const double reach_across = ReachAcross(frame);
-    const double reach_down = ReachDown(frame);
-    const double angle =
-        std::sqrt(u * u * reach_across * reach_across + v * v * reach_down * reach_down);
-    const double limit = std::min(LargerHalfAngle(frame), kPi);
-    if (angle <= limit) {
+    const double across = u * reach_across_;
+    const double down = v * reach_down_;
+    const double square = across * across + down * down;
+    if (square <= limit_ * limit_) {
         return {x, y};
     }
     // Onto the circle, then three quarters of a texel further in (of its
     // smaller radius in texels), so the texel found has its centre inside.
-    const double radius =
-        std::min(lens_width / 2 * limit / reach_across, frame.height / 2.0 * limit / reach_down);
-    const double scale = std::max(0.0, limit / angle * (1 - 0.75 / std::max(radius, 1.0)));
+    const double scale =
+        std::max(0.0, limit_ / std::sqrt(square) * (1 - 0.75 / std::max(radius_, 1.0)));
     const double inside_x = lens_left + (u * scale + 1) * lens_width / 2;
     const double inside_y = (v * scale + 1) * frame.height / 2;
     const auto clamp = [](double p, int size) {

@@ -151,4 +151,21 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
 struct ViewTexel {
     int x, y;
 };
-ViewTexel TexelStandingFor(const ViewFrame& frame, int x, int y);
+
+// ViewPointOf and the texels standing in for others, for many points of one
+// frame: its reaches and a fisheye's circle worked out once.
+class ViewPoints {
+  public:
+    explicit ViewPoints(const ViewFrame& frame);
+
+    const ViewFrame& Frame() const { return frame_; }
+    std::optional<ViewPoint> Of(const ViewDirection& d) const;
+    ViewTexel TexelStandingFor(int x, int y) const;
+
+  private:
+    ViewFrame frame_;
+    double reach_across_;
+    double reach_down_;
+    double limit_;   // a fisheye's larger half angle, at most pi
+    double radius_;  // the smaller radius of a fisheye's circle, in texels
+};

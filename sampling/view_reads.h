@@ -4,8 +4,8 @@
 // image) grown by its own edge texels repeated, so a filter near an edge reads
 // plain indexing and never a neighbouring picture (which shows another part
 // of the sphere), and a fisheye's texels outside its circle replaced by the
-// circle's edge (TexelStandingFor); a direction the view does not show reads transparent black,
-// which an output keeps transparent (or black without alpha).
+// circle's edge (ViewPoints::TexelStandingFor); a direction the view does not show reads
+// transparent black, which an output keeps transparent (or black without alpha).
 #pragma once
 
 #include <algorithm>
@@ -75,7 +75,7 @@ class PaddedView {
     // read(x, y) gives texel (x, y) of the whole image.
     template <class Read>
     PaddedView(const ViewFrame& frame, int border, Read read)
-        : frame_(frame),
+        : points_(frame),
           cells_(CellsOf(frame.projection)),
           cells_per_column_(static_cast<double>(cells_.across) / frame.width),
           cells_per_row_(static_cast<double>(cells_.down) / frame.height) {
@@ -93,8 +93,8 @@ class PaddedView {
                 const int right = Start(i + 1, frame.width, cells_.across);
                 pictures_.emplace_back(std::max(1, right - left), std::max(1, bottom - top), border,
                                        [&](int x, int y) {
-                                           const ViewTexel texel = TexelStandingFor(
-                                               frame, std::min(left + x, frame.width - 1),
+                                           const ViewTexel texel = points_.TexelStandingFor(
+                                               std::min(left + x, frame.width - 1),
                                                std::min(top + y, frame.height - 1));
                                            return read(texel.x, texel.y);
                                        });
@@ -102,7 +102,7 @@ class PaddedView {
         }
     }
 
-    const ViewFrame& Frame() const { return frame_; }
+    const ViewPoints& Points() const { return points_; }
 
     // The filtered value at image point (x, y), within the picture it lies in.
     template <class Kernel>
@@ -117,7 +117,7 @@ class PaddedView {
   private:
     static int Start(int cell, int size, int cells) { return cell * size / cells; }
 
-    ViewFrame frame_;
+    ViewPoints points_;
     ViewCells cells_;
     double cells_per_column_;  // cells across over the width, and down over the height
     double cells_per_row_;
@@ -128,7 +128,7 @@ class PaddedView {
 // The view's value along d, transparent black where it shows nothing.
 template <class Kernel, class Texel>
 inline FilteredValue SampleView(const PaddedView<Texel>& view, const ViewDirection& d) {
-    const std::optional<ViewPoint> point = ViewPointOf(view.Frame(), d);
+    const std::optional<ViewPoint> point = view.Points().Of(d);
     if (!point) {
         return FilteredValue{};
     }
