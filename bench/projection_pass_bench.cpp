@@ -1,7 +1,7 @@
 // Each view projection's pass against the panorama-from-cube pass with the
 // same filter, one thread, the same number of output pixels (2048 x 1024,
-// from a cross of face size 512): every view out of the cube map, and a few
-// views read back into a panorama. The target: each at most 1.5 times the
+// from a cross of face size 512): every view out of the cube map, and every
+// view read back into a panorama. The target: each at most 1.5 times the
 // panorama pass. Pixels a view does not see are cheaper, so the views that
 // fill their frame (flat, sg, cylindrical, mercator, hequirect, eac) are the
 // fair comparisons.
@@ -71,8 +71,6 @@ constexpr ViewProjection kProjections[] = {
     ViewProjection::kStereographic,  ViewProjection::kEquisolid, ViewProjection::kOrthographic,
     ViewProjection::kCylindrical,    ViewProjection::kMercator,  ViewProjection::kHalfEquirect,
     ViewProjection::kEquiAngularCube};
-constexpr ViewProjection kReadBack[] = {ViewProjection::kFlat, ViewProjection::kDualFisheye,
-                                        ViewProjection::kEquiAngularCube};
 
 }  // namespace
 
@@ -94,7 +92,7 @@ int main(int argc, char** argv) {
                                   filter_name + " / panorama",
                               name, reference, 1.5});
         }
-        for (const ViewProjection projection : kReadBack) {
+        for (const ViewProjection projection : kProjections) {
             const std::string name = std::string("BM_PanoramaFromView/") +
                                      ViewProjectionName(projection) + "/" + filter_name;
             benchmark::RegisterBenchmark(name.c_str(), BM_PanoramaFromView, projection, filter)

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "projection/angle_polynomials.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -124,17 +126,41 @@ void TurnAnticlockwise(double& right, double& down) {
     down = -old_right;
 }
 
-// The cell a point lies in along one axis of cells cells (image coordinate p
-// of size), and the face position there: the tangent of the angle, which the
-// cell spreads evenly from -45 to 45 degrees.
+// The equi-angular cube map is padded as v360 lays it out (and as the 360
+// videos it reads are stored): 2 pixels at the image's left and right and
+// above and below each row of faces, none between the faces of a row, which
+// meet on the sphere. The padding shows what lies beyond the face's edge.
+// An image too small for it (under 16 pixels either way) has none.
+int EquiAngularPad(const ViewFrame& frame) {
+    return frame.width >= 16 && frame.height >= 16 ? 2 : 0;
+}
+
+// The cell a point lies in along one axis and the face position there, from
+// where the point lies across its face, -0.5 to 0.5 from edge to edge: the
+// tangent of the angle the face spreads evenly from -45 to 45 degrees, and
+// beyond the edges (in the padding) growing on linearly, as v360's.
 struct CellPosition {
     int cell;
     double face;
 };
-CellPosition CellPositionOf(double p, int size, int cells) {
-    const double along = cells * p / size;
-    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, cells - 1);
-    return {cell, std::tan(kPi / 4 * (2 * (along - cell) - 1))};
+CellPosition CellPositionAt(int cell, double across_face) {
+    const double face =
+        std::fabs(across_face) <= 0.5 ? std::tan(kPi / 2 * across_face) : 2 * across_face;
+    return {cell, face};
+}
+// Across (image coordinate x): three faces between the pads at the row's ends.
+CellPosition CellPositionAcross(double x, const ViewFrame& frame) {
+    const int pad = EquiAngularPad(frame);
+    const double along = 3 * (x - pad) / (frame.width - 2 * pad);
+    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, 2);
+    return CellPositionAt(cell, along - cell - 0.5);
+}
+// Down (image coordinate y): two rows of faces, each between its own pads.
+CellPosition CellPositionDown(double y, const ViewFrame& frame) {
+    const int pad = EquiAngularPad(frame);
+    const double row_height = frame.height / 2.0;
+    const int cell = std::clamp(static_cast<int>(std::floor(y / row_height)), 0, 1);
+    return CellPositionAt(cell, (y - cell * row_height - pad) / (row_height - 2 * pad) - 0.5);
 }
 
 // The direction at face positions (right, below) of the cell in column, row.
@@ -147,35 +173,43 @@ ViewDirection CellDirectionOf(int column, int row, double right, double below) {
 }
 
 std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, double x, double y) {
-    const CellPosition across = CellPositionOf(x, frame.width, 3);
-    const CellPosition down = CellPositionOf(y, frame.height, 2);
+    const CellPosition across = CellPositionAcross(x, frame);
+    const CellPosition down = CellPositionDown(y, frame);
     return CellDirectionOf(across.cell, down.cell, across.face, down.face);
 }
 
 std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDirection& d) {
     const FacePoint point = FacePointOf(d);
-    double right = std::atan(-point.au) * 4 / kPi;
-    double below = std::atan(-point.av) * 4 / kPi;
-    int at = 0;
-    while (kEquiAngularCells[at].face != point.face) {
-        ++at;
-    }
+    // |a| <= 1 on a face: the arctangent needs no reduction.
+    double right =
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.au)), point.au) * 4 /
+        kPi;
+    double below =
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.av)), point.av) * 4 /
+        kPi;
+    // The cell of each face, in the order of CubeFace.
+    constexpr int kCellOfFace[kCubeFaceCount] = {2, 0, 5, 3, 1, 4};
+    const int at = kCellOfFace[static_cast<int>(point.face)];
     for (int q = 0; q < kEquiAngularCells[at].quarters; ++q) {
         TurnClockwise(right, below);
     }
-    return ViewPoint{(at % 3 + (right + 1) / 2) * frame.width / 3,
-                     (at / 3 + (below + 1) / 2) * frame.height / 2};
+    const int pad = EquiAngularPad(frame);
+    return ViewPoint{
+        pad + (at % 3 + (right + 1) / 2) * (frame.width - 2 * pad) / 3,
+        at / 3 * (frame.height / 2.0) + pad + (below + 1) / 2 * (frame.height / 2.0 - 2 * pad)};
 }
 
 // A fisheye's direction (v360's axes) at reaches (across, down) from its
-// centre, or nothing outside the circle of limit radians.
+// centre, or nothing outside the circle of limit radians. The angle's sine
+// and cosine are even in it, so they come from its square.
 std::optional<ViewDirection> FisheyeRay(double across, double down, double limit) {
-    const double angle = std::hypot(across, down);
-    if (angle > limit || angle > kPi) {
+    const double square = across * across + down * down;
+    const double most = std::min(limit, kPi);
+    if (square > most * most) {
         return std::nullopt;
     }
-    const double side = angle > 0 ? std::sin(angle) / angle : 1;
-    return ViewDirection{across * side, down * side, std::cos(angle)};
+    const SineOverAngleAndCosine trig = SineOverAngleAndCosineOfSquare(square);
+    return ViewDirection{across * trig.sine_over_angle, down * trig.sine_over_angle, trig.cosine};
 }
 
 // The direction (v360's axes) at (across, down) from the centre of a
@@ -198,6 +232,24 @@ std::optional<ViewDirection> RadialRay(double across, double down, Measure measu
         return ViewDirection{2 * across * rest, 2 * down * rest, 1 - 2 * r2};
     }
     return ViewDirection{across, down, rest};
+}
+
+// The measure of the angle a direction (side, z) makes with forward, over
+// side (side > 0), without the angle: with length L = |(side, z)|, the
+// tangent of half the angle is side / (L + z) = (L - z) / side, the sine of
+// half of it side / sqrt(2 L (L + z)) = sqrt((L - z) / 2 L) (each form where
+// it does not cancel), the sine side / L (the front half only).
+double RadialScale(ViewProjection projection, double side, double z) {
+    const double length = std::sqrt(side * side + z * z);
+    switch (projection) {
+        case ViewProjection::kStereographic:
+            return z >= 0 ? 1 / (length + z) : (length - z) / (side * side);
+        case ViewProjection::kEquisolid:
+            return z >= 0 ? 1 / std::sqrt(2 * length * (length + z))
+                          : std::sqrt((length - z) / (2 * length)) / side;
+        default:
+            return 1 / length;
+    }
 }
 
 double LargerHalfAngle(const ViewFrame& frame) {
@@ -231,7 +283,7 @@ bool TakesFieldOfView(ViewProjection projection) {
 
 ViewCells CellsOf(ViewProjection projection) {
     if (projection == ViewProjection::kEquiAngularCube) {
-        return {3, 2};
+        return {1, 2};
     }
     return projection == ViewProjection::kDualFisheye ? ViewCells{2, 1} : ViewCells{1, 1};
 }
@@ -367,12 +419,12 @@ ViewDirections::ViewDirections(const ViewFrame& frame, int n)
                  frame.projection == ViewProjection::kHalfEquirect) {
     if (frame.projection == ViewProjection::kEquiAngularCube) {
         for (int c = 0; c < frame.width * n; ++c) {
-            const CellPosition at = CellPositionOf((c + 0.5) / n, frame.width, 3);
+            const CellPosition at = CellPositionAcross((c + 0.5) / n, frame);
             cell_column_.push_back(at.cell);
             face_across_.push_back(at.face);
         }
         for (int r = 0; r < frame.height * n; ++r) {
-            const CellPosition at = CellPositionOf((r + 0.5) / n, frame.height, 2);
+            const CellPosition at = CellPositionDown((r + 0.5) / n, frame);
             cell_row_.push_back(at.cell);
             face_down_.push_back(at.face);
         }
@@ -414,6 +466,24 @@ std::optional<ViewDirection> ViewDirections::At(double x, double y) const {
 }
 
 std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection& d) {
+    return ViewPoints(frame).Of(d);
+}
+
+ViewPoints::ViewPoints(const ViewFrame& frame)
+    : frame_(frame),
+      reach_across_(ReachAcross(frame)),
+      reach_down_(ReachDown(frame)),
+      limit_(std::min(LargerHalfAngle(frame), kPi)) {
+    const double lens_width =
+        frame.projection == ViewProjection::kDualFisheye ? frame.width / 2.0 : frame.width;
+    radius_ = reach_across_ > 0 && reach_down_ > 0
+                  ? std::min(lens_width / 2 * limit_ / reach_across_,
+                             frame.height / 2.0 * limit_ / reach_down_)
+                  : 1;
+}
+
+std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
+    const ViewFrame& frame = frame_;
     if (frame.projection == ViewProjection::kEquiAngularCube) {
         return EquiAngularPointOf(frame, d);
     }
@@ -426,7 +496,7 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
         x = -x;
         z = -z;
     }
-    const double side = std::hypot(x, y);
+    const double side = std::sqrt(x * x + y * y);
     double u = 0;
     double v = 0;
     switch (frame.projection) {
@@ -434,18 +504,21 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             if (z <= 0) {
                 return std::nullopt;
             }
-            u = x / z / ReachAcross(frame);
-            v = y / z / ReachDown(frame);
+            u = x / z / reach_across_;
+            v = y / z / reach_down_;
             break;
         case ViewProjection::kFisheye:
         case ViewProjection::kDualFisheye: {
-            const double angle = std::atan2(side, z);
-            if (angle > LargerHalfAngle(frame)) {
+            if (z < 0 && limit_ <= kPi / 2) {
+                return std::nullopt;  // behind a lens of at most 180 degrees
+            }
+            const double angle = ArcTangent2(side, z);
+            if (angle > limit_) {
                 return std::nullopt;
             }
             const double scale = side > 0 ? angle / side : 0;
-            u = x * scale / ReachAcross(frame);
-            v = y * scale / ReachDown(frame);
+            u = x * scale / reach_across_;
+            v = y * scale / reach_down_;
             break;
         }
         case ViewProjection::kStereographic:
@@ -454,24 +527,26 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
             if (frame.projection == ViewProjection::kOrthographic && z < 0) {
                 return std::nullopt;  // the back half of the sphere lies behind the front
             }
-            const double angle = std::atan2(side, z);
-            const double scale =
-                side > 0 ? MeasureOf(angle, MeasureAcross(frame.projection)) / side : 0;
-            u = x * scale / ReachAcross(frame);
-            v = y * scale / ReachDown(frame);
+            const double scale = side > 0 ? RadialScale(frame.projection, side, z) : 0;
+            u = x * scale / reach_across_;
+            v = y * scale / reach_down_;
             break;
         }
         case ViewProjection::kCylindrical:
-            u = std::atan2(x, z) / ReachAcross(frame);
-            v = y / std::hypot(x, z) / ReachDown(frame);
+            u = ArcTangent2(x, z) / reach_across_;
+            v = y / std::sqrt(x * x + z * z) / reach_down_;
             break;
-        case ViewProjection::kMercator:
-            u = std::atan2(x, z) / kPi;
-            v = std::asinh(y / std::hypot(x, z)) / kPi;
+        case ViewProjection::kMercator: {
+            // asinh(y / ring) = log((|y| + |d|) / ring), of y's sign.
+            const double ring = std::sqrt(x * x + z * z);
+            const double length = std::sqrt(ring * ring + y * y);
+            u = ArcTangent2(x, z) / kPi;
+            v = std::copysign(std::log((std::fabs(y) + length) / ring), y) / kPi;
             break;
+        }
         case ViewProjection::kHalfEquirect:
-            u = std::atan2(x, z) / (kPi / 2);
-            v = std::atan2(y, std::hypot(x, z)) / (kPi / 2);
+            u = ArcTangent2(x, z) / (kPi / 2);
+            v = ArcTangent2(y, std::sqrt(x * x + z * z)) / (kPi / 2);
             break;
         case ViewProjection::kEquiAngularCube:
             break;
@@ -485,4 +560,34 @@ std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection
                          (v + 1) * frame.height / 2};
     }
     return ViewPoint{(u + 1) * frame.width / 2, (v + 1) * frame.height / 2};
+}
+
+ViewTexel ViewPoints::TexelStandingFor(int x, int y) const {
+    const ViewFrame& frame = frame_;
+    if (frame.projection != ViewProjection::kFisheye &&
+        frame.projection != ViewProjection::kDualFisheye) {
+        return {x, y};
+    }
+    // The texel centre's reaches from its lens's centre, as DirectionWithReaches has them.
+    const bool dual = frame.projection == ViewProjection::kDualFisheye;
+    const double lens_width = dual ? frame.width / 2.0 : frame.width;
+    const double lens_left = dual && 2 * x >= frame.width ? lens_width : 0;
+    const double u = 2 * (x + 0.5 - lens_left) / lens_width - 1;
+    const double v = 2 * (y + 0.5) / frame.height - 1;
+    const double across = u * reach_across_;
+    const double down = v * reach_down_;
+    const double square = across * across + down * down;
+    if (square <= limit_ * limit_) {
+        return {x, y};
+    }
+    // Onto the circle, then three quarters of a texel further in (of its
+    // smaller radius in texels), so the texel found has its centre inside.
+    const double scale =
+        std::max(0.0, limit_ / std::sqrt(square) * (1 - 0.75 / std::max(radius_, 1.0)));
+    const double inside_x = lens_left + (u * scale + 1) * lens_width / 2;
+    const double inside_y = (v * scale + 1) * frame.height / 2;
+    const auto clamp = [](double p, int size) {
+        return std::clamp(static_cast<int>(std::floor(p)), 0, size - 1);
+    };
+    return {clamp(inside_x, frame.width), clamp(inside_y, frame.height)};
 }

@@ -17,8 +17,10 @@
 //   hequirect    half an equirectangular panorama: longitude and latitude from
 //                -90 to 90 degrees (VR180)
 //   eac          the equi-angular cube map, 3 x 2: left, front, right above;
-//                down, back, up below, turned a quarter (ffmpeg v360's layout);
-//                each face's position grows with the angle, not its tangent
+//                down, back, up below, turned a quarter (ffmpeg v360's layout,
+//                with its 2 pixels of padding at the image's sides and above
+//                and below each row); each face's position grows with the
+//                angle, not its tangent
 // Points are in pixels from the image's top left corner (pixel centres at
 // i + 0.5); directions use the view's axes: forward -Z, up +Y, right -X.
 #pragma once
@@ -69,8 +71,10 @@ struct ViewFrame {
 };
 
 // The separate pictures an image of projection holds, across and down: the
-// equi-angular cube map's 3 x 2 faces, a dual fisheye's 2 lenses, else one.
-// A filter reads no texel of a neighbouring picture, which shows elsewhere.
+// equi-angular cube map's 2 rows of faces (the three faces of a row meet on
+// the sphere, and the rows are padded apart), a dual fisheye's 2 lenses,
+// else one. A filter reads no texel of a neighbouring picture, which shows
+// elsewhere.
 struct ViewCells {
     int across;
     int down;
@@ -138,3 +142,30 @@ struct ViewPoint {
     double x, y;
 };
 std::optional<ViewPoint> ViewPointOf(const ViewFrame& frame, const ViewDirection& d);
+
+// The texel whose value the texel (x, y) of frame's image stands in for
+// when a filter reads it: itself where its centre lies within a fisheye's
+// circle (or a lens's, or the image for the projections without one), else
+// the texel just inside the circle on the way to its centre, so a filter
+// reaching past a lens's edge reads that edge and not the black outside.
+struct ViewTexel {
+    int x, y;
+};
+
+// ViewPointOf and the texels standing in for others, for many points of one
+// frame: its reaches and a fisheye's circle worked out once.
+class ViewPoints {
+  public:
+    explicit ViewPoints(const ViewFrame& frame);
+
+    const ViewFrame& Frame() const { return frame_; }
+    std::optional<ViewPoint> Of(const ViewDirection& d) const;
+    ViewTexel TexelStandingFor(int x, int y) const;
+
+  private:
+    ViewFrame frame_;
+    double reach_across_;
+    double reach_down_;
+    double limit_;   // a fisheye's larger half angle, at most pi
+    double radius_;  // the smaller radius of a fisheye's circle, in texels
+};

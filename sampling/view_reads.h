@@ -3,8 +3,9 @@
 // equi-angular cube map, the two lenses of a dual fisheye, else the whole
 // image) grown by its own edge texels repeated, so a filter near an edge reads
 // plain indexing and never a neighbouring picture (which shows another part
-// of the sphere); a direction the view does not show reads transparent black,
-// which an output keeps transparent (or black without alpha).
+// of the sphere), and a fisheye's texels outside its circle replaced by the
+// circle's edge (ViewPoints::TexelStandingFor); a direction the view does not show reads
+// transparent black, which an output keeps transparent (or black without alpha).
 #pragma once
 
 #include <algorithm>
@@ -96,7 +97,16 @@ class PaddedView {
     // read(x, y) gives texel (x, y) of the whole image.
     template <class Read>
     PaddedView(const ViewFrame& frame, int border, Read read)
-        : frame_(frame), cells_(CellsOf(frame.projection)) {
+        : points_(frame),
+          cells_(CellsOf(frame.projection)),
+          cells_per_column_(static_cast<double>(cells_.across) / frame.width),
+          cells_per_row_(static_cast<double>(cells_.down) / frame.height) {
+        for (int i = 0; i <= cells_.across; ++i) {
+            left_.push_back(Start(i, frame.width, cells_.across));
+        }
+        for (int j = 0; j <= cells_.down; ++j) {
+            top_.push_back(Start(j, frame.height, cells_.down));
+        }
         for (int j = 0; j < cells_.down; ++j) {
             const int top = Start(j, frame.height, cells_.down);
             const int bottom = Start(j + 1, frame.height, cells_.down);
@@ -105,14 +115,16 @@ class PaddedView {
                 const int right = Start(i + 1, frame.width, cells_.across);
                 pictures_.emplace_back(std::max(1, right - left), std::max(1, bottom - top), border,
                                        [&](int x, int y) {
-                                           return read(std::min(left + x, frame.width - 1),
-                                                       std::min(top + y, frame.height - 1));
+                                           const ViewTexel texel = points_.TexelStandingFor(
+                                               std::min(left + x, frame.width - 1),
+                                               std::min(top + y, frame.height - 1));
+                                           return read(texel.x, texel.y);
                                        });
             }
         }
     }
 
-    const ViewFrame& Frame() const { return frame_; }
+    const ViewPoints& Points() const { return points_; }
 
     // The filtered value at image point (x, y), within the picture it lies in,
     // stretched as SampleImageAt is.
@@ -121,32 +133,33 @@ class PaddedView {
         const int picture = PictureOf(x, y);
         const int i = picture % cells_.across;
         const int j = picture / cells_.across;
-        return SampleImageAt<Kernel>(
-            pictures_[static_cast<size_t>(picture)], x - Start(i, frame_.width, cells_.across),
-            y - Start(j, frame_.height, cells_.down), stretch_u, stretch_v);
+        return SampleImageAt<Kernel>(pictures_[static_cast<size_t>(picture)],
+                                     x - left_[static_cast<size_t>(i)],
+                                     y - top_[static_cast<size_t>(j)], stretch_u, stretch_v);
     }
 
     // The picture image point (x, y) lies in.
     int PictureOf(double x, double y) const {
-        const int i =
-            std::clamp(static_cast<int>(x * cells_.across / frame_.width), 0, cells_.across - 1);
-        const int j =
-            std::clamp(static_cast<int>(y * cells_.down / frame_.height), 0, cells_.down - 1);
+        const int i = std::clamp(static_cast<int>(x * cells_per_column_), 0, cells_.across - 1);
+        const int j = std::clamp(static_cast<int>(y * cells_per_row_), 0, cells_.down - 1);
         return j * cells_.across + i;
     }
 
   private:
     static int Start(int cell, int size, int cells) { return cell * size / cells; }
 
-    ViewFrame frame_;
+    ViewPoints points_;
     ViewCells cells_;
+    double cells_per_column_;  // cells across over the width, and down over the height
+    double cells_per_row_;
+    std::vector<int> left_, top_;  // each picture's first column and row, and the end
     std::vector<PaddedImage<Texel>> pictures_;
 };
 
 // The view's value along d, transparent black where it shows nothing.
 template <class Kernel, class Texel>
 inline FilteredValue SampleView(const PaddedView<Texel>& view, const ViewDirection& d) {
-    const std::optional<ViewPoint> point = ViewPointOf(view.Frame(), d);
+    const std::optional<ViewPoint> point = view.Points().Of(d);
     if (!point) {
         return FilteredValue{};
     }
@@ -165,7 +178,7 @@ inline AxisSpans FootprintOnView(const PaddedView<Texel>& view, const ViewPoint&
     const int picture = view.PictureOf(p.x, p.y);
     const auto neighbour = [&](const ViewDirection& step) {
         const std::optional<ViewPoint> q =
-            ViewPointOf(view.Frame(), {d.x + step.x, d.y + step.y, d.z + step.z});
+            view.Points().Of({d.x + step.x, d.y + step.y, d.z + step.z});
         if (!q || view.PictureOf(q->x, q->y) != picture) {
             return here;
         }
@@ -182,7 +195,7 @@ template <class Kernel, class Texel>
 inline FilteredValue SampleViewOver(const PaddedView<Texel>& view, const ViewDirection& d,
                                     const ViewDirection& across, const ViewDirection& down,
                                     double max_scale) {
-    const std::optional<ViewPoint> point = ViewPointOf(view.Frame(), d);
+    const std::optional<ViewPoint> point = view.Points().Of(d);
     if (!point) {
         return FilteredValue{};
     }

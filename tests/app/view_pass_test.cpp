@@ -2,8 +2,8 @@
 // colour field that is a function of direction comes out of every projection,
 // from either source, as that function of each view pixel's direction; the
 // view looks where ffmpeg v360's does and turns with the view; a fisheye's
-// outside is black, and transparent in floats; any number of threads gives
-// the same bytes.
+// outside is black, and transparent in floats, and a lens's edge read back
+// shows no seam; any number of threads gives the same bytes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -273,6 +273,41 @@ TEST(ViewPass, AFisheyesOutsideIsBlackAndInFloatsTransparent) {
             } else if (texel[3] > 0) {  // on the circle: partly covered, its colour kept
                 EXPECT_LE(texel[3], 1) << x << ", " << y;
                 EXPECT_NEAR(texel[0], 0.5f, 1e-5) << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(ViewPass, ALensReadBackShowsNoSeamAtItsCircle) {
+    // Two white lenses of 180 degrees, black outside their circles as a dual
+    // fisheye camera (or v360) writes them: every direction of the panorama
+    // is white. A filter reaching past a circle into the black drew a dark
+    // seam where the lenses meet, 90 degrees from forward.
+    for (const ViewProjection projection :
+         {ViewProjection::kDualFisheye, ViewProjection::kFisheye}) {
+        const bool dual = projection == ViewProjection::kDualFisheye;
+        const int width = dual ? 64 : 32;
+        const ViewFrame frame{projection, width, 32, 180, 180};
+        PixmapRef lenses = TPixmap::Create(width, 32, PIXEL_RGB888, kRowAlignment);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool inside = std::hypot(x % 32 + 0.5 - 16, y + 0.5 - 16) <= 16;
+                WritePixel(*lenses, x, y, inside ? 0xFFFFFFFFu : 0xFF000000u);
+            }
+        }
+        for (const SampleFilter filter : {SampleFilter::kBilinear, SampleFilter::kBicubic}) {
+            SamplingOptions sampling;
+            sampling.filter = filter;
+            PixmapRef panorama = TPixmap::Create(128, 64, PIXEL_RGB888, kRowAlignment);
+            RunPanoramaFromViewPass(ViewSource{*lenses, frame}, sampling, *panorama, 2);
+            // A single fisheye shows the front half; the back reads black.
+            for (int y = 0; y < 64; ++y) {
+                for (int x = 0; x < 128; ++x) {
+                    const uint32_t colour = ReadPixel(*panorama, x, y) & 0xFFFFFFu;
+                    EXPECT_TRUE(colour == 0xFFFFFFu || (!dual && colour == 0))
+                        << std::hex << colour << std::dec << " " << ViewProjectionName(projection)
+                        << " " << SampleFilterName(filter) << " at " << x << ", " << y;
+                }
             }
         }
     }

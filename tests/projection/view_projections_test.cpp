@@ -129,7 +129,10 @@ TEST(ViewProjections, LensesCellsAndOutsidesSitWhereV360HasThem) {
         std::optional<ViewDirection> expected;  // of unit length
     };
     const ViewFrame dual{ViewProjection::kDualFisheye, 400, 200, 180, 180};
-    const ViewFrame eac{ViewProjection::kEquiAngularCube, 300, 200, 360, 360};
+    // Faces of 100 x 100 within 2 pixels of padding: at 2 to 302 across, 2 to
+    // 102 and 106 to 206 down.
+    const ViewFrame eac{ViewProjection::kEquiAngularCube, 304, 208, 360, 360};
+    const double beyond = 1 / std::hypot(1, 1.04);  // 2 pixels past an edge: 1.04 on the face
     const Case cases[] = {
         {"dfisheye: the right lens looks forward", dual, 300, 100, ViewDirection{0, 0, -1}},
         {"dfisheye: the left lens looks back", dual, 100, 100, ViewDirection{0, 0, 1}},
@@ -137,17 +140,20 @@ TEST(ViewProjections, LensesCellsAndOutsidesSitWhereV360HasThem) {
         {"dfisheye: the left lens's left edge too", dual, 0, 100, ViewDirection{-1, 0, 0}},
         {"dfisheye: the top looks up", dual, 300, 0, ViewDirection{0, 1, 0}},
         {"dfisheye: a lens's corner sees nothing", dual, 1, 1, std::nullopt},
-        {"eac: top left holds left", eac, 50, 50, ViewDirection{1, 0, 0}},
-        {"eac: top middle holds front", eac, 150, 50, ViewDirection{0, 0, -1}},
-        {"eac: top right holds right", eac, 250, 50, ViewDirection{-1, 0, 0}},
-        {"eac: bottom left holds down", eac, 50, 150, ViewDirection{0, -1, 0}},
-        {"eac: bottom middle holds back", eac, 150, 150, ViewDirection{0, 0, 1}},
-        {"eac: bottom right holds up", eac, 250, 150, ViewDirection{0, 1, 0}},
-        {"eac: front's top edge looks 45 degrees up", eac, 150, 0, ViewDirection{0, r, -r}},
+        {"eac: top left holds left", eac, 52, 52, ViewDirection{1, 0, 0}},
+        {"eac: top middle holds front", eac, 152, 52, ViewDirection{0, 0, -1}},
+        {"eac: top right holds right", eac, 252, 52, ViewDirection{-1, 0, 0}},
+        {"eac: bottom left holds down", eac, 52, 156, ViewDirection{0, -1, 0}},
+        {"eac: bottom middle holds back", eac, 152, 156, ViewDirection{0, 0, 1}},
+        {"eac: bottom right holds up", eac, 252, 156, ViewDirection{0, 1, 0}},
+        {"eac: front's top edge looks 45 degrees up", eac, 152, 2, ViewDirection{0, r, -r}},
+        {"eac: the padding above it looks on, as v360's", eac, 152, 0,
+         ViewDirection{0, 1.04 * beyond, -beyond}},
+        {"eac: the faces of a row meet without padding", eac, 102, 52, ViewDirection{r, 0, -r}},
         // The lower cells are turned: back's up is to its cell's right, down's to the left.
-        {"eac: back's cell's top edge looks right", eac, 150, 100, ViewDirection{-r, 0, r}},
-        {"eac: down's cell's top edge looks right", eac, 50, 100, ViewDirection{-r, -r, 0}},
-        {"eac: a quarter across the front is 22.5 degrees", eac, 125, 50,
+        {"eac: back's cell's top edge looks right", eac, 152, 106, ViewDirection{-r, 0, r}},
+        {"eac: down's cell's top edge looks right", eac, 52, 106, ViewDirection{-r, -r, 0}},
+        {"eac: a quarter across the front is 22.5 degrees", eac, 127, 52,
          ViewDirection{std::sin(kPi / 8), 0, -std::cos(kPi / 8)}},
         {"og: the corner lies outside the sphere",
          {ViewProjection::kOrthographic, 64, 64, 180, 180},
@@ -207,6 +213,18 @@ TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
                 }
                 const std::optional<ViewPoint> point = ViewPointOf(frame, *d);
                 ASSERT_TRUE(point) << x << ", " << y;
+                // An equi-angular cube map's padding shows what its faces show.
+                const int row = y % (frame.height / 2);
+                if (frame.projection == ViewProjection::kEquiAngularCube &&
+                    (x < 2 || x >= frame.width - 2 || row < 2 || row >= frame.height / 2 - 2)) {
+                    const ViewDirection e = *ViewDirectionOf(frame, point->x, point->y);
+                    const double scale = std::sqrt((d->x * d->x + d->y * d->y + d->z * d->z) /
+                                                   (e.x * e.x + e.y * e.y + e.z * e.z));
+                    EXPECT_NEAR(e.x * scale, d->x, 1e-9) << x << ", " << y;
+                    EXPECT_NEAR(e.y * scale, d->y, 1e-9) << x << ", " << y;
+                    EXPECT_NEAR(e.z * scale, d->z, 1e-9) << x << ", " << y;
+                    continue;
+                }
                 EXPECT_NEAR(point->x, x + 0.5, 1e-9);
                 EXPECT_NEAR(point->y, y + 0.5, 1e-9);
             }

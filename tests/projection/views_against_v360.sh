@@ -49,7 +49,7 @@ cases=(
     "cylindrical|512x384|--h-fov 180 --v-fov 99.4288|:h_fov=180:v_fov=99.4288|512:384:0:0|480:240:272:136|24 32|30"
     "mercator|512x512||:h_fov=360|512:512:0:0|1024:320:0:96|24 32|30"
     "hequirect|512x512|||512:512:0:0|500:500:262:6|24 32|30"
-    "eac|768x512|||768:512:0:0|1024:512:0:0|22 26|26"
+    "eac|768x512|||768:512:0:0|1024:512:0:0|30 36|45"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name size ours_fov theirs_fov view_region pano_region least back <<<"$entry"
