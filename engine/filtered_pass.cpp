@@ -84,9 +84,9 @@ void RunFilteredViewPass(const CubeFaces& faces, const ViewFrame& frame,
     const double max_scale = WidestFilterScale(sampling, s, like);
     const int n2 = sampling.supersample * sampling.supersample;
     if (!deep) {
-        const PaddedCube<TexelBytes> cube(s, border, [&](CubeFace face, int u, int v) {
-            return BytesOf(ReadFaceTexel(faces, face, u, v));
-        });
+        const PaddedCube<TexelBytes> cube = GrowCubeInStrips<TexelBytes>(
+            s, border, jobs,
+            [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
         ViewFromCube(cube, max_scale, frame, sampling, PixelAverage(n2), view, jobs);
         return;
     }
@@ -94,10 +94,12 @@ void RunFilteredViewPass(const CubeFaces& faces, const ViewFrame& frame,
     for (const CubeFace face : kCubeFaces) {
         addresses.push_back(AddressOfFace(faces, face));
     }
-    const PaddedCube<TexelFloats> cube(s, border, [&](CubeFace face, int u, int v) {
-        const FaceAddress& address = addresses[static_cast<size_t>(face)];
-        return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v, premultiply);
-    });
+    const PaddedCube<TexelFloats> cube =
+        GrowCubeInStrips<TexelFloats>(s, border, jobs, [&](CubeFace face, int u, int v) {
+            const FaceAddress& address = addresses[static_cast<size_t>(face)];
+            return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v,
+                                premultiply);
+        });
     ViewFromCube(cube, max_scale, frame, sampling, DeepAverage(n2, linear, premultiply), view,
                  jobs);
 }
@@ -127,14 +129,15 @@ void RunFilteredViewPassFromPanorama(const TPixmap& panorama, const ViewFrame& f
 }
 
 void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
-                             TPixmap& panorama, int jobs) {
+                             TPixmap& panorama, int jobs, SaveBesidePass* save_beside) {
     const int s = faces.face_size;
-    const PaddedCube<TexelBytes> cube(
-        s, CubeBorderFor(sampling, s, panorama.width),
+    const PaddedCube<TexelBytes> cube = GrowCubeInStrips<TexelBytes>(
+        s, CubeBorderFor(sampling, s, panorama.width), jobs,
         [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
     RunGeneralPass(PanoramaOutput(panorama, PixelAverage::kBytes, sampling),
                    CubeInput<TexelBytes>{cube, WidestFilterScale(sampling, s, panorama.width)},
-                   sampling, PixelAverage(sampling.supersample * sampling.supersample), jobs);
+                   sampling, PixelAverage(sampling.supersample * sampling.supersample), jobs,
+                   save_beside);
 }
 
 void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& sampling, bool linear,
@@ -144,8 +147,8 @@ void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& sampling
     for (const CubeFace face : kCubeFaces) {
         addresses.push_back(AddressOfFace(faces, face));
     }
-    const PaddedCube<TexelFloats> cube(
-        s, CubeBorderFor(sampling, s, panorama.width), [&](CubeFace face, int u, int v) {
+    const PaddedCube<TexelFloats> cube = GrowCubeInStrips<TexelFloats>(
+        s, CubeBorderFor(sampling, s, panorama.width), jobs, [&](CubeFace face, int u, int v) {
             const FaceAddress& address = addresses[static_cast<size_t>(face)];
             return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v,
                                 premultiply);
