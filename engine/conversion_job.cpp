@@ -31,6 +31,7 @@
 #include "engine/filtered_pass.h"
 #include "engine/job_input.h"
 #include "engine/layout_source.h"
+#include "engine/load_prefault.h"
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
 #include "engine/view_source_pass.h"
@@ -364,8 +365,22 @@ Status Load(Work& work, JobInput& input) {
         work.panorama = NewPanorama(job, PIXEL_RGB888, TPixmap::kFaultOnUse);
         work.early = std::make_unique<EarlyPass>(*work.panorama, job.jobs, &work.rows_done);
     }
+    // Otherwise, with several jobs, a helper faults in the memory of the cross
+    // and of the panorama while the cross decodes.
+    std::optional<LoadPrefault> prefault;
+    if (work.early == nullptr && !deep && job.jobs > 1 && job.input_bytes == nullptr &&
+        job.preloaded == nullptr) {
+        work.panorama = NewPanorama(job, PIXEL_RGB888, TPixmap::kFaultOnUse);
+        prefault.emplace(*work.panorama);
+    }
+    TDecodeWatcher* const watcher = work.early != nullptr
+                                        ? static_cast<TDecodeWatcher*>(work.early.get())
+                                        : (prefault ? &*prefault : nullptr);
     const Status status =
-        input.LoadCubeMap(deep, work.early.get(), work.source_faces, work.linear, warnings);
+        input.LoadCubeMap(deep, watcher, work.source_faces, work.linear, warnings);
+    if (prefault) {
+        prefault->Finish();
+    }
     if (!status.Ok()) {
         return status;
     }
@@ -419,6 +434,20 @@ std::string PanoramaXmp(const ConversionJob& job) {
     return GPanoXmpPacket(gpano);
 }
 
+// The 8-bit save of the panorama beside its pass, taking the rows from feed:
+// given up once the job is cancelled, its rows counted as the save's progress.
+bool SaveBesideThePass(Work& work, PngRowFeed* feed, SaveFailure& failure) {
+    std::optional<CancellableFeed> cancellable;
+    if (work.watch != nullptr) {
+        feed = &cancellable.emplace(*feed, *work.watch);
+    }
+    std::optional<SaveProgressFeed> counted;
+    if (work.events.progress != nullptr) {
+        feed = &counted.emplace(feed, *work.events.progress, 0, work.panorama->height);
+    }
+    return SaveEightBit(*work.panorama, work.job.format, work.job.output, failure, feed, work.xmp);
+}
+
 // The 8-bit exact pass and its save: on one job (or with a result sink) the
 // save follows the pass; on more the save runs beside it, each row encoded
 // once made.
@@ -427,17 +456,7 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_en
     const CubeFaces& faces = work.source_faces;
     TPixmap& panorama = *work.panorama;
     SaveFailure failure;
-    auto save = [&](PngRowFeed* feed) {
-        std::optional<CancellableFeed> cancellable;
-        if (work.watch != nullptr) {
-            feed = &cancellable.emplace(*feed, *work.watch);
-        }
-        std::optional<SaveProgressFeed> counted;
-        if (work.events.progress != nullptr) {
-            feed = &counted.emplace(feed, *work.events.progress, 0, panorama.height);
-        }
-        return SaveEightBit(panorama, job.format, job.output, failure, feed, work.xmp);
-    };
+    auto save = [&](PngRowFeed* feed) { return SaveBesideThePass(work, feed, failure); };
     bool saved = false;
     if (work.early != nullptr && work.early->Adopt(faces.images.front())) {
         PassStarted(work, panorama.height);
@@ -469,6 +488,31 @@ Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_en
         PassEnded(work);
     }
     return saved ? Status{} : CannotSave(job.output.name, failure);
+}
+
+// Whether the save runs beside a general pass: an 8-bit panorama from a cube
+// map, written to a file or stream, on several jobs (on one, beside the pass
+// is after it).
+bool SavesBesideGeneralPass(const Work& work) {
+    const ConversionJob& job = work.job;
+    return work.plan == Plan::kGeneral && !work.deep && job.jobs > 1 && !job.result_sink &&
+           !job.to_layout && !job.to_view && !job.from_view;
+}
+
+// The 8-bit general pass into a panorama with its save beside it.
+Status FilteredPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_end) {
+    const ConversionJob& job = work.job;
+    SaveFailure failure;
+    SaveBesidePass beside{
+        [&](PngRowFeed& feed) { return SaveBesideThePass(work, &feed, failure); }};
+    const int32_t start = MillisecondClock();
+    RunFilteredPanoramaPass(work.source_faces, job.sampling, *work.panorama, job.jobs, &beside);
+    if (!beside.saved) {
+        return CannotSave(job.output.name, failure);
+    }
+    pass_end = beside.pass_end;
+    pass_milliseconds = WrappingDifference(pass_end, start);
+    return {};
 }
 
 // Step 3 for every other plan: the timed pass.
@@ -637,9 +681,12 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
         return CancelledStatus(job);
     }
     PassBegins(work);
-    if (work.plan == Plan::kExact && !deep) {
+    if ((work.plan == Plan::kExact && !deep) || SavesBesideGeneralPass(work)) {
         try {
-            const Status status = ExactPassAndSave(work, pass_milliseconds, milestones.last_row);
+            const Status status =
+                work.plan == Plan::kExact
+                    ? ExactPassAndSave(work, pass_milliseconds, milestones.last_row)
+                    : FilteredPassAndSave(work, pass_milliseconds, milestones.last_row);
             if (status.Ok() && watch != nullptr) {
                 watch->Finished(RowsTotal(work));
             }

@@ -7,12 +7,10 @@
 #include "engine/filtered_pass.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "engine/general_pass.h"
@@ -32,22 +30,6 @@ constexpr double kPi = 3.14159265358979323846;
 // centre, a panorama's on its equator.
 double CubeTexelAngle(int s) { return 2.0 / s; }
 double PanoramaTexelAngle(int width) { return 2 * kPi / width; }
-
-// Runs fill(face) for the six faces on up to jobs threads, for a cube grown
-// by several at once.
-auto FacesOnJobs(int jobs) {
-    return [jobs](const auto& fill) {
-        std::atomic<int> next{0};
-        const auto work = [&] {
-            for (int face = next++; face < kCubeFaceCount; face = next++) {
-                fill(kCubeFaces[face]);
-            }
-        };
-        std::vector<std::thread> helpers = StartHelpers(std::min(jobs, kCubeFaceCount) - 1, work);
-        work();
-        JoinAll(helpers);
-    };
-}
 
 // A view from a grown cube, filtered through average.
 template <class Texel, class Average>
@@ -69,9 +51,9 @@ void RunFilteredViewPass(const CubeFaces& faces, const ViewFrame& frame,
         WidestStretch(sampling.filter, output.SampleAngle(), CubeTexelAngle(s));
     const int border = WideBorder(sampling.filter, max_scale);
     if (!deep) {
-        const PaddedCube<TexelBytes> cube(s, border, [&](CubeFace face, int u, int v) {
-            return BytesOf(ReadFaceTexel(faces, face, u, v));
-        });
+        const PaddedCube<TexelBytes> cube = GrowCubeInStrips<TexelBytes>(
+            s, border, jobs,
+            [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
         ViewFromCube(cube, max_scale, output, sampling, PixelAverage(n2), jobs);
         return;
     }
@@ -79,10 +61,12 @@ void RunFilteredViewPass(const CubeFaces& faces, const ViewFrame& frame,
     for (const CubeFace face : kCubeFaces) {
         addresses.push_back(AddressOfFace(faces, face));
     }
-    const PaddedCube<TexelFloats> cube(s, border, [&](CubeFace face, int u, int v) {
-        const FaceAddress& address = addresses[static_cast<size_t>(face)];
-        return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v, premultiply);
-    });
+    const PaddedCube<TexelFloats> cube =
+        GrowCubeInStrips<TexelFloats>(s, border, jobs, [&](CubeFace face, int u, int v) {
+            const FaceAddress& address = addresses[static_cast<size_t>(face)];
+            return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v,
+                                premultiply);
+        });
     ViewFromCube(cube, max_scale, output, sampling, DeepAverage(n2, linear, premultiply), jobs);
 }
 
@@ -115,19 +99,18 @@ void RunFilteredViewPassFromPanorama(const TPixmap& panorama, const ViewFrame& f
 }
 
 void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& asked,
-                             TPixmap& panorama, int jobs) {
+                             TPixmap& panorama, int jobs, SaveBesidePass* save_beside) {
     const int s = faces.face_size;
     const SamplingOptions sampling =
         SamplingBetweenWholeImages(asked, PanoramaTexelAngle(panorama.width), CubeTexelAngle(s));
     const PanoramaOutput output(panorama, PixelAverage::kBytes, sampling);
     const double max_scale =
         WidestStretch(sampling.filter, output.SampleAngle(), CubeTexelAngle(s));
-    const PaddedCube<TexelBytes> cube(
-        s, WideBorder(sampling.filter, max_scale),
-        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); },
-        FacesOnJobs(jobs));
+    const PaddedCube<TexelBytes> cube = GrowCubeInStrips<TexelBytes>(
+        s, WideBorder(sampling.filter, max_scale), jobs,
+        [&](CubeFace face, int u, int v) { return BytesOf(ReadFaceTexel(faces, face, u, v)); });
     RunGeneralPass(output, CubeInput<TexelBytes>{cube, max_scale}, sampling,
-                   PixelAverage(sampling.supersample * sampling.supersample), jobs);
+                   PixelAverage(sampling.supersample * sampling.supersample), jobs, save_beside);
 }
 
 void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& asked, bool linear,
@@ -142,8 +125,8 @@ void RunFilteredDeepPass(const CubeFaces& faces, const SamplingOptions& asked, b
     const PanoramaOutput output(panorama, DeepAverage::kBytes, sampling);
     const double max_scale =
         WidestStretch(sampling.filter, output.SampleAngle(), CubeTexelAngle(s));
-    const PaddedCube<TexelFloats> cube(
-        s, WideBorder(sampling.filter, max_scale), [&](CubeFace face, int u, int v) {
+    const PaddedCube<TexelFloats> cube = GrowCubeInStrips<TexelFloats>(
+        s, WideBorder(sampling.filter, max_scale), jobs, [&](CubeFace face, int u, int v) {
             const FaceAddress& address = addresses[static_cast<size_t>(face)];
             return FloatTexelOf(address.origin + u * address.step_u + v * address.step_v,
                                 premultiply);

@@ -6,14 +6,16 @@
 #pragma once
 
 #include "engine/cube_faces.h"
+#include "engine/parallel_pass.h"
 #include "image/pixmap.h"
 #include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
 // Fills panorama (format 4, width W >= 2, height W / 2) from faces (face size >= 1)
-// with jobs threads (at least 1).
+// with jobs threads (at least 1); with save_beside, its save takes the rows as
+// they are made (engine/parallel_pass.h).
 void RunFilteredPanoramaPass(const CubeFaces& faces, const SamplingOptions& sampling,
-                             TPixmap& panorama, int jobs);
+                             TPixmap& panorama, int jobs, SaveBesidePass* save_beside = nullptr);
 
 // Fills a deep panorama (PIXEL_RGBA_FLOAT, width W >= 2, height W / 2) from
 // deep faces in any layout (PIXEL_RGBA_FLOAT, face size >= 1), in the faces'

@@ -249,6 +249,18 @@ struct CubeInput {
     }
 };
 
+// A cube grown as PaddedCube's reading constructor grows it, its rows dealt
+// out in strips to jobs threads (the bytes are the same for any number). The
+// strips tell no watch: they are not the rows of the pass.
+template <class Texel, class Read>
+PaddedCube<Texel> GrowCubeInStrips(int s, int border, int jobs, const Read& read) {
+    PaddedCube<Texel> cube(s, border);
+    const StripWatchScope unwatched(nullptr);
+    RunInRowStrips(cube.Rows(), jobs,
+                   [&](int row_begin, int row_end) { cube.GrowRows(row_begin, row_end, read); });
+    return cube;
+}
+
 // A panorama grown by its wrap and its reflection across the poles, read
 // with the filter widened to the pixel's footprint where max_scale allows it.
 template <class Texel>
@@ -288,10 +300,13 @@ struct ViewInput {
 };
 
 // Fills every pixel of output from input, each strip averaging through its
-// own copy of average_of_pixel (Add a sample's value, Write the pixel).
+// own copy of average_of_pixel (Add a sample's value, Write the pixel). With
+// save_beside (an output whose rows are its image's rows) the save takes the
+// rows as they are made.
 template <class Output, class Input, class Average>
 void RunGeneralPass(const Output& output, const Input& input, const SamplingOptions& sampling,
-                    const Average& average_of_pixel, int jobs) {
+                    const Average& average_of_pixel, int jobs,
+                    SaveBesidePass* save_beside = nullptr) {
     const int n = sampling.supersample;
     const bool turned = output.Turned();
     const ViewRotation rotation(sampling.turn);
@@ -330,12 +345,17 @@ void RunGeneralPass(const Output& output, const Input& input, const SamplingOpti
                 });
             }
         };
-        RunInRowStrips(output.Rows(), jobs, [&](int row_begin, int row_end) {
+        const RowStripWork strips = [&](int row_begin, int row_end) {
             if (input.Widens()) {
                 rows.template operator()<true>(row_begin, row_end);
             } else {
                 rows.template operator()<false>(row_begin, row_end);
             }
-        });
+        };
+        if (save_beside != nullptr) {
+            RunInRowStripsWithSave(output.Rows(), jobs, strips, nullptr, *save_beside);
+        } else {
+            RunInRowStrips(output.Rows(), jobs, strips);
+        }
     });
 }

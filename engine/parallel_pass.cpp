@@ -226,15 +226,23 @@ bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
     return saved;
 }
 
+void RunInRowStripsWithSave(int height, int jobs, const RowStripWork& make_rows,
+                            std::atomic<int>* rows_done, SaveBesidePass& beside) {
+    StripPass pass(height, make_rows, rows_done, height);
+    const int threads = std::max(1, std::min(jobs, pass.Strips()));
+    std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
+    beside.saved = FinishPassWithSave(pass, helpers, beside.save, beside.pass_end);
+}
+
 bool RunParallelExactPassWithSave(const CubeFaces& faces, TPixmap& panorama, int jobs,
                                   std::atomic<int>* rows_done, const SaveAlongsidePass& save,
                                   int32_t& pass_end) {
-    const int height = panorama.width / 2;
-    StripPass pass(
-        height,
+    SaveBesidePass beside{save};
+    beside.pass_end = pass_end;
+    RunInRowStripsWithSave(
+        panorama.width / 2, jobs,
         [&](int row_begin, int row_end) { RunExactPassRows(faces, panorama, row_begin, row_end); },
-        rows_done, height);
-    const int threads = std::max(1, std::min(jobs, pass.Strips()));
-    std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
-    return FinishPassWithSave(pass, helpers, save, pass_end);
+        rows_done, beside);
+    pass_end = beside.pass_end;
+    return beside.saved;
 }

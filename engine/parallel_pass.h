@@ -126,6 +126,20 @@ using SaveAlongsidePass = std::function<bool(PngRowFeed& feed)>;
 bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
                         const SaveAlongsidePass& save, int32_t& pass_end);
 
+// A save to run beside a pass whose rows are its image's rows from the top,
+// and what came of it.
+struct SaveBesidePass {
+    SaveAlongsidePass save;
+    bool saved = false;    // what save returned
+    int32_t pass_end = 0;  // after a save, the clock reading when the last row was made
+};
+
+// RunInRowStrips with beside.save on the caller's thread taking the rows as
+// they are made (FinishPassWithSave), jobs threads in all: the caller makes
+// strips while the save waits for them, and jobs - 1 helpers make strips.
+void RunInRowStripsWithSave(int height, int jobs, const RowStripWork& make_rows,
+                            std::atomic<int>* rows_done, SaveBesidePass& beside);
+
 // The pass and the save at once, jobs threads in all: save runs on the caller's
 // thread with the pass as its feed, and jobs - 1 helpers make strips.
 bool RunParallelExactPassWithSave(const CubeFaces& faces, TPixmap& panorama, int jobs,

@@ -23,27 +23,33 @@ CubeTexel SeamTexel(CubeFace face, int u, int v, int s);
 // Every face grown by a border of texels on each side, the border filled
 // through SeamTexel (and the four texels diagonally beyond its corners with the
 // mean of three), so a filter reads any tap within border of a face by plain
-// indexing. Texel is TexelBytes or TexelFloats.
+// indexing. Texel is TexelBytes or TexelFloats. Its rows (each face's grown rows
+// in turn) are grown independently of one another, so threads may share them.
 template <class Texel>
 class PaddedCube {
   public:
     // read(face, u, v) gives texel (u, v) of face, 0 <= u, v < s.
     template <class Read>
-    PaddedCube(int s, int border, Read read)
-        : PaddedCube(s, border, read, [](const auto& fill) {
-              for (const CubeFace face : kCubeFaces) {
-                  fill(face);
-              }
-          }) {}
+    PaddedCube(int s, int border, Read read) : PaddedCube(s, border) {
+        GrowRows(0, Rows(), read);
+    }
+    // The texels not yet there: GrowRows makes every row once.
+    PaddedCube(int s, int border)
+        : s_(s),
+          border_(border),
+          side_(s + 2 * border),
+          // Not zeroed: every texel is written once, by whichever thread grows its row.
+          texels_(std::make_unique_for_overwrite<Texel[]>(static_cast<size_t>(kCubeFaceCount) *
+                                                          side_ * side_)) {}
 
-    // The same, each_face(fill) calling fill(face) once for every face, on
-    // any threads at once: a face's texels are written by its own fill alone.
-    template <class Read, class EachFace>
-    PaddedCube(int s, int border, Read read, EachFace each_face)
-        : s_(s), border_(border), side_(s + 2 * border) {
-        // Every texel is written below, so the block starts uncleared.
-        texels_.reset(new Texel[static_cast<size_t>(kCubeFaceCount) * side_ * side_]);
-        each_face([&](CubeFace face) { FillFace(face, read); });
+    // The grown rows of every face, one after another.
+    int Rows() const { return kCubeFaceCount * side_; }
+    // Makes rows row_begin .. row_end - 1, read as in the first constructor.
+    template <class Read>
+    void GrowRows(int row_begin, int row_end, const Read& read) {
+        for (int row = row_begin; row < row_end; ++row) {
+            GrowRow(kCubeFaces[row / side_], row % side_ - border_, read);
+        }
     }
 
     int FaceSize() const { return s_; }
@@ -54,29 +60,31 @@ class PaddedCube {
     const Texel* Row(CubeFace face, int v) const { return &texels_[IndexOf(face, 0, v)]; }
 
   private:
+    // The texel read where (u, v) of face stands, inside or beyond its edges.
     template <class Read>
-    void FillFace(CubeFace face, Read& read) {
-        const int s = s_;
-        const int border = border_;
-        for (int v = -border; v < s + border; ++v) {
-            const bool row_inside = v >= 0 && v < s;
-            for (int u = -border; u < s + border; ++u) {
-                if (row_inside && u >= 0 && u < s) {
-                    Mutable(face, u, v) = read(face, u, v);
-                } else {
-                    const CubeTexel texel = SeamTexel(face, u, v, s);
-                    Mutable(face, u, v) = read(texel.face, texel.u, texel.v);
-                }
-            }
+    Texel Grown(CubeFace face, int u, int v, const Read& read) const {
+        if (u >= 0 && u < s_ && v >= 0 && v < s_) {
+            return read(face, u, v);
         }
-        if (border > 0) {
-            for (const int u : {-1, s}) {
-                for (const int v : {-1, s}) {
-                    const int inside_u = u < 0 ? 0 : s - 1;
-                    const int inside_v = v < 0 ? 0 : s - 1;
-                    Mutable(face, u, v) = MeanOfThree(At(face, inside_u, inside_v),
-                                                      At(face, u, inside_v), At(face, inside_u, v));
-                }
+        const CubeTexel texel = SeamTexel(face, u, v, s_);
+        return read(texel.face, texel.u, texel.v);
+    }
+
+    template <class Read>
+    void GrowRow(CubeFace face, int v, const Read& read) {
+        for (int u = -border_; u < s_ + border_; ++u) {
+            Mutable(face, u, v) = Grown(face, u, v, read);
+        }
+        // The texels diagonally beyond the corners: the mean of the corner
+        // texel and the two grown beside it, read afresh so the row needs no
+        // other row.
+        if (border_ > 0 && (v == -1 || v == s_)) {
+            const int inside_v = v < 0 ? 0 : s_ - 1;
+            for (const int u : {-1, s_}) {
+                const int inside_u = u < 0 ? 0 : s_ - 1;
+                Mutable(face, u, v) =
+                    MeanOfThree(Grown(face, inside_u, inside_v, read),
+                                Grown(face, u, inside_v, read), Grown(face, inside_u, v, read));
             }
         }
     }
