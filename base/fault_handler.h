@@ -15,7 +15,7 @@ void InstallFaultHandlers(const char* program_name);
 
 // Windows: the fault report also shows the "Windows exception" message box,
 // owned by the active window; once it is confirmed the exit handlers run and
-// the process ends with status 0 (without the box: the exception code). The
+// the process ends with the exception code as its status, as without it. The
 // window program's start-up asks for it; the converter, which may run
 // unattended, does not.
 void ShowFaultMessageBox();

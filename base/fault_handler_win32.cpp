@@ -1,8 +1,8 @@
 // The fault report and the console's interruptions on Windows. An unhandled
 // exception reaches the filter installed here: it writes the one report line and
 // runs the cleanups; the window program then shows the "Windows exception" box
-// and, once it is confirmed, runs its exit handlers and ends with status 0, as
-// its own end would; the converter ends with the exception code as its status.
+// and, once it is confirmed, runs its exit handlers as its own end would; either
+// program ends with the exception code as its status.
 // Ctrl+C, Ctrl+Break and a console close run the console handler on a thread of
 // its own: it runs the cleanups, then ends the process for Ctrl+C and Ctrl+Break
 // (status STATUS_CONTROL_C_EXIT, at once, so the main thread cannot go on to
@@ -55,9 +55,10 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* pointers) {
     RunSignalCleanups();
     if (g_message_box) {
         MessageBoxA(GetActiveWindow(), name, "Windows exception", MB_OK);
-        // Confirmed: the program ends as its own end would, the exit handlers
-        // (the window, the timer period, the streams) first, with status 0.
-        EndProgram(0);
+        // Confirmed: the exit handlers (the window, the timer period, the
+        // streams) run as at the program's own end, and the status is still the
+        // exception code, so a caller never takes a fault for success.
+        EndProgram(static_cast<int>(code));
     }
     TerminateProcess(GetCurrentProcess(), code);
     return EXCEPTION_EXECUTE_HANDLER;

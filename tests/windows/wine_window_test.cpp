@@ -297,8 +297,9 @@ TEST_F(WineWindow, CtrlCEndsTheWindowProgramInTheViewerAndDuringThePass) {
 // window, built for the tests, faulting on request): the report line, then the
 // "Windows exception" box, owned by the window, with the code's name, an OK
 // button and no icon; Return on it (OK) runs the exit handlers, the window goes
-// and the process ends with status 0.
-TEST_F(WineWindow, FaultShowsTheBoxAndEndsWithStatusZeroOnceConfirmed) {
+// and the process ends with the exception code (of which Linux sees the low
+// byte), never with the status of success.
+TEST_F(WineWindow, FaultShowsTheBoxAndEndsWithTheCodeOnceConfirmed) {
     const std::string probe = Helper("fault_box_probe.exe");
     const std::string facts = Helper("message_box_facts.exe");
     if (probe.empty() || facts.empty()) {
@@ -307,12 +308,13 @@ TEST_F(WineWindow, FaultShowsTheBoxAndEndsWithStatusZeroOnceConfirmed) {
     struct Case {
         const char* kind;
         const char* name;
+        unsigned code;
     };
     const Case cases[] = {
-        {"access", "EXCEPTION_ACCESS_VIOLATION"},
-        {"divide", "EXCEPTION_INT_DIVIDE_BY_ZERO"},
-        {"illegal", "EXCEPTION_ILLEGAL_INSTRUCTION"},
-        {"breakpoint", "EXCEPTION_BREAKPOINT"},
+        {"access", "EXCEPTION_ACCESS_VIOLATION", 0xC0000005u},
+        {"divide", "EXCEPTION_INT_DIVIDE_BY_ZERO", 0xC0000094u},
+        {"illegal", "EXCEPTION_ILLEGAL_INSTRUCTION", 0xC000001Du},
+        {"breakpoint", "EXCEPTION_BREAKPOINT", 0x80000003u},
     };
     constexpr const char* kBox = "Windows exception";
     for (const Case& c : cases) {
@@ -336,7 +338,7 @@ TEST_F(WineWindow, FaultShowsTheBoxAndEndsWithStatusZeroOnceConfirmed) {
         std::optional<ChildResult> result = child->Wait(30000);
         ASSERT_TRUE(result.has_value()) << "OK did not end the process";
         EXPECT_TRUE(result->exited);
-        EXPECT_EQ(result->status, 0) << result->err;
+        EXPECT_EQ(result->status, static_cast<int>(c.code & 0xFF)) << result->err;
         EXPECT_EQ(result->err, std::string("cube2latlon: fatal exception: ") + c.name + "\n");
         EXPECT_EQ(result->out, "exit handlers ran\n");
         EXPECT_TRUE(driver_->WaitForWindowGone(kBox, 30000));
