@@ -473,6 +473,8 @@ ViewPoints::ViewPoints(const ViewFrame& frame)
     : frame_(frame),
       reach_across_(ReachAcross(frame)),
       reach_down_(ReachDown(frame)),
+      per_reach_across_(1 / reach_across_),
+      per_reach_down_(1 / reach_down_),
       limit_(std::min(LargerHalfAngle(frame), kPi)) {
     const double lens_width =
         frame.projection == ViewProjection::kDualFisheye ? frame.width / 2.0 : frame.width;
@@ -504,8 +506,11 @@ std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
             if (z <= 0) {
                 return std::nullopt;
             }
-            u = x / z / reach_across_;
-            v = y / z / reach_down_;
+            {
+                const double per_z = 1 / z;
+                u = x * per_z * per_reach_across_;
+                v = y * per_z * per_reach_down_;
+            }
             break;
         case ViewProjection::kFisheye:
         case ViewProjection::kDualFisheye: {
@@ -517,8 +522,8 @@ std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
                 return std::nullopt;
             }
             const double scale = side > 0 ? angle / side : 0;
-            u = x * scale / reach_across_;
-            v = y * scale / reach_down_;
+            u = x * scale * per_reach_across_;
+            v = y * scale * per_reach_down_;
             break;
         }
         case ViewProjection::kStereographic:
@@ -528,13 +533,13 @@ std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
                 return std::nullopt;  // the back half of the sphere lies behind the front
             }
             const double scale = side > 0 ? RadialScale(frame.projection, side, z) : 0;
-            u = x * scale / reach_across_;
-            v = y * scale / reach_down_;
+            u = x * scale * per_reach_across_;
+            v = y * scale * per_reach_down_;
             break;
         }
         case ViewProjection::kCylindrical:
-            u = ArcTangent2(x, z) / reach_across_;
-            v = y / std::sqrt(x * x + z * z) / reach_down_;
+            u = ArcTangent2(x, z) * per_reach_across_;
+            v = y / std::sqrt(x * x + z * z) * per_reach_down_;
             break;
         case ViewProjection::kMercator: {
             // asinh(y / ring) = log((|y| + |d|) / ring), of y's sign.

@@ -140,6 +140,9 @@ class PaddedView {
 
     // The picture image point (x, y) lies in.
     int PictureOf(double x, double y) const {
+        if (pictures_.size() == 1) {
+            return 0;  // a whole image: no cells to tell apart
+        }
         const int i = std::clamp(static_cast<int>(x * cells_per_column_), 0, cells_.across - 1);
         const int j = std::clamp(static_cast<int>(y * cells_per_row_), 0, cells_.down - 1);
         return j * cells_.across + i;
