@@ -4,7 +4,9 @@
 // their branches, range reductions and error handling) cost as much as the
 // filtered read itself. Each is within 1e-14 of the library's value over the
 // range it takes, so a position moves by far less than a filter weight's
-// rounding. The coefficients interpolate at Chebyshev points of the range.
+// rounding (the arctangent, the cheapest of them for the equi-angular cube
+// map's six a sample, is within 1e-10). The coefficients interpolate at
+// Chebyshev points of the range.
 #pragma once
 
 #include <cmath>
@@ -25,27 +27,27 @@ inline double Estrin11(const double (&c)[11], double s) {
     const double high = (c[8] + c[9] * s) + c[10] * s2;
     return low + high * s8;
 }
-inline double Estrin17(const double (&c)[17], double s) {
+
+inline double Estrin12(const double (&c)[12], double s) {
     const double s2 = s * s;
     const double s4 = s2 * s2;
     const double s8 = s4 * s4;
     const double low = (c[0] + c[1] * s) + (c[2] + c[3] * s) * s2 +
                        ((c[4] + c[5] * s) + (c[6] + c[7] * s) * s2) * s4;
-    const double high = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2 +
-                        ((c[12] + c[13] * s) + (c[14] + c[15] * s) * s2) * s4;
-    return low + (high + c[16] * s8) * s8;
+    const double high = (c[8] + c[9] * s) + (c[10] + c[11] * s) * s2;
+    return low + high * s8;
 }
 
-// a P(a^2) = atan(a) for 0 <= a <= 1.
+// a P(a^2) = atan(a) for 0 <= a <= 1, within 1e-10 of it relative: a
+// position on a view of a few thousand texels moves by under 1e-6 of a texel,
+// far below what moves a filtered level.
 inline double ArcTangentOfRatio(double a) {
-    constexpr double kTerms[] = {0.9999999999999928,     -0.3333333333293156,  0.19999999960814058,
-                                 -0.14285712759912572,   0.11111079605127602,  -0.09090511194149356,
-                                 0.07688961997034553,    -0.06646868990589067, 0.05796671959881217,
-                                 -0.04984177613841886,   0.04063082814700457,  -0.02974055374033916,
-                                 0.0183457012433791,     -0.00889307535835539, 0.003111971914768209,
-                                 -0.0006899982690811134, 7.219314575195288e-05};
+    constexpr double kTerms[] = {
+        0.999999999929295,    -0.33333331290778956, 0.1999990109934213,    -0.14283813224745448,
+        0.11091922779569607,  -0.08974171299234612, 0.07228276849074668,   -0.05395665866512899,
+        0.033826198523911444, -0.01582831119806845, 0.0047324806728283875, -0.0006633950348865861};
     const double s = a * a;
-    return a * Estrin17(kTerms, s);
+    return a * Estrin12(kTerms, s);
 }
 
 }  // namespace angle_polynomials

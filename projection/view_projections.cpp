@@ -180,13 +180,16 @@ std::optional<ViewDirection> EquiAngularDirectionOf(const ViewFrame& frame, doub
 
 std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDirection& d) {
     const FacePoint point = FacePointOf(d);
-    // |a| <= 1 on a face: the arctangent needs no reduction.
+    // |a| <= 1 on a face: the arctangent needs no reduction. (Constants
+    // folded and sizes multiplied: the footprint asks for three points a
+    // sample, and a division costs as much as the arctangent.)
+    constexpr double kQuartersPerRadian = 4 / kPi;
     double right =
-        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.au)), point.au) * 4 /
-        kPi;
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.au)), point.au) *
+        kQuartersPerRadian;
     double below =
-        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.av)), point.av) * 4 /
-        kPi;
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.av)), point.av) *
+        kQuartersPerRadian;
     // The cell of each face, in the order of CubeFace.
     constexpr int kCellOfFace[kCubeFaceCount] = {2, 0, 5, 3, 1, 4};
     const int at = kCellOfFace[static_cast<int>(point.face)];
@@ -194,9 +197,10 @@ std::optional<ViewPoint> EquiAngularPointOf(const ViewFrame& frame, const ViewDi
         TurnClockwise(right, below);
     }
     const int pad = EquiAngularPad(frame);
-    return ViewPoint{
-        pad + (at % 3 + (right + 1) / 2) * (frame.width - 2 * pad) / 3,
-        at / 3 * (frame.height / 2.0) + pad + (below + 1) / 2 * (frame.height / 2.0 - 2 * pad)};
+    const double cell_width = (frame.width - 2 * pad) * (1 / 3.0);
+    const double row_height = frame.height / 2.0;
+    return ViewPoint{pad + (at % 3 + (right + 1) * 0.5) * cell_width,
+                     at / 3 * row_height + pad + (below + 1) * 0.5 * (row_height - 2 * pad)};
 }
 
 // A fisheye's direction (v360's axes) at reaches (across, down) from its
@@ -473,6 +477,8 @@ ViewPoints::ViewPoints(const ViewFrame& frame)
     : frame_(frame),
       reach_across_(ReachAcross(frame)),
       reach_down_(ReachDown(frame)),
+      per_reach_across_(1 / reach_across_),
+      per_reach_down_(1 / reach_down_),
       limit_(std::min(LargerHalfAngle(frame), kPi)) {
     const double lens_width =
         frame.projection == ViewProjection::kDualFisheye ? frame.width / 2.0 : frame.width;
@@ -480,6 +486,8 @@ ViewPoints::ViewPoints(const ViewFrame& frame)
                   ? std::min(lens_width / 2 * limit_ / reach_across_,
                              frame.height / 2.0 * limit_ / reach_down_)
                   : 1;
+    per_half_lens_width_ = 2 / lens_width;
+    per_half_height_ = 2 / static_cast<double>(frame.height);
 }
 
 std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
@@ -504,8 +512,11 @@ std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
             if (z <= 0) {
                 return std::nullopt;
             }
-            u = x / z / reach_across_;
-            v = y / z / reach_down_;
+            {
+                const double per_z = 1 / z;
+                u = x * per_z * per_reach_across_;
+                v = y * per_z * per_reach_down_;
+            }
             break;
         case ViewProjection::kFisheye:
         case ViewProjection::kDualFisheye: {
@@ -517,8 +528,8 @@ std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
                 return std::nullopt;
             }
             const double scale = side > 0 ? angle / side : 0;
-            u = x * scale / reach_across_;
-            v = y * scale / reach_down_;
+            u = x * scale * per_reach_across_;
+            v = y * scale * per_reach_down_;
             break;
         }
         case ViewProjection::kStereographic:
@@ -528,25 +539,25 @@ std::optional<ViewPoint> ViewPoints::Of(const ViewDirection& d) const {
                 return std::nullopt;  // the back half of the sphere lies behind the front
             }
             const double scale = side > 0 ? RadialScale(frame.projection, side, z) : 0;
-            u = x * scale / reach_across_;
-            v = y * scale / reach_down_;
+            u = x * scale * per_reach_across_;
+            v = y * scale * per_reach_down_;
             break;
         }
         case ViewProjection::kCylindrical:
-            u = ArcTangent2(x, z) / reach_across_;
-            v = y / std::sqrt(x * x + z * z) / reach_down_;
+            u = ArcTangent2(x, z) * per_reach_across_;
+            v = y / std::sqrt(x * x + z * z) * per_reach_down_;
             break;
         case ViewProjection::kMercator: {
             // asinh(y / ring) = log((|y| + |d|) / ring), of y's sign.
             const double ring = std::sqrt(x * x + z * z);
             const double length = std::sqrt(ring * ring + y * y);
-            u = ArcTangent2(x, z) / kPi;
-            v = std::copysign(std::log((std::fabs(y) + length) / ring), y) / kPi;
+            u = ArcTangent2(x, z) * (1 / kPi);
+            v = std::copysign(std::log((std::fabs(y) + length) / ring), y) * (1 / kPi);
             break;
         }
         case ViewProjection::kHalfEquirect:
-            u = ArcTangent2(x, z) / (kPi / 2);
-            v = ArcTangent2(y, std::sqrt(x * x + z * z)) / (kPi / 2);
+            u = ArcTangent2(x, z) * (2 / kPi);
+            v = ArcTangent2(y, std::sqrt(x * x + z * z)) * (2 / kPi);
             break;
         case ViewProjection::kEquiAngularCube:
             break;
@@ -572,8 +583,8 @@ ViewTexel ViewPoints::TexelStandingFor(int x, int y) const {
     const bool dual = frame.projection == ViewProjection::kDualFisheye;
     const double lens_width = dual ? frame.width / 2.0 : frame.width;
     const double lens_left = dual && 2 * x >= frame.width ? lens_width : 0;
-    const double u = 2 * (x + 0.5 - lens_left) / lens_width - 1;
-    const double v = 2 * (y + 0.5) / frame.height - 1;
+    const double u = (x + 0.5 - lens_left) * per_half_lens_width_ - 1;
+    const double v = (y + 0.5) * per_half_height_ - 1;
     const double across = u * reach_across_;
     const double down = v * reach_down_;
     const double square = across * across + down * down;

@@ -166,6 +166,10 @@ class ViewPoints {
     ViewFrame frame_;
     double reach_across_;
     double reach_down_;
-    double limit_;   // a fisheye's larger half angle, at most pi
-    double radius_;  // the smaller radius of a fisheye's circle, in texels
+    double per_reach_across_;  // 1 / reach_across_ and 1 / reach_down_: Of multiplies
+    double per_reach_down_;
+    double limit_;                // a fisheye's larger half angle, at most pi
+    double radius_;               // the smaller radius of a fisheye's circle, in texels
+    double per_half_lens_width_;  // 2 / a lens's width and 2 / the height: texels to reaches
+    double per_half_height_;
 };

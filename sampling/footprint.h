@@ -34,10 +34,15 @@ struct TexelPosition {
 // p_across and p_down: the length of the gradient of each input axis over the
 // output's pixel grid. A neighbour the input cannot place (another face,
 // another picture, nothing seen) is given as p itself and spans nothing.
+// (The plain root of the sum of squares: std::hypot's care against overflow
+// costs as much as a filtered read, and spans of texels never come near it.)
 inline AxisSpans SpansOf(const TexelPosition& p, const TexelPosition& p_across,
                          const TexelPosition& p_down) {
-    return {std::hypot(p_across.u - p.u, p_down.u - p.u),
-            std::hypot(p_across.v - p.v, p_down.v - p.v)};
+    const double uu = p_across.u - p.u;
+    const double ud = p_down.u - p.u;
+    const double vu = p_across.v - p.v;
+    const double vd = p_down.v - p.v;
+    return {std::sqrt(uu * uu + ud * ud), std::sqrt(vu * vu + vd * vd)};
 }
 
 // What a plain filter already covers, in texels of an input's own spacing:

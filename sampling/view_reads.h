@@ -130,7 +130,12 @@ class PaddedView {
     // stretched as SampleImageAt is.
     template <class Kernel>
     FilteredValue At(double x, double y, double stretch_u = 1, double stretch_v = 1) const {
-        const int picture = PictureOf(x, y);
+        return AtIn<Kernel>(PictureOf(x, y), x, y, stretch_u, stretch_v);
+    }
+    // At where the picture (x, y) lies in is known.
+    template <class Kernel>
+    FilteredValue AtIn(int picture, double x, double y, double stretch_u = 1,
+                       double stretch_v = 1) const {
         const int i = picture % cells_.across;
         const int j = picture / cells_.across;
         return SampleImageAt<Kernel>(pictures_[static_cast<size_t>(picture)],
@@ -140,6 +145,9 @@ class PaddedView {
 
     // The picture image point (x, y) lies in.
     int PictureOf(double x, double y) const {
+        if (pictures_.size() == 1) {
+            return 0;  // a whole image: no cells to tell apart
+        }
         const int i = std::clamp(static_cast<int>(x * cells_per_column_), 0, cells_.across - 1);
         const int j = std::clamp(static_cast<int>(y * cells_per_row_), 0, cells_.down - 1);
         return j * cells_.across + i;
@@ -167,15 +175,14 @@ inline FilteredValue SampleView(const PaddedView<Texel>& view, const ViewDirecti
 }
 
 // The pixel's footprint on a view in its texels: the image points of
-// d + across and d + down against p, d's point, within p's picture (a
+// d + across and d + down against p, d's point, within picture, p's (a
 // neighbour the view does not show, or shows in another picture, spans
 // nothing).
 template <class Texel>
-inline AxisSpans FootprintOnView(const PaddedView<Texel>& view, const ViewPoint& p,
+inline AxisSpans FootprintOnView(const PaddedView<Texel>& view, const ViewPoint& p, int picture,
                                  const ViewDirection& d, const ViewDirection& across,
                                  const ViewDirection& down) {
     const TexelPosition here{p.x, p.y};
-    const int picture = view.PictureOf(p.x, p.y);
     const auto neighbour = [&](const ViewDirection& step) {
         const std::optional<ViewPoint> q =
             view.Points().Of({d.x + step.x, d.y + step.y, d.z + step.z});
@@ -202,9 +209,10 @@ inline FilteredValue SampleViewOver(const PaddedView<Texel>& view, const ViewDir
     if constexpr (std::is_same_v<Kernel, NearestKernel>) {
         return view.template At<Kernel>(point->x, point->y);
     } else {
-        const AxisSpans span = FootprintOnView(view, *point, d, across, down);
-        return view.template At<Kernel>(point->x, point->y,
-                                        std::min(FilterStretch(span.u), max_scale),
-                                        std::min(FilterStretch(span.v), max_scale));
+        const int picture = view.PictureOf(point->x, point->y);
+        const AxisSpans span = FootprintOnView(view, *point, picture, d, across, down);
+        return view.template AtIn<Kernel>(picture, point->x, point->y,
+                                          std::min(FilterStretch(span.u), max_scale),
+                                          std::min(FilterStretch(span.v), max_scale));
     }
 }

@@ -93,7 +93,8 @@ TEST(Footprint, EachInputsFootprintFollowsTheWholeMappingsDerivatives) {
     const PaddedView<TexelBytes> view(flat, 2, [](int, int) { return TexelBytes{}; });
     const auto on_view = [&](const ViewDirection& d, const ViewDirection& across,
                              const ViewDirection& down) {
-        return FootprintOnView(view, *ViewPointOf(flat, d), d, across, down);
+        const ViewPoint p = *ViewPointOf(flat, d);
+        return FootprintOnView(view, p, view.PictureOf(p.x, p.y), d, across, down);
     };
     const auto view_position = [&](const ViewDirection& d) {
         const ViewPoint point = *ViewPointOf(flat, d);
