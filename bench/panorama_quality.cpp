@@ -143,21 +143,27 @@ std::string Decibels(double value) {
     return text;
 }
 
+// Scores each image from argv[4] on against truth (named by argv[2]), whole and
+// over mask, one line each.
+int PrintScores(int argc, char** argv, const TPixmap& truth, const std::vector<uint8_t>& mask) {
+    for (int i = 4; i < argc; ++i) {
+        const PixmapRef image = Load(argv[i]);
+        if (image->width != truth.width || image->height != truth.height) {
+            throw Failure{std::string(argv[i]) + " is not the size of " + argv[2]};
+        }
+        const ImageScore score = ScoreImage(*image, truth, mask);
+        std::printf("%s %s %s seam-share %.4f\n", argv[i], Decibels(score.whole_db).c_str(),
+                    Decibels(score.masked_db).c_str(), score.masked_share);
+    }
+    return 0;
+}
+
 int Score(int argc, char** argv) {
     if (argc < 5) throw Failure{kUsage};
     const PixmapRef truth = LoadPanoramas(argv + 2, 1).front();
     const int s = Number(argv[3], 1, 4096, "face size");
     const std::vector<uint8_t> mask = SeamMask(truth->width, s);
-    for (int i = 4; i < argc; ++i) {
-        const PixmapRef image = Load(argv[i]);
-        if (image->width != truth->width || image->height != truth->height) {
-            throw Failure{std::string(argv[i]) + " is not the size of " + argv[2]};
-        }
-        const ImageScore score = ScoreImage(*image, *truth, mask);
-        std::printf("%s %s %s seam-share %.4f\n", argv[i], Decibels(score.whole_db).c_str(),
-                    Decibels(score.masked_db).c_str(), score.masked_share);
-    }
-    return 0;
+    return PrintScores(argc, argv, *truth, mask);
 }
 
 // One byte per texel of a c6x1 cube map of face size s: 1 within texels of
@@ -183,16 +189,7 @@ int ScoreCube(int argc, char** argv) {
                       std::to_string(s)};
     }
     const std::vector<uint8_t> mask = CubeSeamMask(s);
-    for (int i = 4; i < argc; ++i) {
-        const PixmapRef image = Load(argv[i]);
-        if (image->width != truth->width || image->height != truth->height) {
-            throw Failure{std::string(argv[i]) + " is not the size of " + argv[2]};
-        }
-        const ImageScore score = ScoreImage(*image, *truth, mask);
-        std::printf("%s %s %s seam-share %.4f\n", argv[i], Decibels(score.whole_db).c_str(),
-                    Decibels(score.masked_db).c_str(), score.masked_share);
-    }
-    return 0;
+    return PrintScores(argc, argv, *truth, mask);
 }
 
 int Crop(int argc, char** argv) {

@@ -34,6 +34,9 @@ struct ImageAccess {
     static std::shared_ptr<void> Owner(const Image& image) { return image.storage_; }
     // A new image, samples zeroed, rows packed; empty when the memory cannot be had.
     static Image Allocate(int width, int height, int channels, SampleType type, Encoding encoding);
+    // An image over data (rows stride bytes apart), kept alive by storage.
+    static Image Over(std::shared_ptr<void> storage, uint8_t* data, int width, int height,
+                      int channels, SampleType type, Encoding encoding, size_t stride);
 };
 
 // The 8-bit pixmap the ordinary decoder chain would give for a file holding

@@ -198,16 +198,8 @@ Status Image::View(void* data, int width, int height, int channels, SampleType t
         return BadOptions("", "an image over memory needs its samples and a stride of at least " +
                                   std::to_string(row) + " bytes, a whole number of samples");
     }
-    Image made;
-    made.storage_ = std::move(owner);
-    made.data_ = static_cast<uint8_t*>(data);
-    made.width_ = width;
-    made.height_ = height;
-    made.channels_ = channels;
-    made.samples_ = type;
-    made.encoding_ = encoding;
-    made.stride_ = stride;
-    image = std::move(made);
+    image = ImageAccess::Over(std::move(owner), static_cast<uint8_t*>(data), width, height,
+                              channels, type, encoding, stride);
     return {};
 }
 
@@ -229,29 +221,15 @@ Status Image::Clone(Image& copy) const {
 
 Image ImageAccess::Adopt(const PixmapRef& pixmap, int channels, SampleType type,
                          Encoding encoding) {
-    Image image;
-    image.storage_ = pixmap;
-    image.data_ = pixmap->pixels;
-    image.width_ = pixmap->width;
-    image.height_ = pixmap->height;
-    image.channels_ = channels;
-    image.samples_ = type;
-    image.encoding_ = encoding;
-    image.stride_ = static_cast<size_t>(pixmap->pitch);
-    return image;
+    return Over(pixmap, pixmap->pixels, pixmap->width, pixmap->height, channels, type, encoding,
+                static_cast<size_t>(pixmap->pitch));
 }
 
-Image ImageAccess::Allocate(int width, int height, int channels, SampleType type,
-                            Encoding encoding) {
+Image ImageAccess::Over(std::shared_ptr<void> storage, uint8_t* data, int width, int height,
+                        int channels, SampleType type, Encoding encoding, size_t stride) {
     Image image;
-    // At most 65536 x 65536 x 16 bytes: within size_t on every 64-bit system.
-    const size_t stride = static_cast<size_t>(width) * channels * BytesPerSample(type);
-    void* block = std::calloc(static_cast<size_t>(height), stride);
-    if (block == nullptr) {
-        return image;
-    }
-    image.storage_ = std::shared_ptr<void>(block, std::free);
-    image.data_ = static_cast<uint8_t*>(block);
+    image.storage_ = std::move(storage);
+    image.data_ = data;
     image.width_ = width;
     image.height_ = height;
     image.channels_ = channels;
@@ -259,6 +237,18 @@ Image ImageAccess::Allocate(int width, int height, int channels, SampleType type
     image.encoding_ = encoding;
     image.stride_ = stride;
     return image;
+}
+
+Image ImageAccess::Allocate(int width, int height, int channels, SampleType type,
+                            Encoding encoding) {
+    // At most 65536 x 65536 x 16 bytes: within size_t on every 64-bit system.
+    const size_t stride = static_cast<size_t>(width) * channels * BytesPerSample(type);
+    void* block = std::calloc(static_cast<size_t>(height), stride);
+    if (block == nullptr) {
+        return Image();
+    }
+    return Over(std::shared_ptr<void>(block, std::free), static_cast<uint8_t*>(block), width,
+                height, channels, type, encoding, stride);
 }
 
 PixmapRef NarrowPixmapOf(const Image& image) {

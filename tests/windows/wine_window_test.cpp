@@ -115,6 +115,21 @@ class WineWindow : public ::testing::Test {
             command, elsewhere_.Path(), std::map<std::string, std::string>{{"DISPLAY", display_}});
     }
 
+    // Starts the program on a 1024 cross beside an earlier panorama, on the plain
+    // pass (a few hundred milliseconds under Wine: time enough for a key or a
+    // signal to arrive while it runs; the vector passes are done in well under a
+    // hundred, and every path asks for keys alike), and returns once the pass is
+    // under way: the source's handle closed (it is loaded), then tens of
+    // milliseconds more.
+    void StartUntilThePassRuns(std::unique_ptr<ChildProcess>& child) {
+        WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0);
+        WriteFile(folder_ / "latlon.png", "an earlier panorama");
+        child = Start({{"CUBE2LATLON_CPU", "scalar"}});
+        ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", kWindowTimeoutMs));
+        ASSERT_TRUE(WaitUntilNoProcessHolds(folder_ / "cubemap1.png", kWindowTimeoutMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+
     bool WaitForFile(const std::string& path, int timeout_ms) {
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -199,17 +214,8 @@ TEST_F(WineWindow, EscapeBeforeThePassEndsWithoutWriting) {
 }
 
 TEST_F(WineWindow, EscapeDuringThePassEndsAtOnceWithoutWriting) {
-    WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0);
-    WriteFile(folder_ / "latlon.png", "an earlier panorama");
-    // The plain pass, which takes a few hundred milliseconds under Wine: time
-    // enough for a key to arrive while it runs (the vector passes are done in
-    // well under a hundred). Every path asks for keys alike.
-    auto child = Start({{"CUBE2LATLON_CPU", "scalar"}});
-    ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", kWindowTimeoutMs));
-    // The source's handle closed: it is loaded, and tens of milliseconds later
-    // the pass is under way.
-    ASSERT_TRUE(WaitUntilNoProcessHolds(folder_ / "cubemap1.png", kWindowTimeoutMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::unique_ptr<ChildProcess> child;
+    ASSERT_NO_FATAL_FAILURE(StartUntilThePassRuns(child));
     const auto pressed = std::chrono::steady_clock::now();
     driver_->PressKey("Escape");
     std::optional<ChildResult> result = child->Wait(120000);
@@ -278,12 +284,8 @@ TEST_F(WineWindow, CtrlCEndsTheWindowProgramInTheViewerAndDuringThePass) {
     }
     {
         SCOPED_TRACE("during the pass");
-        WritePng(*MakeTestCross(1024), folder_ / "cubemap1.png", 0);
-        WriteFile(folder_ / "latlon.png", "an earlier panorama");
-        auto child = Start({{"CUBE2LATLON_CPU", "scalar"}});
-        ASSERT_TRUE(child->WaitUntilOpen(folder_ / "cubemap1.png", kWindowTimeoutMs));
-        ASSERT_TRUE(WaitUntilNoProcessHolds(folder_ / "cubemap1.png", kWindowTimeoutMs));
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        std::unique_ptr<ChildProcess> child;
+        ASSERT_NO_FATAL_FAILURE(StartUntilThePassRuns(child));
         child->Signal(SIGINT);
         std::optional<ChildResult> result = child->Wait(120000);
         ASSERT_TRUE(result.has_value()) << "Ctrl+C did not end the run";
