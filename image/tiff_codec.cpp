@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "image/png_writer.h"
@@ -81,7 +82,14 @@ int KeepError(TIFF*, void* user_data, const char*, const char* format, va_list a
     if (file->error.empty()) {
         char text[256];
         std::vsnprintf(text, sizeof text, format, arguments);
-        file->error = text;
+        // Some of libtiff's messages run over several lines; a reason is one.
+        for (const char c : std::string_view(text)) {
+            const bool space = c == '\n' || c == '\r' || c == '\t' || c == ' ';
+            if (!space || (!file->error.empty() && file->error.back() != ' ')) {
+                file->error += space ? ' ' : c;
+            }
+        }
+        while (!file->error.empty() && file->error.back() == ' ') file->error.pop_back();
     }
     return 1;
 }

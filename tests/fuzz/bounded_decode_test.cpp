@@ -585,6 +585,24 @@ TEST_F(BoundedDecode, EveryTruncationOfTheWebpAndTiffSeedsIsRefusedOrDecodedWhol
         }
     }
 }
+
+// The WebP and TIFF inputs their fuzz targets once stopped on, through their
+// deep decoders: refused with a one-line reason, or decoded.
+TEST_F(BoundedDecode, WebpAndTiffRegressionsKeepTheDecodePromises) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(C2L_FUZZ_DIR) + "/regressions")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".webp" && extension != ".tif") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const Bytes bytes = ReadFile(entry.path().string());
+        const TImageCodec* codec = FindCodecByContent(bytes.data(), bytes.size());
+        ASSERT_NE(codec, nullptr);
+        TDeepImage image;
+        LoadFailure failure;
+        const bool decoded = codec->decode_deep(bytes.data(), bytes.size(), image, failure);
+        EXPECT_EQ(BrokenDecodePromise(decoded ? image.pixels : nullptr, failure, true), "");
+    }
+}
 #endif
 
 }  // namespace
