@@ -16,6 +16,7 @@
 #include "base/process.h"
 #include "convert/batch_run.h"
 #include "convert/convert_checks.h"
+#include "convert/convert_help.h"
 #include "convert/convert_options.h"
 #include "convert/progress_line.h"
 #include "convert/standard_output_copy.h"

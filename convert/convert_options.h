@@ -1,5 +1,6 @@
-// The command line of cube2latlon-convert: what it asks for, read from argv,
-// and the usage and help texts. Plain code, so it is checked without a process.
+// The command line of cube2latlon-convert: what it asks for, read from argv
+// (the usage and help texts are convert_help.h). Plain code, so it is checked
+// without a process.
 #pragma once
 
 #include <optional>
@@ -80,11 +81,3 @@ inline bool NeedsDeepPass(const ConvertOptions& options) {
     return options.depth != 8 || options.keep_alpha || options.format == ConvertOptions::kHdr ||
            options.format == ConvertOptions::kExr;
 }
-
-// The usage: one command per direction, each over two lines, and the batch; no
-// final newline.
-std::string UsageLine();
-// The --help text: usage, options, limits, exit statuses, an example.
-std::string HelpText();
-// The --version text: "cube2latlon-convert <version>".
-std::string VersionText();
