@@ -22,21 +22,12 @@ bool Identify(const std::string& name, int standard_stream, struct stat& info) {
     return stat(FileNameFromUrl(name).c_str(), &info) == 0;
 }
 
-std::string Spoken(const std::string& name, const char* stream_name) {
-    return name == kStandardStreamName ? stream_name : name;
-}
-
 }  // namespace
 
-std::string SameFileRefusal(const std::string& input, const std::string& output) {
+bool IsSameFile(const std::string& input, const std::string& output) {
     struct stat in, out;
-    if (!Identify(input, STDIN_FILENO, in) || !Identify(output, STDOUT_FILENO, out) ||
-        !S_ISREG(in.st_mode) || in.st_dev != out.st_dev || in.st_ino != out.st_ino) {
-        return "";
-    }
-    return "OUTPUT " + Spoken(output, "standard output") + " is the same file as INPUT " +
-           Spoken(input, "standard input") +
-           "; writing the panorama there would destroy the cube cross";
+    return Identify(input, STDIN_FILENO, in) && Identify(output, STDOUT_FILENO, out) &&
+           S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 std::string TerminalOutputRefusal(const std::string& output) {

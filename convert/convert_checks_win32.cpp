@@ -48,22 +48,13 @@ bool Identify(const std::string& name, DWORD standard_stream, FileIdentity& iden
     return known;
 }
 
-std::string Spoken(const std::string& name, const char* stream_name) {
-    return name == kStandardStreamName ? stream_name : name;
-}
-
 }  // namespace
 
-std::string SameFileRefusal(const std::string& input, const std::string& output) {
+bool IsSameFile(const std::string& input, const std::string& output) {
     FileIdentity in, out;
-    if (!Identify(input, STD_INPUT_HANDLE, in) || !Identify(output, STD_OUTPUT_HANDLE, out) ||
-        !in.regular || in.volume != out.volume || in.index_high != out.index_high ||
-        in.index_low != out.index_low) {
-        return "";
-    }
-    return "OUTPUT " + Spoken(output, "standard output") + " is the same file as INPUT " +
-           Spoken(input, "standard input") +
-           "; writing the panorama there would destroy the cube cross";
+    return Identify(input, STD_INPUT_HANDLE, in) && Identify(output, STD_OUTPUT_HANDLE, out) &&
+           in.regular && in.volume == out.volume && in.index_high == out.index_high &&
+           in.index_low == out.index_low;
 }
 
 std::string TerminalOutputRefusal(const std::string& output) {

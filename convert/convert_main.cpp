@@ -28,6 +28,7 @@
 #include "image/loader.h"
 #include "image/output_file.h"
 #include "image/png_filter_choice.h"
+#include "image/stream.h"
 #include "projection/cross_sampler_rows.h"
 
 namespace {
@@ -86,15 +87,31 @@ FaceNaming FaceNamingOf(const ConvertOptions& options) {
     return FaceNaming::kWords;
 }
 
+// How a refusal names one file of six: "sky-{face}.png (its front face,
+// sky-front.png)".
+std::string FaceFileSaid(const std::string& pattern, const std::string& file) {
+    for (const FaceNaming naming : kFaceNamings) {
+        for (const CubeFace face : kCubeFaces) {
+            if (FaceFileName(pattern, face, naming) == file) {
+                return pattern + " (its " + CubeFaceName(face) + " face, " + file + ")";
+            }
+        }
+    }
+    return file;
+}
+
 // The names are wrong in a way no usage line helps with: OUTPUT is INPUT
 // itself (any of six faces on either side), or PNG bytes would go to a
 // terminal. One line, or "" to go on.
 std::string NameRefusal(const ConvertOptions& options) {
+    const bool faces_in = ReadsSixFaces(options);
     const bool faces_out = options.to_layout == CubeLayout::kFaces;
     const FaceNaming naming = FaceNamingOf(options);
-    for (const std::string& input : FileNames(options.input, ReadsSixFaces(options), naming)) {
+    for (const std::string& input : FileNames(options.input, faces_in, naming)) {
         for (const std::string& output : FileNames(options.output, faces_out, naming)) {
-            const std::string same_file = SameFileRefusal(input, output);
+            const std::string same_file =
+                SameFileRefusal(input, output, faces_in ? FaceFileSaid(options.input, input) : "",
+                                faces_out ? FaceFileSaid(options.output, output) : "");
             if (!same_file.empty()) {
                 return same_file;
             }
@@ -103,9 +120,16 @@ std::string NameRefusal(const ConvertOptions& options) {
     return TerminalOutputRefusal(options.output);
 }
 
-// A batch's folder, or OUTPUT's, that cannot take what is written; "" when it can.
+// A batch's folder, or OUTPUT's, that cannot take what is written; "" when it
+// can. A batch's folder that is not there yet is made, one level deep (its
+// parent must be there), as the batch's outputs are what it is for.
 std::string OutputFolderRefusal(const ConvertOptions& options) {
     if (!options.out_dir.empty()) {
+        std::error_code error;
+        const std::filesystem::path folder(FileNameFromUrl(options.out_dir));
+        if (!std::filesystem::exists(folder, error) && !error) {
+            std::filesystem::create_directory(folder, error);
+        }
         return FolderRefusal(options.out_dir);
     }
     if (IsStandardStream(options.output)) {
@@ -253,8 +277,7 @@ int main(int argc, char** argv) {
             std::fputs((VersionText() + CpuPathLine()).c_str(), stdout);
             return std::fflush(stdout) == 0 ? kStatusConverted : kStatusCannotWrite;
         case ConvertOptions::kUsageError:
-            SayError(options.error);
-            std::fprintf(stderr, "%s\n", UsageLine().c_str());
+            SayError(options.error + " (see --help)");
             return kStatusUsage;
         case ConvertOptions::kConvert:
             break;

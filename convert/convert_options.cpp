@@ -3,6 +3,7 @@
 #include "convert/convert_options.h"
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -423,6 +424,26 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
     return true;
 }
 
+// --height with a panorama OUTPUT: half the width, as v360's w=2048:h=1024
+// says it, is the panorama --width makes (height 0 stands for it).
+std::string PanoramaHeightMistake(ConvertOptions& options) {
+    if (options.to_view || options.to_layout || options.height == 0) {
+        return "";
+    }
+    if (options.height == options.width / 2) {
+        options.height = 0;
+        return "";
+    }
+    return "--height " + std::to_string(options.height) + " with --width " +
+           std::to_string(options.width) + ": a panorama is twice as wide as high (--height " +
+           std::to_string(options.width / 2) + ")";
+}
+
+// --height with a cube-map OUTPUT, whose faces are square.
+constexpr const char* kHeightNotForCubeMap =
+    "--height applies to a panorama or a view OUTPUT; a cube map's faces are square "
+    "(--face-size)";
+
 // What a view (--to flat and the like) cannot do with the rest.
 std::string ViewMistake(const ConvertOptions& options, const std::string& given) {
     const auto has = [&given](const char* name) {
@@ -430,11 +451,14 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
     };
     const bool fov_given = has("--h-fov") || has("--v-fov") || has("--d-fov");
     if (!options.to_view) {
-        for (const char* name : {"--height", "--h-fov", "--v-fov", "--d-fov"}) {
+        for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
             if (has(name)) {
                 return std::string(name) +
                        " applies to a view: --to flat, fisheye, cylindrical or mercator";
             }
+        }
+        if (options.to_layout && has("--height")) {
+            return kHeightNotForCubeMap;
         }
         if (options.from_panorama && !options.to_layout) {
             return "--from equirect needs --to: a cube-map layout or a view";
@@ -503,10 +527,13 @@ std::string ViewSourceMistake(const ConvertOptions& options, const std::string& 
     if (options.to_view) {
         return ViewMistake(options, given);
     }
-    for (const char* name : {"--height", "--h-fov", "--v-fov", "--d-fov"}) {
+    for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
         if (has(name)) {
             return std::string(name) + " applies to a view OUTPUT: --to flat, fisheye and the like";
         }
+    }
+    if (options.to_layout && has("--height")) {
+        return kHeightNotForCubeMap;
     }
     if (options.to_layout) {
         if (has("--width")) {
@@ -625,6 +652,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     std::string given;               // " --name " for every option with a value met
     bool options_ended = false;
     bool format_given = false;
+    std::map<std::string, std::string> values;  // the value of every option met
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool is_option = !options_ended && arg.size() > 1 && arg[0] == '-';
@@ -677,6 +705,12 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else {
             return UsageError(options, name + " needs a value");
         }
+        // One value an option: a second, other one would otherwise win unseen.
+        const auto [earlier, first_time] = values.emplace(name, value);
+        if (!first_time && earlier->second != value) {
+            return UsageError(options, name + " is given twice, as \"" + earlier->second +
+                                           "\" and as \"" + value + "\"; give it once");
+        }
         bool valid = false;
         if (name == "--width") {
             valid = ParseWidth(value, options);
@@ -713,6 +747,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             return UsageError(options, options.error);
         }
         format_given = format_given || name == "--format";
+    }
+    const std::string height_mistake = PanoramaHeightMistake(options);
+    if (!height_mistake.empty()) {
+        return UsageError(options, height_mistake);
     }
     const std::string sampling_mistake = DefaultsMistake(options, given);
     if (options.to_view || options.from_view) {

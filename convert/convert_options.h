@@ -51,7 +51,7 @@ struct ConvertOptions {
     std::optional<FaceNaming> face_naming;
     std::optional<ViewProjection> to_view;    // --to flat and the like: OUTPUT is a view
     bool from_panorama = false;               // --from equirect: INPUT is a panorama
-    int height = 0;                           // of a view; 0: its width
+    int height = 0;                           // of a view; 0: its width (a panorama's W / 2)
     FieldOfViewRequest fov;                   // --h-fov, --v-fov, --d-fov of a view
     std::optional<ViewProjection> from_view;  // --from flat and the like: INPUT is a view
     FieldOfViewRequest in_fov;                // --in-h-fov, --in-v-fov, --in-d-fov of it
@@ -72,7 +72,8 @@ struct ConvertOptions {
 // Reads the arguments after the program name. Options may come before, between
 // or after INPUT and OUTPUT; "--width=W" equals "--width W"; "--" ends the
 // options; "-" alone is a file name. --help and --version act where they are met,
-// so an error before them is still reported.
+// so an error before them is still reported. An option given twice with two
+// values is refused.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 
 // Whether the options ask for more than the 8-bit RGB PNG of the window

@@ -352,11 +352,9 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         EXPECT_EQ(result.status, c.status) << result.err;
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(FirstLine(result.err).rfind(c.line, 0), 0u) << result.err;
-        if (c.status == 64) {
-            EXPECT_EQ(result.err, FirstLine(result.err) + "\n" + kUsageLine + "\n");
-        } else {
-            EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
-        }
+        EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
+        // A mistake in the command line points at the help, in the same line.
+        EXPECT_EQ(result.err.ends_with(" (see --help)\n"), c.status == 64) << result.err;
         EXPECT_EQ(ReadText(folder_ / "out.png"), "an earlier panorama");
         EXPECT_EQ(ReadText(folder_ / "locked.png"), "a locked panorama");
         EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";
@@ -692,7 +690,7 @@ TEST_F(ConvertCli, OutputThatIsTheInputIsRefusedBeforeAnythingIsRead) {
         const ChildResult result = Shell(c.script, folder_.Path());
         EXPECT_EQ(result.status, 64) << result.err;
         EXPECT_EQ(result.err, std::string("cube2latlon-convert: ") + c.line +
-                                  "; writing the panorama there would destroy the cube cross\n");
+                                  "; writing there would destroy the input\n");
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(ReadText(folder_ / "cross.png"), cross_bytes);
         EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";

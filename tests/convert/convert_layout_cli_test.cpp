@@ -167,6 +167,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
     blank(600, 99, PIXEL_RGB888, "strip.png");
     blank(500, 500, PIXEL_RGB888, "square.png");
     blank(200, 100, PIXEL_RGB888, "pano.png");
+    blank(200, 100, PIXEL_RGB888, "front.png");
     blank(2, 1, PIXEL_RGB888, "tiny-pano.png");
     for (const char* face : {"right", "left", "up", "down", "front", "back"}) {
         blank(16, 16, PIXEL_RGB888, std::string("sizes-") + face + ".png");
@@ -222,8 +223,12 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          "with --face-size"},
         {{"--layout", "faces", "sizes-{face}.png", "sizes-down.png"},
          64,
-         "OUTPUT sizes-down.png is the same file as INPUT sizes-down.png; writing the "
-         "panorama there would destroy the cube cross"},
+         "OUTPUT sizes-down.png is the same file as INPUT sizes-{face}.png (its down face, "
+         "sizes-down.png); writing there would destroy the input"},
+        {{"--to", "faces", "front.png", "{face}.png"},
+         64,
+         "OUTPUT {face}.png (its front face, front.png) is the same file as INPUT front.png; "
+         "writing there would destroy the input"},
         {{"--layout", "cross", "square.png", "out.png"},
          64,
          "--layout needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, auto, not \"cross\""},
@@ -259,7 +264,11 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
         SCOPED_TRACE(c.line);
         const ChildResult result = Convert(c.args, folder_.Path());
         EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(FirstLine(result.err), "cube2latlon-convert: " + c.line);
+        // A mistake in the command line points at the help; a refusal of the
+        // names does not.
+        const bool usage = c.status == 64 && !c.line.starts_with("OUTPUT ");
+        EXPECT_EQ(FirstLine(result.err),
+                  "cube2latlon-convert: " + c.line + (usage ? " (see --help)" : ""));
         if (c.status == 1) {
             EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
         }

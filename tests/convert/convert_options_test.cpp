@@ -37,8 +37,8 @@ TEST(ConvertOptions, AcceptedCommandLines) {
          0,
          false},
         {{"in.png", "out.png", "--width=2"}, "in.png", "out.png", 2, kDefaultCompression, false},
-        // A later value wins.
-        {{"in.png", "out.png", "--width=4", "--width=8"},
+        // The same value twice is one value.
+        {{"in.png", "out.png", "--width=8", "--width", "8"},
          "in.png",
          "out.png",
          8,
@@ -291,11 +291,6 @@ TEST(ConvertOptions, ViewOptions) {
          std::nullopt,
          std::nullopt,  // auto
          false},
-        {{"--to", "flat", "--to", "equirect", "c.png", "p.png"},
-         std::nullopt,
-         std::nullopt,
-         std::nullopt,  // auto
-         false},
     };
     for (const Accepted& c : accepted) {
         const ConvertOptions o = Parse(c.args);
@@ -327,8 +322,6 @@ TEST(ConvertOptions, ViewOptions) {
          "--geometry does not apply to a view (always pixel centres)"},
         {{"--to", "flat", "--from", "e", "--layout", "c6x1", "a", "b"},
          "--layout applies to a cube-map INPUT, not with --from equirect"},
-        {{"a", "b", "--height", "8"},
-         "--height applies to a view: --to flat, fisheye, cylindrical or mercator"},
         {{"--to", "c6x1", "a", "b", "--h-fov", "8"},
          "--h-fov applies to a view: --to flat, fisheye, cylindrical or mercator"},
         {{"--from", "equirect", "a", "b"},
@@ -381,8 +374,6 @@ TEST(ConvertOptions, ViewSourceOptions) {
          "--from eac shows a fixed part of the sphere; it takes no input field of view"},
         {{"--from", "flat", "--layout", "c6x1", "a", "b"},
          "--layout does not apply to --from flat"},
-        {{"--from", "flat", "a", "b", "--height", "8"},
-         "--height applies to a view OUTPUT: --to flat, fisheye and the like"},
         {{"--from", "flat", "--to", "c6x1", "--width", "8", "a", "b"},
          "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size"},
     };
@@ -390,6 +381,68 @@ TEST(ConvertOptions, ViewSourceOptions) {
         const ConvertOptions o = Parse(c.args);
         EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
         EXPECT_EQ(o.error, c.error);
+    }
+}
+
+// An option given twice with two values is refused, whichever option it is,
+// rather than the last one winning unseen.
+TEST(ConvertOptions, TwoValuesOfOneOptionAreRefused) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--to", "flat", "--to", "c6x1", "a", "b"},
+         "--to is given twice, as \"flat\" and as \"c6x1\"; give it once"},
+        {{"--to", "flat", "a", "b", "--to=equirect"},
+         "--to is given twice, as \"flat\" and as \"equirect\"; give it once"},
+        {{"a", "b", "--width=4", "--width=8"},
+         "--width is given twice, as \"4\" and as \"8\"; give it once"},
+        {{"--from", "e", "--from", "flat", "--to", "c6x1", "a", "b"},
+         "--from is given twice, as \"e\" and as \"flat\"; give it once"},
+        {{"a", "b", "--yaw", "10", "--yaw", "-10"},
+         "--yaw is given twice, as \"10\" and as \"-10\"; give it once"},
+        {{"--out-dir", "x", "--out-dir", "y", "a"},
+         "--out-dir is given twice, as \"x\" and as \"y\"; give it once"},
+    };
+    for (const Case& c : cases) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
+    }
+    const ConvertOptions twice = Parse({"--to", "flat", "a", "b", "--to", "flat", "--time"});
+    EXPECT_EQ(twice.action, ConvertOptions::kConvert) << twice.error;
+    EXPECT_EQ(twice.to_view, ViewProjection::kFlat);
+}
+
+// --height of a panorama OUTPUT, as v360's w=2048:h=1024 has it: half the
+// width is the panorama --width makes; a cube map's faces are square.
+TEST(ConvertOptions, HeightOfAPanorama) {
+    struct Accepted {
+        std::vector<const char*> args;
+        int width;
+    };
+    const Accepted accepted[] = {
+        {{"a", "b", "--height", "1024"}, 2048},
+        {{"a", "b", "--width=512", "--height=256"}, 512},
+        {{"--from", "flat", "a", "b", "--width", "64", "--height", "32"}, 64},
+        {{"--out-dir", "d", "a", "--width", "8", "--height", "4"}, 8},
+    };
+    for (const Accepted& c : accepted) {
+        const ConvertOptions o = Parse(c.args);
+        ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
+        EXPECT_EQ(o.width, c.width);
+        EXPECT_EQ(o.height, 0) << "the panorama's own height";
+    }
+    const char* const cube_map =
+        "--height applies to a panorama or a view OUTPUT; a cube map's faces are square "
+        "(--face-size)";
+    for (const std::vector<const char*>& args :
+         {std::vector<const char*>{"--to", "c6x1", "a", "b", "--height", "8"},
+          {"--from", "flat", "--to", "hcross", "a", "b", "--height", "8"}}) {
+        const ConvertOptions o = Parse(args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError);
+        EXPECT_EQ(o.error, cube_map);
     }
 }
 

@@ -131,14 +131,22 @@ TEST_F(ConvertThroughput, BatchWritesEachSingleRunsFileAndReportsFailuresOneByOn
         std::filesystem::remove_all(folder_ / "out");
         std::filesystem::create_directory(folder_ / "out");
     }
-    // All written: 0. A folder that is not there: every file cannot be written, 2.
+    // All written: 0. A folder that is not there yet is made, as in a fresh
+    // folder (one level: a missing parent is a folder that cannot be written, 2).
     const ChildResult good =
         Convert({"--out-dir", "out", "first.png", "third.png"}, folder_.Path());
     EXPECT_EQ(good.status, 0) << good.err;
     EXPECT_EQ(good.err, "");
+    const ChildResult fresh =
+        Convert({"--out-dir", "panoramas/", "first.png", "third.png"}, folder_.Path());
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(NamesIn(folder_ / "panoramas"),
+              (std::vector<std::string>{"first.png", "third.png"}));
     const ChildResult nowhere =
-        Convert({"--out-dir", "missing", "first.png", "broken.png"}, folder_.Path());
+        Convert({"--out-dir", "missing/deeper", "first.png", "broken.png"}, folder_.Path());
     EXPECT_EQ(nowhere.status, 2) << nowhere.err;
+    EXPECT_EQ(nowhere.err, "cube2latlon-convert: the folder missing/deeper does not exist\n");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
 }
 
 // Refused before anything is read or written: an output that is one of the
@@ -155,11 +163,11 @@ TEST_F(ConvertThroughput, BatchRefusesToOverwriteAnInputOrItsOwnOutput) {
     };
     const Case cases[] = {
         {{"--out-dir", ".", "b.png", "a.png"},
-         "cube2latlon-convert: OUTPUT ./b.png is the same file as INPUT b.png; writing the "
-         "panorama there would destroy the cube cross\n"},
+         "cube2latlon-convert: OUTPUT ./b.png is the same file as INPUT b.png; writing there "
+         "would destroy the input\n"},
         {{"--out-dir", "sub", "b.png", "sub/a.png"},
-         "cube2latlon-convert: OUTPUT sub/a.png is the same file as INPUT sub/a.png; writing the "
-         "panorama there would destroy the cube cross\n"},
+         "cube2latlon-convert: OUTPUT sub/a.png is the same file as INPUT sub/a.png; writing "
+         "there would destroy the input\n"},
         {{"--out-dir", "out", "a.png", "sub/a.png"},
          "cube2latlon-convert: \"a.png\" and \"sub/a.png\" would both be written to "
          "\"out/a.png\"\n"},

@@ -249,7 +249,8 @@ TEST_F(ConversionPaths, AnUnusableOutputFolderIsRefusedBeforeInputIsOpened) {
         {{"cross.png", "a-file/out.png"}, "a-file/out.png: a-file is not a folder"},
         {{"--to", "faces", "cross.png", "missing/{face}.png"},
          "missing/{face}.png: the folder missing does not exist"},
-        {{"--out-dir", "missing", "cross.png", "second.png"}, "the folder missing does not exist"},
+        {{"--out-dir", "missing/deeper", "cross.png", "second.png"},
+         "the folder missing/deeper does not exist"},
         {{"--out-dir", "a-file", "cross.png"}, "a-file is not a folder"},
     };
     for (const Case& c : cases) {
