@@ -1,5 +1,6 @@
-// The sentences of the converter's checks on names, the same on every system;
-// what the system says about the files is convert_checks_*.cpp's.
+// The converter's checks on names, the same on every system: its names (a
+// standard stream, one file of six) put to the engine's same-file check; what
+// the system says about the standard streams is convert_checks_*.cpp's.
 #include "convert/convert_checks.h"
 
 #include "convert/convert_options.h"
@@ -17,10 +18,7 @@ std::string Said(const std::string& said, const std::string& name, const char* s
 
 std::string SameFileRefusal(const std::string& input, const std::string& output,
                             const std::string& input_said, const std::string& output_said) {
-    if (!IsSameFile(input, output)) {
-        return "";
-    }
-    return "OUTPUT " + Said(output_said, output, "standard output") +
-           " is the same file as INPUT " + Said(input_said, input, "standard input") +
-           "; writing there would destroy the input";
+    return SameFileRefusal(Said(input_said, input, "standard input"), IdentityOfName(input, true),
+                           Said(output_said, output, "standard output"),
+                           IdentityOfName(output, false));
 }

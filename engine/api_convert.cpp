@@ -17,6 +17,7 @@
 #include "engine/conversion_job.h"
 #include "engine/conversion_limits.h"
 #include "engine/layout_source.h"
+#include "engine/output_checks.h"
 #include "engine/parallel_pass.h"
 #include "image/loader.h"
 #include "projection/projection_names.h"
@@ -340,6 +341,18 @@ bool NamesSixFaces(const std::string& path) {
     return path.find(kFacePlaceholder) != std::string::npos;
 }
 
+// The files a path names: six face files for a name holding {face}, else itself.
+std::vector<std::string> FileNamesOf(const std::string& path, bool six_faces) {
+    if (!six_faces) {
+        return {path};
+    }
+    std::vector<std::string> names;
+    for (const ::CubeFace face : ::kCubeFaces) {
+        names.push_back(FaceFileName(path, face));
+    }
+    return names;
+}
+
 // The output format that gives results of samples in memory: the PNG of that
 // depth, or floats (OpenEXR's, which keep alpha).
 OutputFormat FormatOfSamples(SampleType samples, bool keep_alpha) {
@@ -552,6 +565,17 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                 return BadOptions(path,
                                   "six faces need a name holding {face}, e.g. sky-{face}.png");
             }
+        }
+        // Where it writes, before anything is read: never over an input, and
+        // into a folder that is there.
+        const std::string same_file =
+            SameFileRefusal(FileNamesOf(input_path, faces_in), FileNamesOf(output_path, faces_out));
+        if (!same_file.empty()) {
+            return BadOptions("", same_file);
+        }
+        const std::string folder = FolderRefusal(FolderOf(output_path));
+        if (!folder.empty()) {
+            return {Status::kCannotWrite, output_path, folder};
         }
         ConversionJob job = JobOf(convert, options.from, options.to, direction);
         job.input = input_path;

@@ -156,9 +156,7 @@ size_t Image::RowBytes() const {
     return static_cast<size_t>(width_) * channels_ * BytesPerSample(samples_);
 }
 
-namespace {
-
-Status SizeMistake(int width, int height, int channels) {
+Status CheckImageSize(int64_t width, int64_t height, int channels, SampleType type) {
     if (width < 1 || height < 1 || width > ::kMaxImageSide || height > ::kMaxImageSide) {
         return BadOptions("", "an image needs a width and height from 1 to " +
                                   std::to_string(::kMaxImageSide) + ", not " +
@@ -167,14 +165,22 @@ Status SizeMistake(int width, int height, int channels) {
     if (channels < 1 || channels > 4) {
         return BadOptions("", "an image has 1 to 4 channels, not " + std::to_string(channels));
     }
+    // At most 65536 x 65536 x 16 bytes: within 64 bits.
+    const long long bytes = width * height * channels * BytesPerSample(type);
+    if (bytes > ::MaxImageBytes()) {
+        return BadOptions("", "a " + std::to_string(width) + " x " + std::to_string(height) +
+                                  " image of " + std::to_string(channels) + " " +
+                                  SampleTypeName(type) + " channels is " +
+                                  std::to_string(bytes >> 20) + " MiB, over the " +
+                                  std::to_string(::MaxImageBytes() >> 20) +
+                                  " MiB an image may take on this machine");
+    }
     return {};
 }
 
-}  // namespace
-
 Status Image::Create(int width, int height, int channels, SampleType type, Encoding encoding,
                      Image& image) {
-    const Status mistake = SizeMistake(width, height, channels);
+    const Status mistake = CheckImageSize(width, height, channels, type);
     if (!mistake.Ok()) {
         return mistake;
     }
@@ -188,7 +194,7 @@ Status Image::Create(int width, int height, int channels, SampleType type, Encod
 
 Status Image::View(void* data, int width, int height, int channels, SampleType type,
                    Encoding encoding, size_t stride, Image& image, std::shared_ptr<void> owner) {
-    const Status mistake = SizeMistake(width, height, channels);
+    const Status mistake = CheckImageSize(width, height, channels, type);
     if (!mistake.Ok()) {
         return mistake;
     }

@@ -11,6 +11,7 @@
 #include "engine/deep_pass.h"
 #include "engine/output_target.h"
 #include "engine/status.h"
+#include "image/codec_registry.h"
 #include "image/deep_loader.h"
 #include "image/deep_png.h"
 #include "image/gpano_xmp.h"
@@ -61,7 +62,7 @@ bool IsSixteenBitPng(const uint8_t* head, size_t size) {
 Status CannotRead(const std::string& path, const LoadFailure& failure) {
     LoadFailure reason = failure;
     if (reason.kind == LoadFailure::kUnrecognised) {
-        reason.detail = "not a PNG, JPEG, Radiance HDR or OpenEXR image";
+        reason.detail = "not a " + ListCodecTitles(CodecUse::kRead) + " image";
     }
     return StatusOfLine(Status::kBadInput, path, DescribeLoadFailure(path, reason));
 }
@@ -199,6 +200,13 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         }
         if (image.Empty()) {
             return {Status::kBadInput, path, "an empty image has nothing to write"};
+        }
+        if (image.HasAlpha() && (format == FileFormat::kJpeg || format == FileFormat::kHdr)) {
+            // As the converter refuses to keep alpha there: never dropped silently.
+            return BadOptions(path,
+                              std::string(format == FileFormat::kJpeg ? "JPEG" : "Radiance HDR") +
+                                  " has no alpha; keep it in PNG, WebP, TIFF or OpenEXR "
+                                  "output, or write the image without it");
         }
         const bool panorama = image.Width() == 2 * image.Height();
         if (options.metadata == PanoramaTags::kGPano && !panorama) {

@@ -119,7 +119,10 @@ struct ConvertFileOptions {
 
 // Converts the file at input_path into the file at output_path. Six face
 // files are named by a path holding {face} (sky-{face}.png), on either side.
-// The output is replaced only by a whole new file.
+// The output is replaced only by a whole new file. Before anything is read:
+// kBadOptions when an output is one of the inputs (the same file however it
+// is spelled: another path, a symbolic or hard link), kCannotWrite when the
+// output's folder is not there or is no folder.
 Status ConvertFile(const std::string& input_path, const std::string& output_path,
                    const ConvertFileOptions& options, const Callbacks& callbacks = {});
 

@@ -31,6 +31,14 @@ int BytesPerSample(SampleType type);
 // "u8", "u16", "f32".
 const char* SampleTypeName(SampleType type);
 
+// Whether an image of width x height pixels of channels samples of type may be
+// made or seen: either side 1 to 65536, 1 to 4 channels, and its samples within
+// the bytes a decoded image may take on this machine (the readers' own limit:
+// half its memory, from 1 to 4 GiB). kBadOptions saying which otherwise.
+// Create and View ask it; a caller about to copy samples of its own into an
+// image asks it first, before any copy.
+Status CheckImageSize(int64_t width, int64_t height, int channels, SampleType type);
+
 class Image {
   public:
     Image() noexcept = default;  // empty: 0 x 0, no samples
@@ -40,9 +48,9 @@ class Image {
     Image& operator=(const Image&) = delete;
     ~Image();
 
-    // A new image, every sample 0, rows tightly packed. width and height from
-    // 1 to 65536, channels 1 to 4; kBadOptions otherwise, kInternal when the
-    // memory cannot be had. image is left as it was on failure.
+    // A new image, every sample 0, rows tightly packed, of a size
+    // CheckImageSize takes; kBadOptions otherwise, kInternal when the memory
+    // cannot be had. image is left as it was on failure.
     static Status Create(int width, int height, int channels, SampleType type, Encoding encoding,
                          Image& image);
 

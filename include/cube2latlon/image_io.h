@@ -63,10 +63,11 @@ struct WriteOptions {
 // Writes image to path as options say. A file already there is replaced only
 // by the whole new file (a failed write leaves it as it was). Colour is
 // brought into the file's encoding (sRGB for PNG, linear for Radiance and
-// OpenEXR); a PNG holds values to [0, 1] and rounds them to its depth;
-// Radiance drops alpha. Grey becomes RGB (red = green = blue), except that an
-// 8-bit PNG keeps grey without alpha as grey.
-// kBadOptions for an unknown extension or a depth other than 8 or 16,
+// OpenEXR); a PNG holds values to [0, 1] and rounds them to its depth. Grey
+// becomes RGB (red = green = blue), except that an 8-bit PNG keeps grey
+// without alpha as grey.
+// kBadOptions for an unknown extension, a depth other than 8 or 16, or an
+// image with alpha into JPEG or Radiance HDR (which have none),
 // kCannotWrite when the file cannot be written, kBadInput for an empty image.
 Status WriteImage(const std::string& path, const Image& image, const WriteOptions& options = {});
 

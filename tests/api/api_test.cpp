@@ -159,6 +159,30 @@ TEST(ApiImages, WrittenAndReadBackAtEveryDepth) {
     }
 }
 
+// An image over the readers' limit on its bytes is refused from its sizes,
+// before any memory is had for it, made or seen.
+TEST(ApiImages, AnImageOverTheMemoryLimitIsRefusedFromItsSize) {
+    const c2l::Status checked = c2l::CheckImageSize(65536, 49152, 3, c2l::SampleType::kU8);
+    EXPECT_EQ(checked.kind, c2l::Status::kBadOptions);
+    EXPECT_EQ(
+        checked.detail.rfind("a 65536 x 49152 image of 3 u8 channels is 9216 MiB, over the ", 0),
+        0u)
+        << checked.detail;
+    c2l::Image image;
+    EXPECT_EQ(c2l::Image::Create(65536, 49152, 3, c2l::SampleType::kU8, c2l::Encoding::kSrgb, image)
+                  .detail,
+              checked.detail);
+    uint8_t sample = 0;
+    EXPECT_EQ(c2l::Image::View(&sample, 65536, 65536, 4, c2l::SampleType::kF32,
+                               c2l::Encoding::kLinear, 65536 * 16, image)
+                  .kind,
+              c2l::Status::kBadOptions);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_TRUE(c2l::CheckImageSize(8192, 4096, 4, c2l::SampleType::kF32).Ok());
+    EXPECT_EQ(c2l::CheckImageSize(65537, 1, 1, c2l::SampleType::kU8).detail,
+              "an image needs a width and height from 1 to 65536, not 65537 x 1");
+}
+
 TEST(ApiImages, UnknownKindsAndBadFilesAreRefusedInWords) {
     Scratch scratch;
     const c2l::Image image = PatternImage(4, 4, 3, c2l::SampleType::kU8);
@@ -176,8 +200,9 @@ TEST(ApiImages, UnknownKindsAndBadFilesAreRefusedInWords) {
     c2l::Image untouched;
     const c2l::Status garbage = c2l::ReadImage(scratch / "text.png", untouched);
     EXPECT_EQ(garbage.kind, c2l::Status::kBadInput);
-    EXPECT_EQ(c2l::Describe(garbage),
-              scratch / "text.png" + ": not a PNG, JPEG, Radiance HDR or OpenEXR image");
+    EXPECT_EQ(
+        c2l::Describe(garbage),
+        scratch / "text.png" + ": not a PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF image");
     EXPECT_TRUE(untouched.Empty());
     EXPECT_EQ(c2l::ReadImage(scratch / "missing.png", untouched).kind, c2l::Status::kBadInput);
 }
@@ -421,6 +446,67 @@ TEST(ApiConvert, WrongShapesAreRefusedInTheFilesWords) {
         EXPECT_EQ(file.detail, memory.detail);
         EXPECT_TRUE(output.image.Empty());
     }
+}
+
+// An output that is an input, however it is named, is refused before anything
+// is read, and the input is left whole; so is an output into a folder that is
+// not there.
+TEST(ApiConvert, AnOutputOverItsInputOrIntoNoFolderIsRefusedFirst) {
+    Scratch scratch;
+    Write(scratch / "in.png", PatternImage(64, 48, 3, c2l::SampleType::kU8));
+    Write(scratch / "face-front.png", PatternImage(8, 8, 3, c2l::SampleType::kU8));
+    fs::create_directories(scratch / "sub");
+    fs::create_symlink(scratch / "in.png", scratch / "link.png");
+    fs::create_hard_link(scratch / "in.png", scratch / "hard.png");
+    const auto bytes = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    const std::string before = bytes(scratch / "in.png");
+    const std::string face_before = bytes(scratch / "face-front.png");
+    const c2l::Projection cross = Cube(c2l::CubeMapLayout::kHcross);
+    const struct {
+        std::string input;
+        std::string output;
+        c2l::Projection from;
+        c2l::Projection to;
+        c2l::Status::Kind kind;
+        std::string line;
+    } cases[] = {
+        {scratch / "in.png", scratch / "in.png", cross, kPanorama, c2l::Status::kBadOptions,
+         "OUTPUT " + scratch / "in.png" + " is the same file as INPUT " + scratch / "in.png" +
+             "; writing there would destroy the input"},
+        {scratch / "in.png", scratch / "sub/../in.png", cross, kPanorama, c2l::Status::kBadOptions,
+         "OUTPUT " + scratch / "sub/../in.png" + " is the same file as INPUT " +
+             scratch / "in.png" + "; writing there would destroy the input"},
+        {scratch / "in.png", scratch / "./link.png", cross, kPanorama, c2l::Status::kBadOptions,
+         "OUTPUT " + scratch / "./link.png" + " is the same file as INPUT " + scratch / "in.png" +
+             "; writing there would destroy the input"},
+        {scratch / "hard.png", scratch / "in.png", cross, kPanorama, c2l::Status::kBadOptions,
+         "OUTPUT " + scratch / "in.png" + " is the same file as INPUT " + scratch / "hard.png" +
+             "; writing there would destroy the input"},
+        {scratch / "face-front.png", scratch / "face-{face}.png", kPanorama,
+         Cube(c2l::CubeMapLayout::kFaces), c2l::Status::kBadOptions,
+         "OUTPUT " + scratch / "face-front.png" + " is the same file as INPUT " +
+             scratch / "face-front.png" + "; writing there would destroy the input"},
+        {scratch / "in.png", scratch / "none/out.png", cross, kPanorama, c2l::Status::kCannotWrite,
+         scratch / "none/out.png" + ": the folder " + scratch / "none" + " does not exist"},
+        {scratch / "in.png", scratch / "in.png/out.png", cross, kPanorama,
+         c2l::Status::kCannotWrite,
+         scratch / "in.png/out.png" + ": " + scratch / "in.png" + " is not a folder"},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.output);
+        const c2l::Status status = c2l::ConvertFile(
+            row.input, row.output, {row.from, row.to, Options(c2l::Filter::kNearest), {}});
+        EXPECT_EQ(status.kind, row.kind);
+        EXPECT_EQ(c2l::Describe(status), row.line);
+    }
+    EXPECT_EQ(bytes(scratch / "in.png"), before);
+    EXPECT_EQ(bytes(scratch / "face-front.png"), face_before);
+    EXPECT_TRUE(c2l::ConvertFile(scratch / "in.png", scratch / "out.png",
+                                 {cross, kPanorama, Options(c2l::Filter::kNearest), {}})
+                    .Ok());
 }
 
 TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
