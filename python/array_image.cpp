@@ -14,9 +14,6 @@ namespace c2l = cube2latlon;
 
 namespace {
 
-// The largest side the library takes, as Image::Create says.
-constexpr py::ssize_t kMaxSide = 65536;
-
 template <typename T>
 c2l::Image CopyIn(const py::array& array, int width, int height, int channels, c2l::SampleType type,
                   c2l::Encoding encoding) {
@@ -115,7 +112,7 @@ c2l::SampleType SampleTypeOfDtype(const py::dtype& dtype, const std::string& wha
                       py::str(py::handle(dtype)).cast<std::string>());
 }
 
-c2l::Image ImageOfArray(py::handle object, const std::string& what) {
+c2l::Image ImageOfArray(py::handle object, const std::string& what, c2l::Encoding float_encoding) {
     if (!py::isinstance<py::array>(object)) {
         RaiseOptionsError(what + " needs a numpy array, not " +
                           py::str(py::type::of(object).attr("__name__")).cast<std::string>());
@@ -132,11 +129,13 @@ c2l::Image ImageOfArray(py::handle object, const std::string& what) {
     }
     const py::ssize_t height = array.shape(0);
     const py::ssize_t width = array.shape(1);
-    if (height < 1 || width < 1 || height > kMaxSide || width > kMaxSide) {
-        RaiseOptionsError(what + " needs a width and height from 1 to " + std::to_string(kMaxSide) +
-                          ", not " + ShapeText(array));
-    }
     const int channels = array.ndim() == 3 ? static_cast<int>(array.shape(2)) : 1;
+    // The logical size against the limits before any copy: an array of zero
+    // strides may be far larger than the memory behind it.
+    const c2l::Status fits = c2l::CheckImageSize(width, height, channels, type);
+    if (!fits.Ok()) {
+        RaiseOptionsError(what + ": " + fits.detail);
+    }
     // Samples in the machine's byte order and type are seen in place where
     // they lie as an image's, copied otherwise; float64 and swapped bytes
     // take numpy's cast first.
@@ -157,11 +156,10 @@ c2l::Image ImageOfArray(py::handle object, const std::string& what) {
             break;
     }
     if (array.dtype().itemsize() == 4 && InMachineOrder(array)) {
-        return ViewOrCopy<float>(array, int(width), int(height), channels, type,
-                                 c2l::Encoding::kLinear);
+        return ViewOrCopy<float>(array, int(width), int(height), channels, type, float_encoding);
     }
     const auto native = py::array_t<float, py::array::forcecast>::ensure(array);
-    return CopyIn<float>(native, int(width), int(height), channels, type, c2l::Encoding::kLinear);
+    return CopyIn<float>(native, int(width), int(height), channels, type, float_encoding);
 }
 
 py::array ArrayOfImage(c2l::Image&& image) {

@@ -65,6 +65,18 @@ bool AlphaOrRefused(const std::string& name) {
     return name == "keep";
 }
 
+// The encoding float arrays are in: the package's colorspace words, its
+// default already chosen.
+c2l::Encoding EncodingOrRefused(const std::string& name) {
+    if (name == "linear") {
+        return c2l::Encoding::kLinear;
+    }
+    if (name != "srgb") {
+        RaiseOptionsError("colorspace needs srgb or linear, not \"" + name + "\"");
+    }
+    return c2l::Encoding::kSrgb;
+}
+
 // What every conversion shares, from the keywords of convert and convert_file.
 struct SharedKeywords {
     std::string filter;
@@ -205,46 +217,75 @@ c2l::Callbacks CallbacksOf(HeldWarnings& warnings, SignalWatch& signals) {
 
 bool IsFaceMapping(py::handle object) { return py::isinstance<py::dict>(object); }
 
+// The dtype of a face, as numpy names it.
+std::string DtypeName(py::handle face) {
+    if (!py::isinstance<py::array>(face)) {
+        return "";
+    }
+    return py::str(py::reinterpret_borrow<py::array>(face).dtype()).cast<std::string>();
+}
+
+// Six faces hold one dtype: a mix would be converted without a word.
+void RefuseMixedDtypes(const std::vector<py::handle>& faces) {
+    const std::string first = DtypeName(faces.front());
+    for (size_t face = 1; face < faces.size(); ++face) {
+        const std::string other = DtypeName(faces[face]);
+        if (!first.empty() && !other.empty() && other != first) {
+            RaiseOptionsError(std::string("six faces need one dtype: the ") +
+                              c2l::CubeFaceName(c2l::CubeFace(0)) + " face is " + first + ", the " +
+                              c2l::CubeFaceName(static_cast<c2l::CubeFace>(face)) + " face " +
+                              other);
+        }
+    }
+}
+
 // The images of a source: one array, or six faces (a dict by face name, or a
-// list or tuple in face order).
-std::vector<c2l::Image> SourceImages(py::handle source) {
-    std::vector<c2l::Image> images;
+// list or tuple in face order); floats in float_encoding.
+std::vector<c2l::Image> SourceImages(py::handle source, c2l::Encoding float_encoding) {
+    std::vector<py::handle> faces;
     if (IsFaceMapping(source)) {
-        const py::dict faces = py::reinterpret_borrow<py::dict>(source);
+        const py::dict named = py::reinterpret_borrow<py::dict>(source);
         for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
             const char* name = c2l::CubeFaceName(static_cast<c2l::CubeFace>(face));
-            if (!faces.contains(name)) {
+            if (!named.contains(name)) {
                 RaiseOptionsError(std::string("six faces need a dict with right, left, up, "
                                               "down, front and back; the ") +
                                   name + " face is missing");
             }
-            images.push_back(ImageOfArray(faces[name], std::string("the ") + name + " face"));
+            faces.push_back(named[name]);
         }
-        if (faces.size() != c2l::kCubeFaceCount) {
+        if (named.size() != c2l::kCubeFaceCount) {
             RaiseOptionsError(
                 "six faces need a dict with right, left, up, down, front and "
                 "back and nothing else");
         }
-        return images;
-    }
-    if (py::isinstance<py::list>(source) || py::isinstance<py::tuple>(source)) {
-        const py::sequence faces = py::reinterpret_borrow<py::sequence>(source);
-        if (faces.size() != c2l::kCubeFaceCount) {
-            RaiseOptionsError("six faces are six arrays, not " + std::to_string(faces.size()));
+    } else if (py::isinstance<py::list>(source) || py::isinstance<py::tuple>(source)) {
+        const py::sequence listed = py::reinterpret_borrow<py::sequence>(source);
+        if (listed.size() != c2l::kCubeFaceCount) {
+            RaiseOptionsError("six faces are six arrays, not " + std::to_string(listed.size()));
         }
         for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
-            images.push_back(ImageOfArray(
-                faces[face], std::string("the ") +
-                                 c2l::CubeFaceName(static_cast<c2l::CubeFace>(face)) + " face"));
+            faces.push_back(listed[face]);
         }
+    } else {
+        std::vector<c2l::Image> images;
+        images.push_back(ImageOfArray(source, "image", float_encoding));
         return images;
     }
-    images.push_back(ImageOfArray(source, "image"));
+    RefuseMixedDtypes(faces);
+    std::vector<c2l::Image> images;
+    for (int face = 0; face < c2l::kCubeFaceCount; ++face) {
+        images.push_back(ImageOfArray(
+            faces[face],
+            std::string("the ") + c2l::CubeFaceName(static_cast<c2l::CubeFace>(face)) + " face",
+            float_encoding));
+    }
     return images;
 }
 
 py::object Convert(py::handle image, const std::string& to, std::optional<std::string> src,
-                   const SharedKeywords& keywords, py::object dtype) {
+                   const SharedKeywords& keywords, py::object dtype,
+                   const std::string& colorspace) {
     const bool six_in =
         IsFaceMapping(image) || py::isinstance<py::list>(image) || py::isinstance<py::tuple>(image);
     const c2l::Projection result = ResultOf(to, keywords);
@@ -253,7 +294,7 @@ py::object Convert(py::handle image, const std::string& to, std::optional<std::s
         src ? *src : (six_in ? "faces" : (result.IsCubeMap() ? "equirect" : "auto"));
     const c2l::Projection source = SourceOf(source_name, keywords);
     c2l::ConvertOptions options = OptionsOf(keywords);
-    std::vector<c2l::Image> images = SourceImages(image);
+    std::vector<c2l::Image> images = SourceImages(image, EncodingOrRefused(colorspace));
     options.samples = dtype.is_none() ? images.front().Samples()
                                       : SampleTypeOfDtype(py::dtype::from_args(dtype), "dtype");
     HeldWarnings warnings;
@@ -299,6 +340,26 @@ c2l::FileFormat FileFormatNamed(const std::string& name) {
     RaiseOptionsError("format needs png, jpeg, webp, tiff, hdr or exr, not \"" + name + "\"");
 }
 
+// Whether every file input names reads as an image (six face files for a
+// name holding {face}): after a refusal of the source, that tells a source
+// that is no usable cube map or panorama from a file that cannot be read.
+bool InputFilesRead(const std::string& input, bool six_faces) {
+    const py::gil_scoped_release released;
+    for (int face = 0; face < (six_faces ? c2l::kCubeFaceCount : 1); ++face) {
+        std::string name = input;
+        if (six_faces) {
+            name.replace(name.find(c2l::kFacePlaceholder),
+                         std::string(c2l::kFacePlaceholder).size(),
+                         c2l::CubeFaceName(static_cast<c2l::CubeFace>(face)));
+        }
+        c2l::Image image;
+        if (!c2l::ReadImage(name, image).Ok()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void ConvertFile(const std::string& input, const std::string& output, const std::string& to,
                  std::optional<std::string> src, const SharedKeywords& keywords, int depth,
                  int compression, int quality, std::optional<std::string> format) {
@@ -342,6 +403,13 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
     }
     signals.RaiseIfInterrupted();
     warnings.Issue();
+    const bool six_in =
+        options.from.IsCubeMap() && options.from.layout == c2l::CubeMapLayout::kFaces;
+    if (status.kind == c2l::Status::kBadInput && InputFilesRead(input, six_in)) {
+        // The files are images, but no usable source: convert's fault for the
+        // same arrays, and its exception.
+        RaiseStatus(status, StatusSource::kArrays);
+    }
     if (!status.Ok()) {
         RaiseStatus(status, StatusSource::kFiles);
     }
@@ -380,11 +448,28 @@ c2l::PanoramaTags PanoramaTagsOrRefused(const std::string& name) {
     RaiseOptionsError("metadata needs auto, gpano or none, not \"" + name + "\"");
 }
 
+// The encoding of a float array written, by colorspace or by default as the
+// file holds floats: linear light into Radiance, OpenEXR and float TIFF, so
+// their values are written as they are; sRGB into the others, so they are
+// scaled to the file's integers without being encoded again.
+c2l::Encoding WrittenEncoding(const std::string& path, const std::string& colorspace) {
+    if (!colorspace.empty()) {
+        return EncodingOrRefused(colorspace);
+    }
+    c2l::FileFormat format = c2l::FileFormat::kByExtension;
+    if (!c2l::FormatOfPath(path, format).Ok()) {
+        return c2l::Encoding::kSrgb;  // WriteImage refuses the name
+    }
+    const bool holds_floats = format == c2l::FileFormat::kHdr || format == c2l::FileFormat::kExr ||
+                              format == c2l::FileFormat::kTiff;
+    return holds_floats ? c2l::Encoding::kLinear : c2l::Encoding::kSrgb;
+}
+
 void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression,
-           int quality, const std::string& metadata) {
+           int quality, const std::string& metadata, const std::string& colorspace) {
     c2l::WriteOptions options;
     options.metadata = PanoramaTagsOrRefused(metadata);
-    c2l::Image image = ImageOfArray(array, "image");
+    c2l::Image image = ImageOfArray(array, "image", WrittenEncoding(path, colorspace));
     options.png_depth = depth.value_or(0);
     options.compression = compression;
     options.quality = quality;
@@ -414,20 +499,20 @@ PYBIND11_MODULE(_native, module) {
                           PyExc_UserWarning, nullptr)));
     module.def("read", &Read, py::arg("path"), kReadDoc);
     module.def("write", &Write, py::arg("path"), py::arg("image"), py::kw_only(),
-               py::arg("depth") = py::none(), py::arg("compression") = 6, py::arg("quality") = 90,
-               py::arg("metadata") = "auto", kWriteDoc);
+               py::arg("depth") = py::none(), py::arg("compression") = 1, py::arg("quality") = 90,
+               py::arg("metadata") = "auto", py::arg("colorspace") = "", kWriteDoc);
     module.def(
         "convert",
         [](py::handle image, const std::string& to, std::optional<std::string> src,
            const std::string& filter, int supersample, double yaw, double pitch, double roll,
            int width, int height, int face_size, double h_fov, double v_fov, double d_fov,
            double in_h_fov, double in_v_fov, double in_d_fov, const std::string& geometry,
-           py::object dtype, const std::string& alpha, int jobs) {
+           py::object dtype, const std::string& alpha, int jobs, const std::string& colorspace) {
             return Convert(
                 image, to, src,
                 {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size, jobs,
                  alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
-                dtype);
+                dtype, colorspace);
         },
         py::arg("image"), py::arg("to") = "equirect", py::arg("src") = py::none(), py::kw_only(),
         py::arg("filter") = "bicubic", py::arg("supersample") = 1, py::arg("yaw") = 0.0,
@@ -435,7 +520,8 @@ PYBIND11_MODULE(_native, module) {
         py::arg("height") = 0, py::arg("face_size") = 0, py::arg("h_fov") = 0.0,
         py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("in_h_fov") = 0.0,
         py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0, py::arg("geometry") = "auto",
-        py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0, kConvertDoc);
+        py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0,
+        py::arg("colorspace") = "linear", kConvertDoc);
     module.def(
         "convert_file",
         [](const std::string& input, const std::string& output, const std::string& to,

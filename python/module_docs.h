@@ -6,7 +6,7 @@ inline constexpr const char* kModuleDoc =
     R"(Cube maps and 360-degree images as numpy arrays, on cube2latlon's engine.
 
     import cube2latlon as c2l
-    cube = c2l.read("sky.png")                       # H x W x C, uint8 / uint16 / float32
+    cube = c2l.read("sky.png")                       # H x W x C (grey H x W), uint8 / uint16 / float32
     pano = c2l.convert(cube, to="equirect", width=4096, filter="bicubic")
     view = c2l.convert(pano, src="equirect", to="flat", width=1280, height=720,
                        h_fov=90, yaw=30)
@@ -15,28 +15,47 @@ inline constexpr const char* kModuleDoc =
     c2l.convert_file("sky.exr", "sky-latlon.exr", filter="lanczos3")
 
 Arrays are height x width (grey) or height x width x channels (1 grey, 2 grey
-and alpha, 3 RGB, 4 RGBA), of uint8 or uint16 (sRGB) or float32 or float64
-(linear light; float64 is converted), in any strides or byte order. Results
-are new arrays, height x width x channels, holding their own samples. The work
-releases the GIL and runs on the engine's threads (jobs=).
+and alpha, 3 RGB, 4 RGBA), of uint8 or uint16 (sRGB-encoded) or float32 or
+float64 (float64 is converted), in any strides or byte order. Results are new
+arrays holding their own samples; a grey source gives a grey result of its
+shape (height x width in, height x width out). Paths are str or os.PathLike.
+
+Float arrays are taken as they are unless colorspace= says otherwise: into
+floats they stay linear light (as Radiance HDR and OpenEXR files are read),
+into uint8 or uint16 (and 8- or 16-bit files) they are scaled by 255 or 65535,
+not encoded again, as OpenCV, imageio and scikit-image keep sRGB values in
+floats. colorspace="srgb" says float values are sRGB-encoded, "linear" that
+they are linear light; read(path, colorspace=...) gives float32 in either.
+
+The work releases the GIL and runs on the engine's threads (jobs=). A cube
+map laid out as py360convert lays it out is taken by cube_format= (dice,
+horizon, list, dict).
 
 Failures raise the converter's one-line message as a subclass of
 cube2latlon.Error: OptionsError and InputError (ValueError), ReadError and
-WriteError (OSError), InternalError (RuntimeError).)";
+WriteError (OSError), InternalError (RuntimeError); an argument of the wrong
+type raises TypeError naming it.)";
 
-inline constexpr const char* kReadDoc = R"(read(path) -> numpy.ndarray
+inline constexpr const char* kReadDoc = R"(read(path, *, colorspace=None) -> numpy.ndarray
 
-Reads the image in the file at path: PNG (every colour type and depth), JPEG,
-Radiance HDR or OpenEXR, told apart by their content.
-  8-bit PNG, JPEG     uint8, sRGB; grey stays 1 channel, alpha gives 4
-  16-bit PNG          uint16, sRGB; 3 channels, 4 with alpha
-  Radiance, OpenEXR   float32, linear light; 3 channels, 4 with alpha
-The result is height x width x channels. ReadError names the file when it
-cannot be read or decoded; a file read all the same (its data ends early) gives
-a cube2latlon.Warning.)";
+Reads the image in the file at path (str or os.PathLike): PNG (every colour
+type and depth), JPEG, WebP, TIFF, Radiance HDR or OpenEXR, told apart by
+their content.
+  8-bit PNG, JPEG, WebP, TIFF   uint8, sRGB; grey height x width, alpha gives 4
+  16-bit PNG, TIFF              uint16, sRGB; 3 channels, 4 with alpha
+  Radiance, OpenEXR, float TIFF float32, linear light; 3 channels, 4 with alpha
+The result is height x width x channels (grey: height x width).
+  colorspace   None (default): the samples as the file holds them; "srgb" or
+               "linear": float32 in that encoding whatever the file (integers
+               scaled to 0..1, decoded from sRGB for "linear"; linear floats
+               encoded for "srgb"); alpha stays as it is
+ReadError names the file when it cannot be read or decoded (not a PNG, JPEG,
+WebP, TIFF, Radiance HDR or OpenEXR image); a file read all the same (its data
+ends early) gives a cube2latlon.Warning.)";
 
 inline constexpr const char* kWriteDoc =
-    R"(write(path, image, *, depth=None, compression=6, quality=90, metadata="auto")
+    R"(write(path, image, *, depth=None, compression=1, quality=90, metadata="auto",
+      colorspace=None)
 
 Writes image (an array as convert takes) to path, its kind by the extension:
 .png (8 or 16 bits a channel), .jpg or .jpeg (8 bits, no alpha), .webp,
@@ -45,30 +64,37 @@ no alpha) or .exr (OpenEXR, half floats), in any case. An existing file is
 replaced only by the whole new file.
   depth        bits per channel of a PNG: 8 or 16; None: 8 for uint8, 16
                otherwise
-  compression  PNG deflate level 0 (stored, fastest) to 9 (smallest); TIFF's
-               deflate (0: stored)
+  compression  PNG deflate level 0 (stored, fastest) to 9 (smallest), default
+               1 as the converter's; TIFF's deflate (0: stored)
   quality      JPEG and WebP quality 1 to 100 (WebP's 100 is lossless)
   metadata     the GPano XMP photo sites read as a 360 panorama, the packet
                cube2latlon-convert writes: auto (default: an image of width
                twice its height in JPEG, WebP or TIFF), gpano (such an image
                in any format with a place for it, PNG too; OptionsError for
                any other shape) or none
-Colour is brought into the file's encoding (sRGB for PNG, linear for Radiance
-and OpenEXR); a PNG holds values to [0, 1]. OptionsError for an unknown
-extension, WriteError when the file cannot be written.)";
+  colorspace   of a float image: None (default) its values as they are:
+               scaled into an 8- or 16-bit file, written as they are into
+               Radiance, OpenEXR or a float TIFF; "srgb" (they are
+               sRGB-encoded) or "linear" (linear light): brought into the
+               file's encoding
+An integer image is sRGB-encoded. A PNG holds values to [0, 1]. OptionsError
+for an unknown extension or an image with alpha into JPEG or Radiance HDR
+(which have none: drop it first, image[..., :3]), WriteError when the file
+cannot be written.)";
 
 inline constexpr const char* kConvertDoc =
     R"(convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1,
         yaw=0, pitch=0, roll=0, width=2048, height=0, face_size=0, h_fov=0,
         v_fov=0, d_fov=0, in_h_fov=0, in_v_fov=0, in_d_fov=0, geometry="auto",
-        dtype=None, alpha="drop", jobs=0)
+        dtype=None, alpha="drop", jobs=0, colorspace=None, cube_format=None)
 
 Converts image in memory: a cube map into an equirectangular panorama, a
 panorama into a cube map, or either into a view. Returns a new array; with
 to="faces" a dict of six arrays by face name (right, left, up, down, front,
 back).
 
-  image        an array; six faces as a dict by face name or a list in that order
+  image        an array; six faces as a dict by face name or a list in that
+               order (a dict keyed F, R, B, L, U, D is py360convert's)
   to           what is made: equirect (also e; the default), a layout (hcross,
                vcross, c6x1, c1x6, c3x2, faces) or a view: flat (a perspective
                view), fisheye (equidistant; outside its circle black,
@@ -90,10 +116,10 @@ back).
                turn the view before sampling, in degrees (-360 to 360): yaw to
                the right, pitch up, roll clockwise as seen from the centre;
                roll first, then pitch, then yaw
-  width        the panorama's width, an even number from 2 to 16384 (its height
+  width        the panorama's width, an even number from 2 to 32768 (its height
                is width / 2), or the view's; default 2048
-  height       the view's height, 1 to 16384; 0 (default): its width
-  face_size    the face size of a cube map made, 1 to 4096; 0 (default): the
+  height       the view's height, 1 to 32768; 0 (default): its width
+  face_size    the face size of a cube map made, 1 to 8192; 0 (default): the
                panorama's width / 4
   h_fov, v_fov, d_fov
                the view's horizontal, vertical or diagonal field of view in
@@ -107,20 +133,30 @@ back).
                centred otherwise), exact (the panorama cube2latlon writes) or
                centred (pixel and texel centres; what filters, supersampling
                and turns need; a cube map is always made centred)
-  dtype        the result's samples: uint8 or uint16 (sRGB), float32 (linear
-               light); default the image's (float64 gives float32)
+  dtype        the result's samples: uint8 or uint16 (sRGB), float32; default
+               the image's (float64 gives float32)
   alpha        drop (default) makes RGB, keep makes RGBA; grey becomes red =
                green = blue, and a source without alpha gets alpha 1
   jobs         threads for the work, 1 to 1024; 0 (default): every core the
                process may use. The values are the same for every number
+  colorspace   of float arrays, in and out: None (default) as they are
+               (floats into floats linear light; floats into uint8 or uint16
+               scaled, not encoded), "srgb" (sRGB-encoded values, a float
+               result too) or "linear" (linear light)
+  cube_format  the cube map laid out as py360convert lays it out: dice (its
+               4 x 3 cross, our hcross), horizon (one array of six faces F R
+               B L U D), list (six arrays F R B L U D) or dict (keys F, R, B,
+               L, U, D); of the image when it is a cube map, of the result
+               with to="cube"
 
 Ctrl+C stops the work between its row strips and raises KeyboardInterrupt.
 
 The result holds what cube2latlon-convert's file holds once decoded for the
 same options (for float32, before Radiance's or OpenEXR's own rounding).
-OptionsError for an option, shape or dtype that cannot be used, InputError for
-an image that is no usable cube map or panorama (a cross that is not 4:3, faces
-of two sizes), each with the converter's one line.)";
+OptionsError for an option, shape or dtype that cannot be used (six faces of
+two dtypes, an array over the memory limit, said before any copy), InputError
+for an image that is no usable cube map or panorama (a cross that is not 4:3,
+faces of two sizes), each with the converter's one line.)";
 
 inline constexpr const char* kConvertFileDoc =
     R"(convert_file(input, output, *, to="equirect", src=None, filter="bicubic",
@@ -129,7 +165,8 @@ inline constexpr const char* kConvertFileDoc =
              in_d_fov=0, geometry="auto", depth=8, alpha="drop", compression=1,
              quality=90, format=None, jobs=0)
 
-Converts the file input into the file output, as cube2latlon-convert does:
+Converts the file input into the file output (str or os.PathLike), as
+cube2latlon-convert does:
 decoding, the pass and encoding overlap where they can, and an existing output
 is replaced only by the whole new file (Ctrl+C leaves it as it was). Six face files are named by a path
 holding {face} (sky-{face}.png) on either side; src defaults to faces for such
@@ -142,5 +179,8 @@ an input. The options are convert's, and:
                floats); default from output's extension. A panorama in JPEG,
                WebP or TIFF carries GPano XMP, as the converter writes it
 
-ReadError when input cannot be read or is not a usable cube map or panorama,
-WriteError when output cannot be written, OptionsError for the options.)";
+Before anything is read: OptionsError when output is input itself (however it
+is spelled: ./in.png, a link), WriteError when its folder is not there.
+ReadError when input cannot be read, InputError (as convert's) when it is no
+usable cube map or panorama, WriteError when output cannot be written,
+OptionsError for the options.)";

@@ -2,6 +2,7 @@
 
 read, write, convert and convert_file; see help(cube2latlon.convert).
 """
+from cube2latlon._calls import convert, convert_file, read, write
 from cube2latlon._native import (
     Error,
     InputError,
@@ -11,10 +12,6 @@ from cube2latlon._native import (
     Warning,
     WriteError,
     __version__,
-    convert,
-    convert_file,
-    read,
-    write,
 )
 from cube2latlon._native import __doc__  # noqa: F401  the native part's, the fuller one
 

@@ -1,5 +1,6 @@
 # Type stubs of the cube2latlon module (its native part, re-exported).
-from typing import Literal, Mapping, Sequence, overload
+import os
+from typing import Any, Literal, Mapping, Sequence, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -23,16 +24,22 @@ View = Literal[
 Source = Layout | View | Literal["faces", "auto", "cube", "equirect", "e"]
 Filter = Literal["nearest", "bilinear", "bicubic", "lanczos3", "near", "linear", "cubic", "lanczos"]
 Geometry = Literal["auto", "exact", "centred", "centered", "center"]
+Colorspace = Literal["srgb", "linear"] | None
+CubeFormat = Literal["dice", "horizon", "list", "dict"] | None
+Path = str | os.PathLike[str]
 
-def read(path: str) -> npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32]: ...
+def read(
+    path: Path, *, colorspace: Colorspace = None
+) -> npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.float32]: ...
 def write(
-    path: str,
+    path: Path,
     image: ImageArray,
     *,
     depth: int | None = None,
-    compression: int = 6,
+    compression: int = 1,
     quality: int = 90,
     metadata: Literal["auto", "gpano", "none"] = "auto",
+    colorspace: Colorspace = None,
 ) -> None: ...
 @overload
 def convert(
@@ -58,11 +65,13 @@ def convert(
     dtype: npt.DTypeLike | None = None,
     alpha: Literal["drop", "keep"] = "drop",
     jobs: int = 0,
+    colorspace: Colorspace = None,
+    cube_format: None = None,
 ) -> dict[str, np.ndarray]: ...
 @overload
 def convert(
     image: ImageArray | Faces,
-    to: Layout | View | Literal["equirect", "e"] = "equirect",
+    to: Layout | View | Literal["equirect", "e", "cube"] = "equirect",
     src: Source | None = None,
     *,
     filter: Filter = "bicubic",
@@ -83,10 +92,12 @@ def convert(
     dtype: npt.DTypeLike | None = None,
     alpha: Literal["drop", "keep"] = "drop",
     jobs: int = 0,
-) -> np.ndarray: ...
+    colorspace: Colorspace = None,
+    cube_format: CubeFormat = None,
+) -> Any: ...
 def convert_file(
-    input: str,
-    output: str,
+    input: Path,
+    output: Path,
     *,
     to: Layout | View | Literal["faces", "equirect", "e"] = "equirect",
     src: Source | None = None,

@@ -3,6 +3,7 @@
 # every dtype and memory layout gives the same result; failures raise the
 # module's exceptions with the converter's lines; the work lets other Python
 # threads run, and Ctrl+C stops it with KeyboardInterrupt.
+import pathlib
 import signal
 import subprocess
 import sys
@@ -209,10 +210,11 @@ def test_every_dtype_and_memory_layout_gives_the_same_result(sources):
     deep = c2l.read(sources["deep.png"])
     np.testing.assert_array_equal(c2l.convert(deep.astype(">u2"), width=64),
                                   c2l.convert(deep, width=64))
-    # Grey as two or three dimensions.
+    # Grey as two or three dimensions, each giving grey back in its own shape.
     grey = cross[:, :, 0]
-    np.testing.assert_array_equal(c2l.convert(grey, width=64), c2l.convert(grey[:, :, None],
-                                                                         width=64))
+    assert c2l.convert(grey, width=64).shape == (32, 64)
+    np.testing.assert_array_equal(c2l.convert(grey, width=64),
+                                  c2l.convert(grey[:, :, None], width=64)[:, :, 0])
 
 
 def test_results_are_new_packed_arrays_of_their_own(sources, tmp_path):
@@ -225,10 +227,10 @@ def test_results_are_new_packed_arrays_of_their_own(sources, tmp_path):
         result[...] = 0  # writing it touches nothing else
     np.testing.assert_array_equal(cross, before)
     assert c2l.convert(cross, width=66).shape == (33, 66, 3)
-    # Grey is read as one channel and written back as it was.
+    # Grey is read as height x width and written back as it was.
     grey = np.arange(12 * 16, dtype=np.uint8).reshape(12, 16)
     c2l.write(str(tmp_path / "grey.png"), grey)
-    np.testing.assert_array_equal(c2l.read(str(tmp_path / "grey.png")), grey[:, :, None])
+    np.testing.assert_array_equal(c2l.read(str(tmp_path / "grey.png")), grey)
 
 
 # (call, exception class, the line's words): a wrong shape, dtype, name or
@@ -239,7 +241,8 @@ def refusals(sources, folder):
         (lambda: c2l.convert(np.zeros(10, np.uint8)), c2l.OptionsError,
          "image needs a shape of height x width or height x width x 1 to 4 channels, not (10,)"),
         (lambda: c2l.convert(np.zeros((6, 8, 5), np.uint8)), c2l.OptionsError, "not (6, 8, 5)"),
-        (lambda: c2l.convert(np.zeros((0, 8, 3), np.uint8)), c2l.OptionsError, "not (0, 8, 3)"),
+        (lambda: c2l.convert(np.zeros((0, 8, 3), np.uint8)), c2l.OptionsError,
+         "image: an image needs a width and height from 1 to 65536, not 8 x 0"),
         (lambda: c2l.convert(cross.astype(np.int32)), c2l.OptionsError,
          "image needs uint8, uint16, float32 or float64 samples, not int32"),
         (lambda: c2l.convert("sky.png"), c2l.OptionsError, "image needs a numpy array, not str"),
@@ -292,6 +295,14 @@ def refusals(sources, folder):
          c2l.OptionsError, "Radiance HDR has no alpha"),
         (lambda: c2l.convert_file(sources["hcross.png"], str(folder / "o.png"), depth=12),
          c2l.OptionsError, "depth needs 8 or 16, not 12"),
+        (lambda: c2l.convert([cross, cross, cross, cross.astype(np.float32), cross, cross]),
+         c2l.OptionsError, "six faces need one dtype: the right face is uint8, the down face float32"),
+        (lambda: c2l.write(str(folder / "pano.jpg"), np.dstack([cross, cross[:, :, :1]])),
+         c2l.OptionsError, "JPEG has no alpha; keep it in PNG, WebP, TIFF or OpenEXR output"),
+        (lambda: c2l.write(str(folder / "pano.hdr"), np.zeros((4, 8, 4), np.float32)),
+         c2l.OptionsError, "Radiance HDR has no alpha"),
+        (lambda: c2l.convert(cross, colorspace="rec709"), c2l.OptionsError,
+         'colorspace needs None, "srgb" or "linear", not \'rec709\''),
     ]
 
 
@@ -304,6 +315,89 @@ def test_failures_raise_the_modules_exceptions_in_one_line(sources, tmp_path):
         assert isinstance(raised.value, c2l.Error)
     assert issubclass(c2l.OptionsError, ValueError) and issubclass(c2l.InputError, ValueError)
     assert issubclass(c2l.ReadError, OSError) and issubclass(c2l.WriteError, OSError)
+
+
+# The memory behind an array of zero strides is one pixel; its size is what a
+# copy would take, refused before any copy (a child with a bounded address
+# space, so a copy attempted fails there, not on this machine).
+HUGE = """
+import resource, sys
+import numpy as np
+import cube2latlon as c2l
+limit = 3 << 30
+resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+strided = np.lib.stride_tricks.as_strided
+huge = strided(np.zeros(3, np.uint8), shape=(49152, 65536, 3), strides=(0, 0, 1))
+huge_floats = strided(np.zeros(3), shape=(49152, 65536, 3), strides=(0, 0, 8))
+for call in (lambda: c2l.convert(huge, width=64), lambda: c2l.write(sys.argv[1], huge),
+             lambda: c2l.convert(huge_floats, width=64)):
+    try:
+        call()
+    except c2l.OptionsError as refused:
+        print(refused)
+"""
+
+
+def test_an_array_over_the_memory_limit_is_refused_before_any_copy(tmp_path):
+    done = subprocess.run([sys.executable, "-c", HUGE, str(tmp_path / "huge.png")],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert len(lines) == 3, done.stdout
+    assert lines[0].startswith("image: a 65536 x 49152 image of 3 u8 channels is 9216 MiB, over "
+                               "the "), lines[0]
+    assert lines[1] == lines[0]
+    assert "of 3 f32 channels is 36864 MiB" in lines[2]
+    assert not (tmp_path / "huge.png").exists()
+
+
+def test_an_output_that_is_its_input_is_refused_however_named(sources, tmp_path):
+    (tmp_path / "sub").mkdir()
+    cross = tmp_path / "in.png"
+    cross.write_bytes(pathlib.Path(sources["hcross.png"]).read_bytes())
+    (tmp_path / "link.png").symlink_to(cross)
+    before = cross.read_bytes()
+    for output in [cross, f"{tmp_path}/./in.png", tmp_path / "link.png",
+                   f"{tmp_path}/sub/../in.png"]:
+        with pytest.raises(c2l.OptionsError) as raised:
+            c2l.convert_file(cross, output, width=64)
+        assert str(raised.value) == (f"OUTPUT {output} is the same file as INPUT {cross}; "
+                                     "writing there would destroy the input")
+    assert cross.read_bytes() == before
+
+
+def test_convert_file_fails_as_convert_does_and_before_the_work(sources, tmp_path):
+    # A source that is no cube map: InputError, as convert says of the same array.
+    pano = c2l.read(sources["pano.png"])
+    with pytest.raises(c2l.InputError) as in_memory:
+        c2l.convert(pano, src="hcross")
+    with pytest.raises(c2l.InputError) as from_file:
+        c2l.convert_file(sources["pano.png"], tmp_path / "out.png", src="hcross")
+    assert str(from_file.value).split(": ", 1)[1] == str(in_memory.value).split(": ", 1)[1]
+    # A folder that is not there is found before the input is even opened.
+    with pytest.raises(c2l.WriteError, match="the folder .*/none does not exist"):
+        c2l.convert_file(tmp_path / "missing.png", tmp_path / "none" / "out.png")
+
+
+def test_write_compresses_as_the_converter_does(sources, tmp_path):
+    pano = c2l.convert(c2l.read(sources["hcross.png"]), width=128)
+    c2l.write(tmp_path / "default.png", pano)
+    c2l.write(tmp_path / "one.png", pano, compression=1)
+    c2l.write(tmp_path / "six.png", pano, compression=6)
+    assert (tmp_path / "default.png").read_bytes() == (tmp_path / "one.png").read_bytes()
+    assert (tmp_path / "default.png").read_bytes() != (tmp_path / "six.png").read_bytes()
+
+
+def test_the_help_and_the_read_refusal_name_every_format(tmp_path):
+    notes = tmp_path / "notes.png"
+    notes.write_text("notes\n")
+    with pytest.raises(c2l.ReadError) as raised:
+        c2l.read(notes)
+    for text in [str(raised.value), c2l.read.__doc__]:
+        for name in ["PNG", "JPEG", "WebP", "TIFF", "Radiance HDR", "OpenEXR"]:
+            assert name in text, (name, text)
+    for words in ["2 to 32768", "1 to 8192", "colorspace", "cube_format", "os.PathLike"]:
+        assert words in c2l.convert.__doc__ + c2l.convert_file.__doc__, words
 
 
 def test_file_failures_say_the_converters_line(converter, sources, tmp_path):
