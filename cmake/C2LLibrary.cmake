@@ -4,8 +4,9 @@
 # front end's (convert/, app/, platform/). Its target is cube2latlon::cube2latlon,
 # in this build and, once installed, through find_package(cube2latlon CONFIG).
 # `cmake --install` puts the archive and the shared library, the public
-# headers, the CMake package and the pkg-config file, both programs, their
-# manual pages and the converter's bash completion under the prefix.
+# headers, the CMake package and the pkg-config files, both programs (the
+# window program behind a command, below), their manual pages, the
+# converter's bash completion, a README and the copyright under the prefix.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
@@ -95,14 +96,33 @@ if(C2L_WINDOWS)
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/windows-zip-README.txt DESTINATION .
     RENAME README.txt COMPONENT programs)
 else()
-  install(TARGETS cube2latlon cube2latlon-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  # The window program reads and writes beside itself, so it is installed
+  # where no user writes, ${LIBDIR}/cube2latlon, and bin/cube2latlon is a
+  # command that runs a copy of it in a folder of the user's (the command's
+  # --help, docs/man/cube2latlon.1); the bundled sample is what it converts
+  # the first time.
+  set(C2L_PROGRAM_DIR ${CMAKE_INSTALL_LIBDIR}/cube2latlon)
+  set(C2L_SAMPLE_DIR ${CMAKE_INSTALL_DATADIR}/cube2latlon)
+  install(TARGETS cube2latlon-convert RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
+  install(TARGETS cube2latlon RUNTIME DESTINATION ${C2L_PROGRAM_DIR} COMPONENT programs)
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/sample-cross.jpg DESTINATION ${C2L_SAMPLE_DIR}
     COMPONENT programs)
+  file(RELATIVE_PATH C2L_BIN_TO_PROGRAM /${CMAKE_INSTALL_BINDIR} /${C2L_PROGRAM_DIR}/cube2latlon)
+  file(RELATIVE_PATH C2L_BIN_TO_SAMPLE /${CMAKE_INSTALL_BINDIR} /${C2L_SAMPLE_DIR}/sample-cross.jpg)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/package/cube2latlon.sh.in
+    ${CMAKE_BINARY_DIR}/package-files/cube2latlon @ONLY)
+  install(PROGRAMS ${CMAKE_BINARY_DIR}/package-files/cube2latlon DESTINATION ${CMAKE_INSTALL_BINDIR}
+    COMPONENT programs)
+  # What a user reads first, and the terms the package is under.
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/package/README ${PROJECT_SOURCE_DIR}/tools/package/copyright
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 endif()
 
 if(NOT C2L_WINDOWS)
-# pkg-config: cube2latlon.pc, its prefix found from where it lies, so that an
-# install anywhere (cmake --install --prefix) is found as it is. Libs names
-# the shared library; --static adds what the archive needs.
+# pkg-config, each file's prefix found from where it lies, so that an install
+# anywhere (cmake --install --prefix) is found as it is: cube2latlon.pc names
+# the shared library, cube2latlon-static.pc the archive by its path (a -l
+# beside the shared library would link the shared one, --static or not).
 set(C2L_PC_REQUIRES "libpng zlib libjpeg OpenEXR")
 if(C2L_TRIG_SLEEF)
   string(APPEND C2L_PC_REQUIRES " sleef")
@@ -112,8 +132,10 @@ if(C2L_WEBP_TIFF)
 endif()
 file(RELATIVE_PATH C2L_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" C2L_PC_TO_PREFIX "${C2L_PC_TO_PREFIX}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/cube2latlon.pc.in ${CMAKE_BINARY_DIR}/cube2latlon.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/cube2latlon.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(module cube2latlon cube2latlon-static)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${module}.pc.in ${CMAKE_BINARY_DIR}/${module}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${module}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()
 endif()
 
 # The manual pages and the converter's bash completion.

@@ -1,7 +1,9 @@
 # Packages made by CPack from the install rules (cpack in the build folder):
 # on Linux a Debian package (.deb) of everything installed, under /usr, its
 # dependencies read from the shared libraries its files link
-# (dpkg-shlibdeps); on Windows a ZIP of the two programs and a short README
+# (dpkg-shlibdeps), its README and copyright in /usr/share/doc/cube2latlon
+# (the `deb` preset of CMakePresets.json builds it without tests or
+# benchmarks); on Windows a ZIP of the two programs and a short README
 # (tools/build-windows.sh makes it and says where it is).
 set(CPACK_PACKAGE_NAME cube2latlon)
 set(CPACK_PACKAGE_VENDOR cube2latlon)
@@ -24,11 +26,16 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # Recommends: what the converter's completion runs in.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bash-completion)
+  # No list of projections or formats here: --help and the manual page have
+  # them, from the tables, and a list here would lag behind.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "cube2latlon-convert converts between cube maps in every layout, equirectangular
- panoramas and views (flat, fisheye, cylindrical, mercator), 8 and 16 bits,
- Radiance HDR and OpenEXR; cube2latlon shows a conversion in a window. With
- the C++ library (static and shared), its headers, CMake package and
- pkg-config file, manual pages and bash completion.")
+ panoramas and every projection it names in --help, any into any, in 8 and 16
+ bits and floating point, in every file format --help names; cube2latlon
+ converts a cube cross and shows the panorama in a window, run in a folder of
+ the user's. With the C++ library (static and shared), its headers, CMake
+ package and pkg-config files, manual pages and bash completion.")
 endif()
 include(CPack)

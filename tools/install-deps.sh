@@ -13,7 +13,7 @@ install_deps() {
             windows) wanted+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 xvfb
                               xauth dpkg-dev make mawk) ;;
-            package) wanted+=(dpkg-dev debootstrap) ;;
+            package) wanted+=(dpkg-dev debootstrap xdotool) ;;
             bench) wanted+=(libbenchmark-dev hyperfine ffmpeg time) ;;
         esac
     done
