@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/clock.h"
+#include "engine/cropped_panorama_pass.h"
 #include "engine/cube_faces.h"
 #include "engine/deep_pass.h"
 #include "engine/early_pass.h"
@@ -178,16 +179,17 @@ struct Work {
     const ConversionJob& job;
     const JobEvents& events;
     const Plan plan;
-    const bool deep;         // the source and the result are PIXEL_RGBA_FLOAT
-    JobWatch* const watch;   // when the caller hears of progress or may cancel
-    CubeFaces source_faces;  // a cube-map source
-    PixmapRef source;        // a panorama source
-    bool linear = false;     // the source's values are linear light
-    PixmapRef panorama;      // the result, for a cube-map source
-    CubeFaces cube;          // the result, for a panorama source
-    ViewFrame frame;         // of a view result (held in panorama)
-    ViewFrame source_frame;  // of a view source (held in source)
-    std::string xmp;         // the result's GPano XMP packet; empty: none
+    const bool deep;                   // the source and the result are PIXEL_RGBA_FLOAT
+    JobWatch* const watch;             // when the caller hears of progress or may cancel
+    CubeFaces source_faces;            // a cube-map source
+    PixmapRef source;                  // a panorama source
+    std::optional<PanoramaCrop> crop;  // a cropped panorama source's place in its full one
+    bool linear = false;               // the source's values are linear light
+    PixmapRef panorama;                // the result, for a cube-map source
+    CubeFaces cube;                    // the result, for a panorama source
+    ViewFrame frame;                   // of a view result (held in panorama)
+    ViewFrame source_frame;            // of a view source (held in source)
+    std::string xmp;                   // the result's GPano XMP packet; empty: none
     std::atomic<int> rows_done{0};
     std::unique_ptr<EarlyPass> early;
 };
@@ -267,6 +269,7 @@ Status LoadForView(Work& work, JobInput& input) {
     }
     Warn(work, warnings);
     if (job.from_panorama) {
+        work.crop = input.Crop();
         // A panorama its metadata names as such has the aspect it was given.
         const std::string shape =
             input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
@@ -332,9 +335,13 @@ Status Load(Work& work, JobInput& input) {
             return status;
         }
         Warn(work, warnings);
+        work.crop = input.Crop();
+        // A cropped panorama's faces are those of its full panorama.
+        const int across = work.crop ? work.crop->full_width : work.source->width;
+        const int down = work.crop ? work.crop->full_height : work.source->height;
         int face_size = 0;
         const std::string refusal =
-            PanoramaRefusal(*work.source, job.face_size, job.input_name, face_size);
+            PanoramaRefusal(across, down, job.face_size, job.input_name, face_size);
         if (!refusal.empty()) {
             return StatusOfLine(Status::kBadInput, job.input_name, refusal);
         }
@@ -525,7 +532,16 @@ void Pass(Work& work) {
             RunParallelExactPass(work.source_faces, *work.panorama, job.jobs);
             break;
         case Plan::kGeneral:
-            if (job.from_view) {
+            if (work.crop) {
+                const CroppedPanoramaSource source{*work.source, *work.crop, work.deep, work.linear,
+                                                   premultiply};
+                if (job.to_view) {
+                    RunViewFromCroppedPanoramaPass(source, work.frame, job.sampling, *work.panorama,
+                                                   job.jobs);
+                } else {
+                    RunCubeFromCroppedPanoramaPass(source, job.sampling, work.cube, job.jobs);
+                }
+            } else if (job.from_view) {
                 const ViewSource source{*work.source, work.source_frame, work.deep, work.linear,
                                         premultiply};
                 if (job.to_view) {
@@ -554,6 +570,12 @@ void Pass(Work& work) {
             }
             break;
         case Plan::kNearestBack:
+            if (work.crop) {
+                RunNearestCubeFromCroppedPanoramaPass(
+                    {*work.source, *work.crop, work.deep, work.linear, premultiply}, work.cube,
+                    job.jobs);
+                break;
+            }
             RunCubePass(*work.source, work.cube, job.jobs);
             break;
     }

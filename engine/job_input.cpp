@@ -233,11 +233,15 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
     if (!failure.notice.empty()) {
         warnings.push_back(job_.input_name + ": " + failure.notice);
     }
-    const std::optional<TGPano> gpano = EquirectangularGPano(xmp);
-    named_equirectangular_ = gpano.has_value();
-    std::string refusal;
-    if (gpano && !PlaceCroppedPanorama(panorama, *gpano, refusal) && !refusal.empty()) {
-        return {Status::kBadInput, job_.input_name, refusal};
+    const SourceGPano gpano =
+        ReadSourceGPano(xmp, panorama->width, panorama->height, job_.input_name);
+    if (!gpano.refusal.empty()) {
+        return StatusOfLine(Status::kBadInput, job_.input_name, gpano.refusal);
     }
+    if (!gpano.warning.empty()) {
+        warnings.push_back(gpano.warning);
+    }
+    named_equirectangular_ = gpano.named_equirectangular;
+    crop_ = gpano.crop;
     return {};
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "image/deep_image.h"
 #include "image/loader.h"
 #include "image/stream.h"
+#include "sampling/cropped_panorama_reads.h"
 
 class JobInput {
   public:
@@ -38,15 +40,17 @@ class JobInput {
     // 1000 units a file).
     void CountReadsIn(PhaseCount& load);
 
-    // A panorama: one image, 8-bit or deep as for LoadCubeMap. A file whose
-    // GPano XMP names it equirectangular and cropped is placed in its full
-    // panorama (engine/cropped_panorama.h).
+    // A panorama: one image, 8-bit or deep as for LoadCubeMap, and what its
+    // GPano XMP says of it (engine/cropped_panorama.h).
     Status LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
                         std::vector<std::string>& warnings);
 
     // After LoadPanorama: the file's GPano XMP named it an equirectangular
     // panorama, so its aspect is as meant.
     bool NamedEquirectangular() const { return named_equirectangular_; }
+    // After LoadPanorama: where the image lies in the larger panorama its
+    // GPano XMP says it was cropped from; none for a whole panorama.
+    const std::optional<PanoramaCrop>& Crop() const { return crop_; }
 
   private:
     // The stream for the file named name: the first file's, opened already, or
@@ -69,4 +73,5 @@ class JobInput {
     PhaseCount* load_count_ = nullptr;
     int files_counted_ = 0;
     bool named_equirectangular_ = false;
+    std::optional<PanoramaCrop> crop_;
 };

@@ -126,11 +126,10 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
     return FitImage(image, display_name, *layout);
 }
 
-std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
+std::string PanoramaRefusal(int width, int height, int face_size_option, const std::string& name,
                             int& face_size) {
-    const std::string size =
-        std::to_string(panorama.width) + " x " + std::to_string(panorama.height);
-    face_size = face_size_option != 0 ? face_size_option : panorama.width / 4;
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    face_size = face_size_option != 0 ? face_size_option : width / 4;
     if (face_size < 1 || face_size > kMaxConvertFaceSize) {
         return name + ": a " + size + " panorama gives face size " + std::to_string(face_size) +
                ", outside 1 to " + std::to_string(kMaxConvertFaceSize) +

@@ -32,11 +32,11 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
                           std::optional<CubeLayout> layout, ImageLoader load,
                           FaceNaming naming = FaceNaming::kWords);
 
-// The face size --to writes for panorama (face_size_option, or the width / 4
-// when that is 0), or a refusal: the face size lies outside 1 to
-// kMaxConvertFaceSize. A panorama of any size is read (360 degrees across its
-// width, 180 down its height).
-std::string PanoramaRefusal(const TPixmap& panorama, int face_size_option, const std::string& name,
+// The face size --to writes for a width x height panorama (face_size_option,
+// or the width / 4 when that is 0), or a refusal: the face size lies outside 1
+// to kMaxConvertFaceSize. A panorama of any size is read (360 degrees across
+// its width, 180 down its height); a cropped one's size is its full panorama's.
+std::string PanoramaRefusal(int width, int height, int face_size_option, const std::string& name,
                             int& face_size);
 
 // A line for a panorama more than 1% off 2:1 (it is read all the same, its

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -68,15 +69,18 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-int IntegerField(std::string_view xmp, std::string_view field) {
+// A size field: 0 when missing, kUnreadable unless the whole text (blanks
+// aside) is digits that fit 64 bits.
+int64_t IntegerField(std::string_view xmp, std::string_view field) {
     const std::optional<std::string_view> text = FieldText(xmp, field);
     if (!text) {
         return 0;
     }
     const std::string_view digits = Trimmed(*text);
-    int value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return error == std::errc() && value >= 0 ? value : 0;
+    int64_t value = 0;
+    const char* const last = digits.data() + digits.size();
+    const auto [end, error] = std::from_chars(digits.data(), last, value);
+    return error == std::errc() && end == last && value >= 0 ? value : kUnreadable;
 }
 
 std::optional<double> DegreesField(std::string_view xmp, std::string_view field) {
@@ -101,10 +105,43 @@ bool TGPano::IsEquirectangular() const {
 }
 
 bool TGPano::IsCropped() const {
-    return cropped_width > 0 && cropped_height > 0 && cropped_width <= full_width &&
-           cropped_height <= full_height && cropped_top + cropped_height <= full_height &&
-           cropped_left < full_width &&
+    return GPanoSizeFault(*this).empty() && cropped_width > 0 && cropped_height > 0 &&
            (cropped_width < full_width || cropped_height < full_height);
+}
+
+std::string GPanoSizeFault(const TGPano& gpano) {
+    const struct {
+        const char* name;
+        int64_t value;
+    } fields[] = {{"FullPanoWidthPixels", gpano.full_width},
+                  {"FullPanoHeightPixels", gpano.full_height},
+                  {"CroppedAreaImageWidthPixels", gpano.cropped_width},
+                  {"CroppedAreaImageHeightPixels", gpano.cropped_height},
+                  {"CroppedAreaLeftPixels", gpano.cropped_left},
+                  {"CroppedAreaTopPixels", gpano.cropped_top}};
+    for (const auto& field : fields) {
+        if (field.value < 0) {
+            return std::string("GPano:") + field.name + " is not a whole number of pixels";
+        }
+    }
+    const auto size = [](int64_t width, int64_t height) {
+        return std::to_string(width) + " x " + std::to_string(height);
+    };
+    const std::string full = "its full panorama of " + size(gpano.full_width, gpano.full_height);
+    if (gpano.cropped_width > gpano.full_width || gpano.cropped_height > gpano.full_height) {
+        return "its cropped area of " + size(gpano.cropped_width, gpano.cropped_height) +
+               " is larger than " + full;
+    }
+    if (gpano.full_width > 0 && gpano.cropped_left >= gpano.full_width) {
+        return "its cropped area's left edge " + std::to_string(gpano.cropped_left) +
+               " lies beyond " + full;
+    }
+    // The height is at most the full height, so the difference cannot wrap.
+    if (gpano.cropped_top > gpano.full_height - gpano.cropped_height) {
+        return "its cropped area of " + std::to_string(gpano.cropped_height) + " rows from row " +
+               std::to_string(gpano.cropped_top) + " reaches below " + full;
+    }
+    return "";
 }
 
 TGPano WholePanorama(int width, int height) {
@@ -172,6 +209,8 @@ std::optional<TGPano> ReadGPanoXmp(std::string_view xmp) {
     gpano.cropped_height = IntegerField(xmp, "CroppedAreaImageHeightPixels");
     gpano.cropped_left = IntegerField(xmp, "CroppedAreaLeftPixels");
     gpano.cropped_top = IntegerField(xmp, "CroppedAreaTopPixels");
+    // Only a missing (zero) size is taken from the other; an unreadable one
+    // stays so, for GPanoSizeFault to name.
     if (gpano.cropped_width == 0) {
         gpano.cropped_width = gpano.full_width;
     }

@@ -5,6 +5,7 @@
 // (<GPano:X>v</GPano:X>), whichever a tool wrote.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,13 +13,14 @@
 struct TGPano {
     std::string projection = "equirectangular";  // GPano:ProjectionType
     // The whole panorama, and the part of it the image holds (all of it when
-    // not cropped), in pixels.
-    int full_width = 0;
-    int full_height = 0;
-    int cropped_width = 0;
-    int cropped_height = 0;
-    int cropped_left = 0;
-    int cropped_top = 0;
+    // not cropped), in pixels, as written (64 bits, so no sum of two wraps);
+    // kUnreadable for a value that is not a whole number of pixels.
+    int64_t full_width = 0;
+    int64_t full_height = 0;
+    int64_t cropped_width = 0;
+    int64_t cropped_height = 0;
+    int64_t cropped_left = 0;
+    int64_t cropped_top = 0;
     // Where the centre of the image looks, in degrees, when a turn made it.
     std::optional<double> heading;
     std::optional<double> pitch;
@@ -30,6 +32,16 @@ struct TGPano {
     bool IsCropped() const;
 };
 
+// A size field that was there but is no whole number of pixels (a sign, a
+// fraction, letters, more digits than 64 bits hold).
+inline constexpr int64_t kUnreadable = -1;
+
+// Why gpano's sizes cannot describe any panorama, checked one against the
+// other: a field unreadable, a cropped area larger than its full panorama or
+// reaching below its bottom, a left edge beyond its width. Empty when they
+// can (all zero: no sizes given, a whole panorama).
+std::string GPanoSizeFault(const TGPano& gpano);
+
 // The GPano of an uncropped width x height equirectangular panorama.
 TGPano WholePanorama(int width, int height);
 
@@ -38,8 +50,9 @@ TGPano WholePanorama(int width, int height);
 std::string GPanoXmpPacket(const TGPano& gpano);
 
 // The GPano fields of an XMP packet (or of any text holding one); none when it
-// names no GPano:ProjectionType. Sizes missing or unreadable stay 0; a cropped
-// size of 0 is taken as the full size, a full size of 0 as the cropped size.
+// names no GPano:ProjectionType. Sizes missing stay 0, unreadable ones are
+// kUnreadable; a cropped size of 0 is taken as the full size, a full size of 0
+// as the cropped size.
 std::optional<TGPano> ReadGPanoXmp(std::string_view xmp);
 
 // The namespace a JPEG APP1 segment of XMP starts with (and a NUL after it).

@@ -2,12 +2,14 @@
 // by the codec registry (and by name to standard output), an extension no
 // writer knows refused before INPUT is opened (seen by strace), GPano XMP in
 // the panoramas read back by our reader and by Debian's exiftool and exiv2,
-// and the GPano of a source put to use (a cropped panorama placed in its full
-// panorama, a panorama of any aspect taken as it is named).
+// and the GPano of a source put to use (a cropped panorama read as part of its
+// full panorama, a panorama of any aspect taken as it is named, hostile
+// packets in each format's place for XMP set aside or refused).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "image/png_writer.h"
 #include "image/xmp_locate.h"
 #include "tests/support/child_process.h"
+#include "tests/support/collecting_stream.h"
 #include "tests/support/cross_fixtures.h"
 #include "tests/support/required_parts.h"
 #include "tests/support/scratch_files.h"
@@ -396,6 +399,68 @@ TEST_F(ConvertFormats, APanoramasGPanoPlacesItAndNamesItsAspect) {
     const ChildResult named = Convert(args, folder_.Path());
     EXPECT_EQ(named.status, 0);
     EXPECT_EQ(named.err, "");
+}
+
+// The packets the fuzz regressions keep, in each format's place for XMP: a
+// crop whose top row wrapped an int (which once crashed the converter) is set
+// aside with one warning and the image converted whole; a 128 x 64 image
+// claiming a 65536 x 16384 panorama is refused in one line at once, for a
+// cube map and for a view; and a crop with a full panorama 64 times its size,
+// the most taken, converts without a word.
+TEST_F(ConvertFormats, AHostileGPanoIsSetAsideOrRefusedInEveryFormat) {
+    const std::string found = std::string(C2L_FUZZ_DIR) + "/regressions/xmp_reader-";
+    const PixmapRef pixels = TPixmap::Create(128, 64, PIXEL_RGB888, kRowAlignment);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            WritePixel(*pixels, x, y, 0xFF000000u | static_cast<uint32_t>(x * 2 << 16 | y * 4));
+        }
+    }
+    TGPano most = WholePanorama(1024, 512);
+    most.cropped_width = 128;
+    most.cropped_height = 64;
+    most.cropped_left = 960;
+    most.cropped_top = 200;
+    const std::string packet = GPanoXmpPacket(most);
+    const struct {
+        std::string extension;
+        const char* codec;
+    } formats[] = {{".jpg", "jpeg"}, {".png", "png"}, {".webp", "webp"}, {".tif", "tiff"}};
+    for (const auto& [extension, codec] : formats) {
+        SCOPED_TRACE(extension);
+        const std::string crash = found + "crop-top-wraps" + extension;
+        ChildResult run = Convert({"--to", "c6x1", crash, "faces.png"}, folder_.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "cube2latlon-convert: " + crash +
+                               ": its GPano XMP is set aside (its cropped area of 64 rows from row "
+                               "2147483600 reaches below its full panorama of 256 x 128); the "
+                               "image is read as a whole panorama\n");
+        EXPECT_EQ(DecodeBytes(ReadText(folder_ / "faces.png")).image.pixels->width, 6 * 32);
+
+        const std::string bomb = found + "full-out-of-proportion" + extension;
+        const std::string refusal = "cube2latlon-convert: " + bomb +
+                                    ": its GPano full panorama of 65536 x 16384 is more than 64 "
+                                    "times the 128 x 64 image; refused as out of proportion\n";
+        for (const std::vector<std::string>& to :
+             {std::vector<std::string>{"--to", "c6x1", "--face-size", "64"},
+              std::vector<std::string>{"--to", "flat", "--from", "equirect", "--width", "64"}}) {
+            std::vector<std::string> args = to;
+            args.insert(args.end(), {bomb, "out.png"});
+            run = Convert(args, folder_.Path());
+            EXPECT_EQ(run.status, 1) << to[1];
+            EXPECT_EQ(run.err, refusal) << to[1];
+        }
+
+        TEncodeRequest request;
+        request.xmp = packet;
+        CollectingStream file;
+        SaveFailure failure;
+        ASSERT_TRUE(EncodeImage(*FindCodecByName(codec), *pixels, request, file, failure));
+        std::ofstream(folder_ / ("most" + extension), std::ios::binary) << file.bytes;
+        run = Convert({"--to", "c6x1", "--face-size", "16", "most" + extension, "faces.png"},
+                      folder_.Path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+    }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Replays every input the fuzz targets ever stopped on (tests/fuzz/regressions)
 // and the committed seeds through the whole loading path and through each
 // decoder alone (the deep PNG decode among them): each must decode or be
-// refused, keeping the decode promises.
+// refused, keeping the decode promises; and every one of them, in any format,
+// through the reading of its GPano XMP, keeping that reading's promises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,21 +18,23 @@
 #include "image/png_loader.h"
 #include "image/stream.h"
 #include "tests/fuzz/decode_check.h"
+#include "tests/fuzz/xmp_check.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> FilesIn(const fs::path& folder) {
+// The files under folder; with decoded_here only those the loaders tested
+// here read (Radiance, OpenEXR, WebP and TIFF files belong to the converter's
+// deep chain, which their own fuzz targets and tests cover).
+std::vector<fs::path> FilesIn(const fs::path& folder, bool decoded_here = true) {
     std::vector<fs::path> files;
     if (fs::is_directory(folder)) {
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-            // Radiance, OpenEXR, WebP and TIFF files belong to the converter's
-            // deep chain, which their own fuzz targets and tests cover.
             const fs::path extension = entry.path().extension();
             if (entry.is_regular_file() && entry.path().filename() != "README.md" &&
-                extension != ".hdr" && extension != ".exr" && extension != ".webp" &&
-                extension != ".tif") {
+                (!decoded_here || (extension != ".hdr" && extension != ".exr" &&
+                                   extension != ".webp" && extension != ".tif"))) {
                 files.push_back(entry.path());
             }
         }
@@ -103,6 +106,20 @@ TEST(FuzzRegressions, EverySeedLoadsExceptTheCmykOne) {
             TDeepImage image;
             EXPECT_TRUE(DecodeDeepPng(bytes.data(), bytes.size(), image, failure))
                 << failure.detail;
+        }
+    }
+}
+
+// The crops whose top row wrapped an int (in each format's place for XMP)
+// among them: read, checked and set aside, never placed.
+TEST(FuzzRegressions, EveryFilesGPanoIsReadWithinItsPromises) {
+    for (const char* folder : {"regressions", "seeds"}) {
+        const std::vector<fs::path> files = FilesIn(fs::path(C2L_FUZZ_DIR) / folder, false);
+        ASSERT_FALSE(files.empty());
+        for (const fs::path& path : files) {
+            SCOPED_TRACE(path.string());
+            const std::vector<uint8_t> bytes = ReadAll(path);
+            EXPECT_EQ(BrokenGPanoPromise(bytes.data(), bytes.size()), "");
         }
     }
 }

@@ -61,7 +61,7 @@ TEST(GPanoXmp, OtherToolsFormsAreReadAndOtherPacketsAreNot) {
         ReadGPanoXmp("GPano:ProjectionType = 'cylindrical' GPano:FullPanoWidthPixels='x'");
     ASSERT_TRUE(quoted.has_value());
     EXPECT_FALSE(quoted->IsEquirectangular());
-    EXPECT_EQ(quoted->full_width, 0);
+    EXPECT_EQ(quoted->full_width, kUnreadable);
     EXPECT_FALSE(ReadGPanoXmp("<x:xmpmeta><dc:title>sky</dc:title></x:xmpmeta>").has_value());
     EXPECT_FALSE(ReadGPanoXmp("GPano:ProjectionType=\"equirect").has_value());  // cut short
     // A cropped area outside its panorama is not placed.
