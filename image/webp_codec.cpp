@@ -32,16 +32,21 @@ void PutChunk(std::string& out, const char* fourcc, std::string_view data) {
     }
 }
 
-// The encoder's file with xmp added: the VP8X header made (or its XMP flag
-// set), the image chunks kept, the "XMP " chunk after them.
-std::string WithXmp(const uint8_t* file, size_t size, int width, int height, bool alpha,
-                    std::string_view xmp) {
+// The encoder's file with xmp added, laid out as the container wants it (and
+// as libwebp's own muxer lays it out): the VP8X header made (or its XMP flag
+// set), the image chunks kept, the "XMP " chunk after them, each chunk padded
+// to an even size. The alpha flag says what the image chunk holds: the
+// encoder stores no alpha for an image opaque throughout, even when asked to.
+std::string WithXmp(const uint8_t* file, size_t size, int width, int height, std::string_view xmp) {
     std::string chunks(reinterpret_cast<const char*>(file) + 12, size - 12);
     std::string body = "WEBP";
     if (chunks.compare(0, 4, "VP8X") == 0) {
         chunks[8] = static_cast<char>(chunks[8] | 0x04);
         body += chunks;
     } else {
+        WebPBitstreamFeatures features;
+        const bool alpha =
+            WebPGetFeatures(file, size, &features) == VP8_STATUS_OK && features.has_alpha != 0;
         std::string header;
         header += static_cast<char>(0x04 | (alpha ? 0x10 : 0));
         header.append(3, '\0');
@@ -140,7 +145,7 @@ bool EncodeWebpImage(const TPixmap& pixels, const TEncodeRequest& request, TStre
     }
     std::string out;
     if (!request.xmp.empty()) {
-        out = WithXmp(file, size, pixels.width, pixels.height, request.alpha, request.xmp);
+        out = WithXmp(file, size, pixels.width, pixels.height, request.xmp);
     } else {
         out.assign(reinterpret_cast<const char*>(file), size);
     }

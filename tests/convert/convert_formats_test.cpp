@@ -463,4 +463,83 @@ TEST_F(ConvertFormats, AHostileGPanoIsSetAsideOrRefusedInEveryFormat) {
     }
 }
 
+// A WebP panorama's XMP, chunk by chunk as the container specification lays
+// it out (the RIFF size, a VP8X header of 10 bytes first with the XMP flag and
+// the canvas, the image chunks, the "XMP " chunk last, each padded to an even
+// size) and as libwebp's own reader, webpmux, reads it back: the packet whole,
+// and no transparency claimed for an image opaque throughout, even when the
+// alpha was asked to be kept (which libwebp then does not store).
+TEST_F(ConvertFormats, AWebPsXmpIsLaidOutAsTheContainerWants) {
+    if (access("/usr/bin/webpmux", X_OK) != 0) {
+        C2L_MISSING_PART("webpmux (Debian package webp)");
+    }
+    struct Case {
+        std::vector<std::string> options;
+        const char* image_chunk;
+    } const cases[] = {
+        {{}, "VP8 "},
+        {{"--alpha", "keep"}, "VP8 "},
+        {{"--quality", "100"}, "VP8L"},
+        {{"--quality", "100", "--alpha", "keep"}, "VP8L"},
+    };
+    const auto little_endian = [](const std::string& bytes, size_t at, int count) {
+        uint32_t value = 0;
+        for (int i = count - 1; i >= 0; --i) {
+            value = value << 8 | static_cast<uint8_t>(bytes[at + static_cast<size_t>(i)]);
+        }
+        return value;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"cross.png", "p.webp", "--width", "256"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(args.size() > 4 ? args[4] + " " + args.back() : "lossy");
+        ASSERT_EQ(Convert(args, folder_.Path()).status, 0);
+        const std::string file = ReadText(folder_ / "p.webp");
+        ASSERT_GE(file.size(), 30u);
+        EXPECT_EQ(file.substr(0, 4), "RIFF");
+        EXPECT_EQ(little_endian(file, 4, 4), file.size() - 8);
+        EXPECT_EQ(file.substr(8, 4), "WEBP");
+        std::vector<std::string> order;
+        std::string xmp;
+        for (size_t at = 12; at + 8 <= file.size();) {
+            const std::string fourcc = file.substr(at, 4);
+            const uint32_t size = little_endian(file, at + 4, 4);
+            ASSERT_LE(at + 8 + size, file.size()) << fourcc;
+            order.push_back(fourcc);
+            if (fourcc == "VP8X") {
+                ASSERT_EQ(size, 10u);
+                EXPECT_EQ(static_cast<uint8_t>(file[at + 8]), 0x04) << "only the XMP flag";
+                EXPECT_EQ(little_endian(file, at + 9, 3), 0u);
+                EXPECT_EQ(little_endian(file, at + 12, 3), 255u);
+                EXPECT_EQ(little_endian(file, at + 15, 3), 127u);
+            }
+            if (fourcc == "XMP ") {
+                xmp = file.substr(at + 8, size);
+            }
+            at += 8 + size + (size & 1);
+            if (at > file.size() - 8) {
+                EXPECT_EQ(at, file.size()) << "a chunk padded past the end, or bytes after";
+            }
+        }
+        EXPECT_EQ(order, (std::vector<std::string>{"VP8X", c.image_chunk, "XMP "}));
+        TMemoryView view(file.data(), file.size());
+        EXPECT_EQ(xmp, ReadXmpPacket(view));
+        EXPECT_NE(xmp.find("GPano:ProjectionType=\"equirectangular\""), std::string::npos);
+
+        const std::string info =
+            RunProgram({"/usr/bin/webpmux", "-info", folder_ / "p.webp"}, folder_.Path()).out;
+        EXPECT_NE(info.find("Features present: XMP metadata\n"), std::string::npos) << info;
+        EXPECT_NE(info.find("Size of the XMP metadata: " + std::to_string(xmp.size())),
+                  std::string::npos)
+            << info;
+        std::remove((folder_ / "p.xmp").c_str());
+        ASSERT_EQ(RunProgram({"/usr/bin/webpmux", "-get", "xmp", folder_ / "p.webp", "-o",
+                              folder_ / "p.xmp"},
+                             folder_.Path())
+                      .status,
+                  0);
+        EXPECT_EQ(ReadText(folder_ / "p.xmp"), xmp);
+    }
+}
+
 }  // namespace
