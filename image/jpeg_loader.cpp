@@ -1,7 +1,9 @@
 // TPixmapLoaderJPG: decodes JPEG data with libjpeg through a silent error
 // manager and a source manager that reads the stream in 4096-byte blocks.
 // Data that ends early still gives the whole image, with a notice of how much
-// of it the file held; a file that cannot be read is refused with the reason.
+// of it the file held: the rows past the end are filled in without decoding
+// them. A header claiming far more rows than its data can hold is refused
+// before anything is allocated, and a file that cannot be read with the reason.
 // libjpeg reports errors by longjmp, so everything between a setjmp and the
 // library stays plain C data; pixmaps and strings live in the caller's frame.
 #include "image/jpeg_loader.h"
@@ -20,6 +22,23 @@
 namespace {
 
 constexpr size_t kSourceBlockBytes = 4096;
+
+// Data that holds under this share of an image's rows is refused rather than
+// filled in: a header of a 40000 x 30000 image over a few hundred bytes of
+// data would otherwise cost seconds and gigabytes for a picture of nothing.
+constexpr long long kLeastRowsHeldPercent = 1;
+
+// The fewest bits a block of the first scan can be coded in with Huffman
+// codes: a sequential block needs a DC code and an end-of-block code (or AC
+// codes), each at least one bit; a progressive DC scan at least one bit. An
+// arithmetic coder can code a block in a small fraction of a bit, so its data
+// sets no such bound.
+constexpr long long kLeastSequentialBlockBits = 2;
+constexpr long long kLeastProgressiveBlockBits = 1;
+
+// What libjpeg gives for a block without data (every coefficient 0): the
+// middle value in every component, which is the same grey in RGB.
+constexpr unsigned char kFillSample = 128;
 
 // libjpeg's own working memory. A progressive image keeps every coefficient
 // (2 bytes a sample) until its last scan, so allow twice the largest accepted
@@ -43,7 +62,11 @@ struct SourceManager {
     bool delivered;    // some fill has handed the library real bytes
     bool empty;        // the very first fill got none
     bool ended_early;  // a later fill got none: the end-of-image marker stood in
-    int read_error;    // the system's reason when reading failed, 0 otherwise
+    // Where the data first ended: the rows of the complete rows of MCUs before
+    // it, and the scan (from 1) it ended in.
+    JDIMENSION ended_at_row;
+    int ended_in_scan;
+    int read_error;  // the system's reason when reading failed, 0 otherwise
     JOCTET block[kSourceBlockBytes];
 };
 
@@ -100,6 +123,13 @@ boolean FillInputBuffer(j_decompress_ptr info) {
         source->block[0] = 0xFF;
         source->block[1] = JPEG_EOI;
         got = 2;
+        if (!source->ended_early) {
+            const unsigned long rows = static_cast<unsigned long>(info->input_iMCU_row) *
+                                       info->max_v_samp_factor * DCTSIZE;
+            source->ended_at_row =
+                static_cast<JDIMENSION>(std::min<unsigned long>(rows, info->image_height));
+            source->ended_in_scan = info->input_scan_number;
+        }
         source->ended_early = true;
     }
     source->delivered = true;
@@ -170,16 +200,85 @@ bool StartJpegDecompress(JpegDecode* decode) {
            info.output_components == components;
 }
 
-// Decodes every scanline, top row first, straight into rows pitch bytes apart.
+// The rows of one row of MCUs.
+JDIMENSION RowsOfMcuRow(const jpeg_decompress_struct& info) {
+    return static_cast<JDIMENSION>(info.max_v_samp_factor * DCTSIZE);
+}
+
+// Once the data has ended inside the first scan, every row of MCUs after that
+// point has no data in any component and decodes to the fill value; the row
+// the data ended in and the next ones that see it are still decoded: a
+// progressive image's block smoothing reaches two rows of blocks (of a 4:2:0
+// image's colour, two rows of MCUs) and the upsampling one row more.
+constexpr unsigned long kMcuRowsSeeingTheEnd = 4;
+
+// The image's height while the data has not ended.
+JDIMENSION RowsWorthDecoding(const JpegDecode& decode) {
+    const jpeg_decompress_struct& info = decode.info;
+    const SourceManager& source = decode.source;
+    if (!source.ended_early || source.ended_in_scan != 1) {
+        return info.output_height;
+    }
+    const unsigned long rows =
+        static_cast<unsigned long>(source.ended_at_row) + kMcuRowsSeeingTheEnd * RowsOfMcuRow(info);
+    return static_cast<JDIMENSION>(std::min<unsigned long>(rows, info.output_height));
+}
+
+// Decodes the scanlines, top row first, straight into rows pitch bytes apart,
+// as far as the data reaches; the rest are filled in.
 bool DecodeJpegRows(JpegDecode* decode, unsigned char* pixels, long pitch) {
     if (setjmp(decode->errors.jump)) {
         return false;
     }
     jpeg_decompress_struct& info = decode->info;
-    while (info.output_scanline < info.output_height) {
+    while (info.output_scanline < RowsWorthDecoding(*decode)) {
         JSAMPROW row = pixels + info.output_scanline * pitch;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    const size_t row_bytes = static_cast<size_t>(info.output_width) * info.output_components;
+    for (JDIMENSION y = info.output_scanline; y < info.output_height; ++y) {
+        std::memset(pixels + y * pitch, kFillSample, row_bytes);
+    }
+    return true;
+}
+
+// The most rows the data after the first scan's header could hold, or the
+// image's height when that is not known (an arithmetic coder, a stream of
+// unknown size): each block of the first scan takes at least the bits above.
+unsigned long long MostRowsTheDataHolds(const JpegDecode& decode, TStream& stream) {
+    const jpeg_decompress_struct& info = decode.info;
+    const long size = stream.Size();
+    const long position = stream.Position();
+    const long long unread = static_cast<long long>(info.src->bytes_in_buffer);
+    if (info.arith_code || size < 0 || position < 0 || position - unread > size) {
+        return info.image_height;
+    }
+    const long long block_bits =
+        info.progressive_mode ? kLeastProgressiveBlockBits : kLeastSequentialBlockBits;
+    long long blocks_per_mcu_row = 0;
+    for (int i = 0; i < info.comps_in_scan; ++i) {
+        const jpeg_component_info& component = *info.cur_comp_info[i];
+        blocks_per_mcu_row +=
+            static_cast<long long>(component.width_in_blocks) * component.v_samp_factor;
+    }
+    if (blocks_per_mcu_row <= 0) {
+        return info.image_height;
+    }
+    const unsigned long long data_bits =
+        static_cast<unsigned long long>(size - (position - unread)) * 8;
+    const unsigned long long mcu_rows =
+        data_bits / static_cast<unsigned long long>(block_bits * blocks_per_mcu_row) + 1;
+    return std::min<unsigned long long>(mcu_rows * RowsOfMcuRow(info), info.image_height);
+}
+
+// The refusal of data that holds under kLeastRowsHeldPercent of the rows.
+bool HoldsTooFewRows(unsigned long long rows, JDIMENSION height, LoadFailure& failure) {
+    if (rows * 100 >= static_cast<unsigned long long>(height) * kLeastRowsHeldPercent) {
+        return false;
+    }
+    failure = {LoadFailure::kDamaged, "damaged JPEG data (the file holds data for at most " +
+                                          std::to_string(rows) + " of its " +
+                                          std::to_string(height) + " rows)"};
     return true;
 }
 
@@ -290,6 +389,17 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
                            failure)) {
         return nullptr;
     }
+    // A progressive image starts with the DC values of its blocks; one that
+    // does not (libjpeg reads it with a warning, as if they were all zero) can
+    // code a whole image of empty blocks in a few bytes.
+    if (info.progressive_mode && info.Ss != 0) {
+        failure = {LoadFailure::kDamaged,
+                   "damaged JPEG data (the first scan of a progressive image is not a DC scan)"};
+        return nullptr;
+    }
+    if (HoldsTooFewRows(MostRowsTheDataHolds(*decode, stream), info.image_height, failure)) {
+        return nullptr;
+    }
     if (!StartJpegDecompress(decode.get())) {
         failure = DescribeDecodeFailure(*decode);
         return nullptr;
@@ -301,6 +411,10 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
         return nullptr;
     }
     if (decode->source.ended_early) {
+        if (decode->source.ended_in_scan == 1 &&
+            HoldsTooFewRows(decode->source.ended_at_row, info.image_height, failure)) {
+            return nullptr;
+        }
         failure.notice = DescribeEarlyEnd(*decode);
     }
     return pixmap;

@@ -70,7 +70,17 @@ TEST(HostileSource, NonFilesAndFoundInputsAreRefusedAtOnce) {
                                "/regressions/load_file-progressive-header-without-tables.jpg",
                            source);
          },
-         "cubemap1.png: damaged JPEG data (Quantization table 0x00 was not defined)"},
+         "cubemap1.png: damaged JPEG data (the first scan of a progressive image is not a DC "
+         "scan)"},
+        {"a 285-byte JPEG claiming 40000 x 30000",
+         [&] {
+             fs::copy_file(std::string(C2L_FUZZ_DIR) +
+                               "/regressions/jpeg_decoder-baseline-40000x30000-over-one-row-of-"
+                               "blocks.jpg",
+                           source);
+         },
+         "cubemap1.png: damaged JPEG data (the file holds data for at most 16 of its 30000 "
+         "rows)"},
     };
     const std::string old_panorama = "an earlier panorama";
     for (const Case& c : cases) {

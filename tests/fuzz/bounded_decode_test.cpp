@@ -126,6 +126,24 @@ Outcome LoadInChild(const std::string& path, Decode decode = Decode::kEightBit) 
     return outcome;
 }
 
+// A 16 x 16 flat JPEG (a few hundred bytes) whose frame header claims
+// width x height: its data holds one row of blocks.
+Bytes JpegClaiming(int width, int height, int components, bool progressive) {
+    Bytes jpeg = EncodeJpeg(16, 16, components, components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                            Bytes(16 * 16 * components, 100), 50, progressive);
+    for (size_t at = 2; at + 9 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+        if (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC2) {
+            // Marker, length (2), precision, height (2), width (2).
+            jpeg[at + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<uint8_t>(height);
+            jpeg[at + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<uint8_t>(width);
+            return jpeg;
+        }
+    }
+    throw std::runtime_error("no frame header");
+}
+
 Bytes Seed(const std::string& name) {
     return ReadFile(std::string(C2L_FUZZ_DIR) + "/seeds/" + name);
 }
@@ -363,11 +381,22 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
                }()}),
          "damaged PNG data (the file ends early)"},
         // Found by the fuzzer: a progressive frame of 25368 x 10335 without
-        // quantisation tables, refused when decoding starts, before the 786 MB
-        // pixmap is made.
+        // quantisation tables, whose first scan is not a DC scan either:
+        // refused from its scan header, before the 786 MB pixmap is made.
         {"progressive JPEG header without its tables",
          Seed("../regressions/load_file-progressive-header-without-tables.jpg"),
-         "damaged JPEG data (Quantization table 0x00 was not defined)"},
+         "damaged JPEG data (the first scan of a progressive image is not a DC scan)"},
+        // A few hundred bytes of JPEG claiming a picture of gigabytes: the
+        // data holds one row of blocks, far under the share of rows a file
+        // must hold, so it is refused before decoding starts.
+        {"baseline JPEG of 40000 x 30000 over one row of blocks",
+         JpegClaiming(40000, 30000, 3, false),
+         "damaged JPEG data (the file holds data for at most 16 of its 30000 rows)"},
+        {"grey baseline JPEG of 65500 x 49125, within the byte limit",
+         JpegClaiming(65500, 49125, 1, false),
+         "damaged JPEG data (the file holds data for at most 8 of its 49125 rows)"},
+        {"progressive JPEG of 40000 x 30000", JpegClaiming(40000, 30000, 3, true),
+         "damaged JPEG data (the file holds data for at most 16 of its 30000 rows)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "image/loader.h"
@@ -204,6 +206,113 @@ TEST_F(JpegLoading, BrokenDataGivesNullWithItsReason) {
         EXPECT_EQ(Load(c.bytes, &failure), nullptr);
         EXPECT_EQ(failure.kind, c.kind) << DescribeLoadFailure("cubemap1.jpg", failure);
     }
+}
+
+// Textured samples (smooth ramps with noise), so that each row of blocks
+// takes many bytes of data.
+Bytes TexturedSamples(int width, int height, int components) {
+    Bytes samples;
+    uint32_t state = 7;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < components; ++c) {
+                state = state * 1664525u + 1013904223u;
+                samples.push_back(static_cast<uint8_t>((x * 3 + y + c * 70) % 200 + (state >> 28)));
+            }
+        }
+    }
+    return samples;
+}
+
+// The same data through plain libjpeg reading every row: what the rows past
+// the end of the data decode to there.
+Bytes DecodedByLibjpeg(const Bytes& jpeg) {
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    errors.emit_message = [](j_common_ptr, int) {};
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), jpeg.size());
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    const size_t row_bytes = size_t{info.output_width} * info.output_components;
+    Bytes samples(row_bytes * info.output_height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = samples.data() + info.output_scanline * row_bytes;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_destroy_decompress(&info);
+    return samples;
+}
+
+// Offset of the nth start-of-scan marker (from 1).
+size_t ScanHeader(const Bytes& jpeg, int nth) {
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA && --nth == 0) return i;
+    }
+    throw std::runtime_error("no such scan");
+}
+
+TEST_F(JpegLoading, RowsPastTheEndOfTheDataAreFilledAsLibjpegDecodesThem) {
+    // Cut a third of the way into the first scan's data: the rows from a few
+    // rows of blocks past the end are filled in, not decoded, and come out as
+    // libjpeg decodes them; a cut in a later scan of a progressive image
+    // still decodes every row.
+    struct Case {
+        const char* what;
+        int components;
+        bool progressive;
+        int cut_in_scan;
+    } const cases[] = {
+        {"colour, 4:2:0", 3, false, 1},
+        {"grey", 1, false, 1},
+        {"progressive colour, cut in its DC scan", 3, true, 1},
+        {"progressive colour, cut in its third scan", 3, true, 3},
+    };
+    constexpr int kTall = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes jpeg =
+            EncodeJpeg(kWidth, kTall, c.components, c.components == 1 ? JCS_GRAYSCALE : JCS_RGB,
+                       TexturedSamples(kWidth, kTall, c.components), 90, c.progressive);
+        const size_t scan = ScanHeader(jpeg, c.cut_in_scan);
+        const size_t next = c.progressive ? ScanHeader(jpeg, c.cut_in_scan + 1) : jpeg.size();
+        jpeg.resize(scan + (next - scan) / 3);
+        LoadFailure failure;
+        PixmapRef pixmap = Load(jpeg, &failure);
+        ASSERT_NE(pixmap, nullptr) << failure.detail;
+        EXPECT_NE(failure.notice, "");
+        const Bytes expected = DecodedByLibjpeg(jpeg);
+        const size_t row_bytes = size_t{kWidth} * c.components;
+        int rows_differing = 0;
+        for (int y = 0; y < kTall; ++y) {
+            rows_differing +=
+                std::memcmp(PixelPtr(*pixmap, 0, y), &expected[y * row_bytes], row_bytes) != 0;
+        }
+        EXPECT_EQ(rows_differing, 0);
+        // Not a flat picture: the rows the data held are there.
+        EXPECT_NE(ReadPixel(*pixmap, 5, 5), ReadPixel(*pixmap, 5, kTall - 1));
+    }
+}
+
+TEST_F(JpegLoading, DataHoldingUnderOnePercentOfTheRowsIsRefused) {
+    // 61 x 4000: a file cut in its first row of blocks holds under 1% of its
+    // rows, refused in one line; one cut further down keeps the notice.
+    constexpr int kTall = 4000;
+    const Bytes whole =
+        EncodeJpeg(kWidth, kTall, 1, JCS_GRAYSCALE, TexturedSamples(kWidth, kTall, 1), 90);
+    const size_t scan = ScanHeader(whole, 1);
+    LoadFailure failure;
+    EXPECT_EQ(Load(Bytes(whole.begin(), whole.begin() + scan + 100), &failure), nullptr);
+    EXPECT_EQ(DescribeLoadFailure("cubemap1.jpg", failure),
+              "cubemap1.jpg: damaged JPEG data (the file holds data for at most 0 of its 4000 "
+              "rows)");
+    ASSERT_NE(
+        Load(Bytes(whole.begin(), whole.begin() + scan + (whole.size() - scan) / 10), &failure),
+        nullptr)
+        << failure.detail;
+    EXPECT_NE(failure.notice.find(" of 4000 rows, the rest is filled in"), std::string::npos)
+        << failure.notice;
 }
 
 }  // namespace

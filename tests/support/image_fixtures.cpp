@@ -74,7 +74,7 @@ void JpegFixtureError(j_common_ptr info) {
 }  // namespace
 
 Bytes EncodeJpeg(int width, int height, int components, int colour_space, const Bytes& samples,
-                 int quality) {
+                 int quality, bool progressive) {
     jpeg_compress_struct info{};
     JpegErrors errors{};
     info.err = jpeg_std_error(&errors.pub);
@@ -94,6 +94,9 @@ Bytes EncodeJpeg(int width, int height, int components, int colour_space, const 
     info.in_color_space = static_cast<J_COLOR_SPACE>(colour_space);
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row =

@@ -32,9 +32,10 @@ struct PngImage {
 Bytes EncodePng(const PngImage& image, int level = 6);
 
 // A JPEG of width x height with samples in row order, components per pixel in
-// colour_space (JCS_GRAYSCALE, JCS_RGB or JCS_CMYK).
+// colour_space (JCS_GRAYSCALE, JCS_RGB or JCS_CMYK); baseline, or progressive
+// in libjpeg's usual scans.
 Bytes EncodeJpeg(int width, int height, int components, int colour_space, const Bytes& samples,
-                 int quality = 95);
+                 int quality = 95, bool progressive = false);
 
 uint32_t BigEndian32(const uint8_t* bytes);
 void PutBigEndian32(uint8_t* bytes, uint32_t value);
