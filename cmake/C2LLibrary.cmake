@@ -143,6 +143,6 @@ if(NOT C2L_WINDOWS)
   install(FILES ${PROJECT_SOURCE_DIR}/docs/man/cube2latlon.1
     ${PROJECT_SOURCE_DIR}/docs/man/cube2latlon-convert.1
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/completion/cube2latlon-convert
+  install(FILES ${CMAKE_BINARY_DIR}/completion/cube2latlon-convert
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 endif()

@@ -212,10 +212,8 @@ bool ParseTo(const std::string& text, ConvertOptions& options) {
     options.to_view.reset();
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
-        options.error = "--to needs one of " + LayoutNames() +
-                        ", flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
-                        "hequirect, eac, equirect, not \"" +
-                        text + "\"";
+        options.error = "--to needs one of " + LayoutNames() + ", " + ViewNameList() +
+                        ", equirect, not \"" + text + "\"";
         return false;
     }
     if (named->kind == NamedProjection::kView) {
@@ -236,11 +234,8 @@ bool ParseFrom(const std::string& text, ConvertOptions& options) {
     }
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
-        options.error =
-            "--from needs equirect, cube, one of " + LayoutNames() +
-            " or a view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, "
-            "hequirect, eac), not \"" +
-            text + "\"";
+        options.error = "--from needs equirect, cube, one of " + LayoutNames() + " or a view (" +
+                        ViewNameList() + "), not \"" + text + "\"";
         return false;
     }
     options.from_panorama = named->kind == NamedProjection::kPanorama;
@@ -483,17 +478,22 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
     if (options.fov.diagonal && (options.fov.horizontal || options.fov.vertical)) {
         return "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov";
     }
-    if (*options.to_view == ViewProjection::kFlat) {
+    // A measure that grows without end before a half turn (flat's tangent,
+    // across and down; cylindrical's, down) bounds its fields of view.
+    const ViewRow& row = RowOf(*options.to_view);
+    const std::string to = std::string("--to ") + row.names[0];
+    if (row.across.field_below > 0 && row.down.field_below > 0) {
         for (const std::optional<double>& fov :
              {options.fov.horizontal, options.fov.vertical, options.fov.diagonal}) {
-            if (fov && *fov >= 180) {
-                return "--to flat needs fields of view under 180 degrees";
+            if (fov && *fov >= row.across.field_below) {
+                return to + " needs fields of view under " +
+                       std::to_string(static_cast<int>(row.across.field_below)) + " degrees";
             }
         }
-    }
-    if (*options.to_view == ViewProjection::kCylindrical && options.fov.vertical &&
-        *options.fov.vertical >= 180) {
-        return "--to cylindrical needs --v-fov under 180 degrees";
+    } else if (row.down.field_below > 0 && options.fov.vertical &&
+               *options.fov.vertical >= row.down.field_below) {
+        return to + " needs --v-fov under " +
+               std::to_string(static_cast<int>(row.down.field_below)) + " degrees";
     }
     return "";
 }

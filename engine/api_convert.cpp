@@ -34,9 +34,6 @@ static_assert(static_cast<int>(CubeFace::kRight) == static_cast<int>(::CubeFace:
               kCubeFaceCount == ::kCubeFaceCount);
 static_assert(static_cast<int>(Filter::kNearest) == static_cast<int>(SampleFilter::kNearest) &&
               static_cast<int>(Filter::kLanczos3) == static_cast<int>(SampleFilter::kLanczos3));
-static_assert(static_cast<int>(ViewKind::kFlat) == static_cast<int>(ViewProjection::kFlat) &&
-              static_cast<int>(ViewKind::kEquiAngularCube) ==
-                  static_cast<int>(ViewProjection::kEquiAngularCube));
 static_assert(static_cast<int>(CubeMapLayout::kHcross) - 1 ==
                   static_cast<int>(::CubeLayout::kHcross) &&
               static_cast<int>(CubeMapLayout::kFaces) - 1 ==
@@ -71,12 +68,16 @@ Status DirectionOf(const Projection& from, const Projection& to, Direction& dire
         if (!view->IsView()) {
             continue;
         }
+        if (!FindViewRow(view->view)) {
+            return BadOptions("", "a view needs one of " + ViewNameList() + ", not view " +
+                                      std::to_string(static_cast<int>(view->view)));
+        }
         if (!(fov.horizontal >= 0 && fov.horizontal <= 360 && fov.vertical >= 0 &&
               fov.vertical <= 360 && fov.diagonal >= 0 && fov.diagonal <= 360)) {
             return BadOptions("", "fields of view need degrees from 0 (unset) to 360");
         }
         const bool given = fov.horizontal > 0 || fov.vertical > 0 || fov.diagonal > 0;
-        if (view == &from && given && !TakesFieldOfView(static_cast<ViewProjection>(from.view))) {
+        if (view == &from && given && !TakesFieldOfView(from.view)) {
             return BadOptions("", std::string("a ") + ViewKindName(from.view) +
                                       " source shows a fixed part of the sphere; it takes no "
                                       "input field of view");
@@ -147,6 +148,10 @@ Status ViewMistake(const ConvertOptions& options, const Projection& to) {
         double degrees;
     } fields[] = {
         {"h-fov", to.fov.horizontal}, {"v-fov", to.fov.vertical}, {"d-fov", to.fov.diagonal}};
+    const ViewRow& row = RowOf(to.view);
+    // A measure that grows without end before a half turn (flat's tangent,
+    // across and down; cylindrical's, down) bounds its fields of view.
+    const bool bounded_both = row.across.field_below > 0 && row.down.field_below > 0;
     bool given = false;
     for (const auto& field : fields) {
         if (!(field.degrees >= 0 && field.degrees <= 360)) {
@@ -155,21 +160,22 @@ Status ViewMistake(const ConvertOptions& options, const Projection& to) {
                                       NumberText(field.degrees));
         }
         given = given || field.degrees > 0;
-        if (to.view == ViewKind::kFlat && field.degrees >= 180) {
-            return BadOptions("", "a flat view needs fields of view under 180 degrees");
+        if (bounded_both && field.degrees >= row.across.field_below) {
+            return BadOptions("", std::string("a ") + row.names[0] +
+                                      " view needs fields of view under " +
+                                      NumberText(row.across.field_below) + " degrees");
         }
     }
-    if ((to.view == ViewKind::kMercator || to.view == ViewKind::kHalfEquirect ||
-         to.view == ViewKind::kEquiAngularCube) &&
-        given) {
+    if (!row.takes_fov && given) {
         return BadOptions("", std::string("a ") + ViewKindName(to.view) +
                                   " view has its own extent; it takes no field of view");
     }
     if (to.fov.diagonal > 0 && (to.fov.horizontal > 0 || to.fov.vertical > 0)) {
         return BadOptions("", "d-fov sets both fields of view; give it alone, or h-fov and v-fov");
     }
-    if (to.view == ViewKind::kCylindrical && to.fov.vertical >= 180) {
-        return BadOptions("", "a cylindrical view needs v-fov under 180 degrees");
+    if (!bounded_both && row.down.field_below > 0 && to.fov.vertical >= row.down.field_below) {
+        return BadOptions("", std::string("a ") + row.names[0] + " view needs v-fov under " +
+                                  NumberText(row.down.field_below) + " degrees");
     }
     return {};
 }
@@ -240,7 +246,7 @@ ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const
     if (from.IsCubeMap()) {
         job.layout = EngineLayout(from.layout);
     } else if (from.IsView()) {
-        job.from_view = static_cast<ViewProjection>(from.view);
+        job.from_view = from.view;
         job.in_fov = RequestOf(from.fov);
     } else {
         job.from_panorama = true;
@@ -248,7 +254,7 @@ ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const
     if (direction == Direction::kIntoCubeMap) {
         job.to_layout = EngineLayout(to.layout);
     } else if (direction == Direction::kIntoView) {
-        job.to_view = static_cast<ViewProjection>(to.view);
+        job.to_view = to.view;
         job.fov = RequestOf(to.fov);
         job.height = to.height != 0 ? to.height : options.height;
     }
@@ -398,26 +404,44 @@ std::optional<CubeMapLayout> CubeMapLayoutNamed(std::string_view name) {
 
 const char* FilterName(Filter filter) { return SampleFilterName(EngineFilter(filter)); }
 
-const char* ViewKindName(ViewKind view) {
-    return ::ViewProjectionName(static_cast<ViewProjection>(view));
-}
+const char* ViewKindName(ViewKind view) { return ::ViewProjectionName(view); }
 
-std::optional<Projection> ProjectionNamed(std::string_view name) {
-    const std::optional<NamedProjection> named = ParseProjectionName(name);
-    if (!named) {
-        return std::nullopt;
-    }
-    switch (named->kind) {
-        case NamedProjection::kCubeMap:
+namespace {
+
+Projection PublicProjection(const ::NamedProjection& named) {
+    switch (named.kind) {
+        case ::NamedProjection::kCubeMap:
             return Projection::CubeMap(
-                named->layout ? static_cast<CubeMapLayout>(static_cast<int>(*named->layout) + 1)
-                              : CubeMapLayout::kAuto);
-        case NamedProjection::kView:
-            return Projection::View(static_cast<ViewKind>(named->view));
-        case NamedProjection::kPanorama:
+                named.layout ? static_cast<CubeMapLayout>(static_cast<int>(*named.layout) + 1)
+                             : CubeMapLayout::kAuto);
+        case ::NamedProjection::kView:
+            return Projection::View(named.view);
+        case ::NamedProjection::kPanorama:
             break;
     }
     return Projection::Equirectangular();
+}
+
+}  // namespace
+
+std::optional<Projection> ProjectionNamed(std::string_view name) {
+    const std::optional<::NamedProjection> named = ParseProjectionName(name);
+    if (!named) {
+        return std::nullopt;
+    }
+    return PublicProjection(*named);
+}
+
+std::span<const ProjectionName> ProjectionNames() {
+    static const std::vector<ProjectionName> names = [] {
+        std::vector<ProjectionName> all;
+        for (const ProjectionNameRow& row : ProjectionNameTable()) {
+            all.push_back(
+                {row.name.c_str(), PublicProjection(row.projection), row.own, row.source_only});
+        }
+        return all;
+    }();
+    return names;
 }
 
 std::optional<Filter> FilterNamed(std::string_view name) {

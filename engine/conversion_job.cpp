@@ -306,11 +306,8 @@ Status LoadViewSource(Work& work, JobInput& input) {
         work.panorama =
             TPixmap::Create(job.width, height, format, kRowAlignment, TPixmap::kFaultNow);
     } else if (job.to_layout) {
-        // An equi-angular cube map's faces are a third of its width; any
-        // other view's a quarter, as a panorama's.
-        const int across = *job.from_view == ViewProjection::kEquiAngularCube ? 3 : 4;
         const int face_size =
-            job.face_size > 0 ? job.face_size : std::max(1, source.width / across);
+            job.face_size > 0 ? job.face_size : FaceSizeFromWidth(*job.from_view, source.width);
         work.cube = CreateCubeFaces(*job.to_layout, face_size, format);
     } else {
         work.panorama = NewPanorama(job, format);

@@ -102,7 +102,7 @@ back).
                whole turn, about 85 degrees up and down), dfisheye, sg,
                equisolid, og, hequirect or eac, as ffmpeg v360 has them, looking forward unless yaw, pitch, roll turn it
   src          what image is: a layout (hcross, vcross, c6x1, c1x6, c3x2,
-               faces), auto (by its shape), cube (hcross), a view (the names
+               faces), auto or cube (by its shape), a view (the names
                of to, with its default fields of view) or equirect (also e);
                default faces for six arrays, equirect when to is a layout,
                else auto

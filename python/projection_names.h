@@ -1,6 +1,5 @@
 // The names the Python module gives projections, the converter's own: the
-// one table that maps a name to a Projection, so a projection that joins is
-// one row here.
+// library's one table of names (cube2latlon::ProjectionNames) by role.
 #pragma once
 
 #include <optional>
@@ -13,7 +12,7 @@
 enum class ProjectionRole { kSource, kResult };
 
 // The projection of name in role, or nothing: a source is a cube map in a
-// layout (or "auto", or "cube": hcross), a view (with its default fields of
+// layout (or "auto" or "cube": by its shape), a view (with its default fields of
 // view) or "equirect" (also "e"); a result is a layout, a view or the panorama.
 std::optional<cube2latlon::Projection> ProjectionNamed(std::string_view name, ProjectionRole role);
 

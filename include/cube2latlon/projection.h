@@ -7,6 +7,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace cube2latlon {
@@ -17,26 +18,29 @@ enum class ProjectionKind {
     kView,             // one of the views, with its fields of view
 };
 
-// The views. flat: rectilinear perspective; fisheye: equidistant; dfisheye:
-// two fisheyes side by side, the back lens left, the front right;
-// stereographic ("little planet"); equisolid; orthographic (the front half of
-// the sphere); cylindrical; mercator (the whole turn); half equirect (VR180);
-// the equi-angular cube map, 3 x 2 as v360 lays it out.
-enum class ViewKind {
+// The views, the engine's own: each value is a row of its table of views.
+// flat: rectilinear perspective; fisheye: equidistant; dfisheye: two fisheyes
+// side by side, the back lens left, the front right; stereographic ("little
+// planet"); equisolid; orthographic (the front half of the sphere);
+// cylindrical; mercator (the whole turn); half equirect (VR180); the
+// equi-angular cube map, 3 x 2 as v360 lays it out. A view the table gained
+// after these has no name here: ProjectionNamed gives it by its name.
+enum class ViewKind : int {
     kFlat,
     kFisheye,
-    kCylindrical,
-    kMercator,
     kDualFisheye,
     kStereographic,
     kEquisolid,
     kOrthographic,
+    kCylindrical,
+    kMercator,
     kHalfEquirect,
     kEquiAngularCube,
 };
 
-// "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid",
-// "og", "hequirect", "eac".
+// A view's name: "flat", "fisheye", "dfisheye", "sg", "equisolid", "og",
+// "cylindrical", "mercator", "hequirect", "eac", and those the table gained
+// since; "?" for a value no view has.
 const char* ViewKindName(ViewKind view);
 
 // A view's fields of view in degrees, v360's h_fov, v_fov and d_fov (ih_fov
@@ -96,9 +100,21 @@ struct Projection {
 };
 
 // The projection a name stands for, as the converter's --from and --to take
-// it: "equirect" (or "e"), a layout's name ("auto" too), or a view's (the
-// names ViewKindName gives and v360's other words: "stereographic",
-// "orthographic", "he"); a view with its default fields of view.
+// it: "equirect" (or "e"), a layout's name ("auto" and "cube" too: a cube map
+// by its shape), or a view's (the names ViewKindName gives and v360's other
+// words: "stereographic", "orthographic", "he"); a view with its default
+// fields of view.
 std::optional<Projection> ProjectionNamed(std::string_view name);
+
+// One name of the table ProjectionNamed reads.
+struct ProjectionName {
+    const char* name;
+    Projection projection;
+    bool own;          // the projection's own name, not another word for it ("e", "he")
+    bool source_only;  // names a source alone ("auto", "cube": a cube map by its shape)
+};
+// Every name ProjectionNamed takes, in the order a list gives them: the
+// layouts, auto and cube, the views, their other words, equirect and e.
+std::span<const ProjectionName> ProjectionNames();
 
 }  // namespace cube2latlon

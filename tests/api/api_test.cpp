@@ -356,6 +356,30 @@ TEST(ApiConvert, ProjectionsByNameAndAViewsSize) {
     }
     EXPECT_FALSE(c2l::ProjectionNamed("sphere"));
     EXPECT_STREQ(c2l::ViewKindName(c2l::ViewKind::kOrthographic), "og");
+    EXPECT_STREQ(c2l::ViewKindName(c2l::ViewKind{4096}), "?");
+    // The table ProjectionNamed reads, as front ends list it: each name gives
+    // its entry's projection; every view's own name once, in the library's order.
+    std::string views;
+    for (const c2l::ProjectionName& entry : c2l::ProjectionNames()) {
+        SCOPED_TRACE(entry.name);
+        const std::optional<c2l::Projection> named = c2l::ProjectionNamed(entry.name);
+        ASSERT_TRUE(named);
+        EXPECT_EQ(named->kind, entry.projection.kind);
+        EXPECT_EQ(named->view, entry.projection.view);
+        EXPECT_EQ(named->layout, entry.projection.layout);
+        EXPECT_EQ(entry.source_only, entry.projection.IsCubeMap() &&
+                                         entry.projection.layout == c2l::CubeMapLayout::kAuto);
+        if (entry.own && entry.projection.IsView()) {
+            EXPECT_STREQ(c2l::ViewKindName(entry.projection.view), entry.name);
+            views += std::string(views.empty() ? "" : " ") + entry.name;
+        }
+    }
+    EXPECT_EQ(views.rfind("flat fisheye dfisheye sg equisolid og cylindrical mercator hequirect "
+                          "eac",
+                          0),
+              0u)
+        << views;
+    EXPECT_EQ(c2l::ProjectionNamed("cube")->layout, c2l::CubeMapLayout::kAuto);
 
     const c2l::Image cross = PatternImage(32, 24, 3, c2l::SampleType::kU8);
     c2l::ConvertOptions options = Options(c2l::Filter::kBilinear);
@@ -540,6 +564,11 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
          with([](auto&) {})},
         {"the exact geometry is for a panorama", c2l::Projection::View(c2l::ViewKind::kFlat),
          with([](auto& o) { o.geometry = c2l::Geometry::kExact; })},
+        {"a cylindrical view needs v-fov under 180",
+         c2l::Projection::View(c2l::ViewKind::kCylindrical, {0, 180, 0}), with([](auto&) {})},
+        {"a view needs one of flat, fisheye, dfisheye", c2l::Projection::View(c2l::ViewKind{-1}),
+         with([](auto&) {})},
+        {"not view 4096", c2l::Projection::View(c2l::ViewKind{4096}), with([](auto&) {})},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.words);

@@ -4,11 +4,10 @@
 # every option of --help is in the completion, and the names the converter's
 # refusals list for --to, --from, --layout and --filter are what it offers;
 # the completion, sourced into bash, completes options, names and files.
-#   man_page_and_completion.sh CONVERTER SOURCE_DIR PYTHON
+#   man_page_and_completion.sh CONVERTER SOURCE_DIR PYTHON COMPLETION
 set -euo pipefail
-converter=$1 source=$2 python=$3
+converter=$1 source=$2 python=$3 completion=$4
 page=$source/docs/man/cube2latlon-convert.1
-completion=$source/tools/completion/cube2latlon-convert
 fail() { echo "$*" >&2; exit 1; }
 
 if ! diff -u "$page" <("$python" "$source/tools/man_page_from_help.py" "$converter"); then

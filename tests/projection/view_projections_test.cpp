@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
+#include <string>
+
+#include "projection/projection_names.h"
 
 namespace {
 
@@ -230,6 +234,92 @@ TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
             }
         }
     }
+}
+
+// Every row of the table, at its default fields of view: the pass's tables
+// (a separable row's per column and row) give the direction the row's own
+// function gives, each point comes back from its direction, and a texel a
+// filter reads in another's place is one the view shows.
+TEST(ViewProjections, EveryRowsTablesAndFunctionsAgree) {
+    for (const ViewProjection projection : AllViewProjections()) {
+        SCOPED_TRACE(ViewProjectionName(projection));
+        const ViewCells cells = CellsOf(projection);
+        const ViewFrame frame = FrameOf(projection, 48 * cells.across, 48 * cells.down, {});
+        const int n = 2;
+        const ViewDirections directions(frame, n);
+        const ViewPoints points(frame);
+        int seen = 0;
+        for (int r = 0; r < frame.height * n; ++r) {
+            for (int c = 0; c < frame.width * n; ++c) {
+                const double x = (c + 0.5) / n;
+                const double y = (r + 0.5) / n;
+                const std::optional<ViewDirection> slow = ViewDirectionOf(frame, x, y);
+                const std::optional<ViewDirection> fast = directions.Direction(c, r);
+                ASSERT_EQ(slow.has_value(), fast.has_value()) << c << ", " << r;
+                if (!slow) {
+                    continue;
+                }
+                ++seen;
+                EXPECT_EQ(slow->x, fast->x);
+                EXPECT_EQ(slow->y, fast->y);
+                EXPECT_EQ(slow->z, fast->z);
+                const std::optional<ViewPoint> back = points.Of(*slow);
+                ASSERT_TRUE(back) << c << ", " << r;
+                const std::optional<ViewDirection> again = ViewDirectionOf(frame, back->x, back->y);
+                ASSERT_TRUE(again);
+                const double dot = slow->x * again->x + slow->y * again->y + slow->z * again->z;
+                const double lengths =
+                    std::sqrt((slow->x * slow->x + slow->y * slow->y + slow->z * slow->z) *
+                              (again->x * again->x + again->y * again->y + again->z * again->z));
+                EXPECT_NEAR(dot / lengths, 1, 1e-12) << c << ", " << r;
+            }
+        }
+        EXPECT_GT(seen, frame.width * frame.height);  // most of the image sees something
+        for (int y = 0; y < frame.height; ++y) {
+            for (int x = 0; x < frame.width; ++x) {
+                const ViewTexel texel = points.TexelStandingFor(x, y);
+                if (texel.x == x && texel.y == y) {
+                    continue;
+                }
+                EXPECT_TRUE(ViewDirectionOf(frame, texel.x + 0.5, texel.y + 0.5))
+                    << x << ", " << y << " stands for " << texel.x << ", " << texel.y;
+            }
+        }
+    }
+}
+
+// One table of names: each name once, each view's names back to it, the
+// views listed in the table's order, and a cube map by its shape as a source.
+TEST(ViewProjections, EveryNameIsOnceAndNamesItsProjection) {
+    std::set<std::string> names;
+    for (const ProjectionNameRow& row : ProjectionNameTable()) {
+        EXPECT_TRUE(names.insert(row.name).second) << row.name << " twice";
+        const std::optional<NamedProjection> named = ParseProjectionName(row.name);
+        ASSERT_TRUE(named) << row.name;
+        EXPECT_EQ(named->kind, row.projection.kind) << row.name;
+    }
+    std::string listed;
+    for (const ViewProjection projection : AllViewProjections()) {
+        const ViewRow& row = RowOf(projection);
+        for (const char* word : row.names) {
+            if (word) {
+                EXPECT_EQ(ViewProjectionNamed(word), projection) << word;
+            }
+        }
+        listed += (listed.empty() ? "" : ", ") + std::string(ViewProjectionName(projection));
+        EXPECT_EQ(TakesFieldOfView(projection), row.takes_fov);
+    }
+    EXPECT_EQ(ViewNameList(), listed);
+    EXPECT_EQ(ViewNameList().rfind("flat, fisheye, dfisheye, sg, equisolid, og, cylindrical", 0),
+              0u);
+    EXPECT_EQ(ViewProjectionNamed("he"), ViewProjection::kHalfEquirect);
+    EXPECT_EQ(ViewProjectionNamed("stereographic"), ViewProjection::kStereographic);
+    const std::optional<NamedProjection> cube = ParseProjectionName("cube");
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(cube->kind, NamedProjection::kCubeMap);
+    EXPECT_FALSE(cube->layout);
+    EXPECT_FALSE(ParseProjectionName("sphere"));
+    EXPECT_STREQ(ViewProjectionName(static_cast<ViewProjection>(AllViewProjections().size())), "?");
 }
 
 }  // namespace

@@ -1,0 +1,539 @@
+// The table of views: one row per projection, each its names, its fields of
+// view, its pictures and its pair of functions (point to direction, direction
+// to point), in the manner of ffmpeg v360's xyz_to_* and *_to_xyz. Every view
+// works in coordinates from -1 to 1 across the image (left to right) and down
+// it (top to bottom), and in v360's axes (x right, y down, z forward), turned
+// into the view's at the end; so a view matches v360's of the same name, pixel
+// centres aside. The equi-angular cube map alone works in the face model's
+// own coordinates. A new projection is its functions and one row here.
+#include <algorithm>
+#include <cmath>
+
+#include "projection/angle_polynomials.h"
+#include "projection/view_row.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// v360's axes (x right, y down, z forward) and the view's.
+ViewDirection FromRightDownForward(double x, double y, double z) { return {-x, -y, -z}; }
+
+// The measures of an angle a from forward (the reach of a field of view is
+// the measure of its half angle).
+double Tangent(double a) { return std::tan(a); }
+double ArcTangentOf(double r) { return std::atan(r); }
+double TangentOfHalf(double a) { return std::tan(a / 2); }
+double TwiceArcTangent(double r) { return 2 * std::atan(r); }
+double SineOfHalf(double a) { return std::sin(a / 2); }
+double TwiceArcSine(double r) { return 2 * std::asin(std::min(r, 1.0)); }
+double SineUpToQuarter(double a) { return std::sin(std::min(a, kPi / 2)); }
+double ArcSine(double r) { return std::asin(std::min(r, 1.0)); }
+
+constexpr ViewMeasure kTangent{Tangent, ArcTangentOf, 180};
+constexpr ViewMeasure kTangentOfHalf{TangentOfHalf, TwiceArcTangent, 0};
+constexpr ViewMeasure kSineOfHalf{SineOfHalf, TwiceArcSine, 0};
+constexpr ViewMeasure kSine{SineUpToQuarter, ArcSine, 0};
+
+// Image point (x, y) of a one-picture image, -1 to 1 each way, and its reaches.
+struct Reaches {
+    double u, v, across, down;
+};
+Reaches ReachesAt(const ViewShape& shape, double x, double y) {
+    const double u = 2 * x / shape.frame.width - 1;
+    const double v = 2 * y / shape.frame.height - 1;
+    return {u, v, u * shape.reach_across, v * shape.reach_down};
+}
+
+// The image point of (u, v), -1 to 1 each way, or nothing outside the image.
+std::optional<ViewPoint> PointAt(const ViewShape& shape, double u, double v) {
+    if (!(std::fabs(u) <= 1 && std::fabs(v) <= 1)) {
+        return std::nullopt;
+    }
+    return ViewPoint{(u + 1) * shape.frame.width / 2, (v + 1) * shape.frame.height / 2};
+}
+
+// ---- flat: rectilinear perspective (a camera's view)
+
+std::optional<ViewDirection> FlatDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    return FromRightDownForward(r.across, r.down, 1);
+}
+
+std::optional<ViewPoint> FlatPoint(const ViewShape& shape, const ViewDirection& d) {
+    const double z = -d.z;
+    if (z <= 0) {
+        return std::nullopt;
+    }
+    const double per_z = 1 / z;
+    return PointAt(shape, -d.x * per_z * shape.per_reach_across,
+                   -d.y * per_z * shape.per_reach_down);
+}
+
+// ---- fisheye: equidistant, the angle from forward grows with the radius;
+// points outside the circle of the larger field of view see nothing
+
+// A fisheye's direction (v360's axes) at reaches (across, down) from its
+// centre, or nothing outside the circle of limit radians. The angle's sine
+// and cosine are even in it, so they come from its square.
+std::optional<ViewDirection> FisheyeRay(double across, double down, double limit) {
+    const double square = across * across + down * down;
+    if (square > limit * limit) {
+        return std::nullopt;
+    }
+    const SineOverAngleAndCosine trig = SineOverAngleAndCosineOfSquare(square);
+    return ViewDirection{across * trig.sine_over_angle, down * trig.sine_over_angle, trig.cosine};
+}
+
+std::optional<ViewDirection> FisheyeDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const std::optional<ViewDirection> ray = FisheyeRay(r.across, r.down, shape.limit);
+    if (!ray) {
+        return std::nullopt;
+    }
+    return FromRightDownForward(ray->x, ray->y, ray->z);
+}
+
+// (u, v) of a fisheye's direction (v360's axes), or nothing beyond its circle.
+std::optional<AxisValues> FisheyeReaches(const ViewShape& shape, double x, double y, double z) {
+    if (z < 0 && shape.limit <= kPi / 2) {
+        return std::nullopt;  // behind a lens of at most 180 degrees
+    }
+    const double side = std::sqrt(x * x + y * y);
+    const double angle = ArcTangent2(side, z);
+    if (angle > shape.limit) {
+        return std::nullopt;
+    }
+    const double scale = side > 0 ? angle / side : 0;
+    return AxisValues{x * scale * shape.per_reach_across, y * scale * shape.per_reach_down};
+}
+
+std::optional<ViewPoint> FisheyePoint(const ViewShape& shape, const ViewDirection& d) {
+    const std::optional<AxisValues> uv = FisheyeReaches(shape, -d.x, -d.y, -d.z);
+    if (!uv) {
+        return std::nullopt;
+    }
+    return PointAt(shape, uv->first, uv->second);
+}
+
+// The texel a fisheye's texel (x, y) stands for, in the lens from lens_left:
+// itself within the circle, else the texel just inside it on the way to the
+// centre, so a filter reaching past a lens's edge reads that edge and not the
+// black outside.
+ViewTexel LensTexelStandingFor(const ViewShape& shape, double lens_left, int x, int y) {
+    const ViewFrame& frame = shape.frame;
+    const double u = (x + 0.5 - lens_left) * shape.per_half_lens_width - 1;
+    const double v = (y + 0.5) * shape.per_half_height - 1;
+    const double across = u * shape.reach_across;
+    const double down = v * shape.reach_down;
+    const double square = across * across + down * down;
+    if (square <= shape.limit * shape.limit) {
+        return {x, y};
+    }
+    // Onto the circle, then three quarters of a texel further in (of its
+    // smaller radius in texels), so the texel found has its centre inside.
+    const double scale =
+        std::max(0.0, shape.limit / std::sqrt(square) * (1 - 0.75 / std::max(shape.radius, 1.0)));
+    const double inside_x = lens_left + (u * scale + 1) * shape.lens_width / 2;
+    const double inside_y = (v * scale + 1) * frame.height / 2;
+    const auto clamp = [](double p, int size) {
+        return std::clamp(static_cast<int>(std::floor(p)), 0, size - 1);
+    };
+    return {clamp(inside_x, frame.width), clamp(inside_y, frame.height)};
+}
+
+ViewTexel FisheyeTexelStandingFor(const ViewShape& shape, int x, int y) {
+    return LensTexelStandingFor(shape, 0, x, y);
+}
+
+// ---- dfisheye: two equidistant fisheyes side by side, backward on the
+// left, forward on the right (a dual-lens camera, v360's order), each lens's
+// field of view; the back lens is seen from behind
+
+std::optional<ViewDirection> DualFisheyeDirection(const ViewShape& shape, double x, double y) {
+    const bool back_lens = 2 * x < shape.frame.width;
+    const double u = 2 * (back_lens ? x : x - shape.lens_width) / shape.lens_width - 1;
+    const double v = 2 * y / shape.frame.height - 1;
+    const std::optional<ViewDirection> ray =
+        FisheyeRay(u * shape.reach_across, v * shape.reach_down, shape.limit);
+    if (!ray) {
+        return std::nullopt;
+    }
+    if (back_lens) {
+        return FromRightDownForward(-ray->x, ray->y, -ray->z);
+    }
+    return FromRightDownForward(ray->x, ray->y, ray->z);
+}
+
+std::optional<ViewPoint> DualFisheyePoint(const ViewShape& shape, const ViewDirection& d) {
+    // Back into v360's axes, in the lens that faces d.
+    const bool back_lens = d.z > 0;
+    const double x = back_lens ? d.x : -d.x;
+    const double z = back_lens ? d.z : -d.z;
+    const std::optional<AxisValues> uv = FisheyeReaches(shape, x, -d.y, z);
+    if (!uv || !(std::fabs(uv->first) <= 1 && std::fabs(uv->second) <= 1)) {
+        return std::nullopt;
+    }
+    const double lens_width = shape.lens_width;
+    return ViewPoint{(uv->first + 1) * lens_width / 2 + (back_lens ? 0 : lens_width),
+                     (uv->second + 1) * shape.frame.height / 2};
+}
+
+ViewTexel DualFisheyeTexelStandingFor(const ViewShape& shape, int x, int y) {
+    return LensTexelStandingFor(shape, 2 * x >= shape.frame.width ? shape.lens_width : 0, x, y);
+}
+
+// ---- sg, equisolid, og: the projections of the sphere about forward whose
+// radius r stands for the angle the measure's angle_of gives, in closed form
+// (no trigonometry): stereographic, angle 2 atan r, gives
+// (2 x, 2 y, 1 - r^2) / (1 + r^2); equisolid, 2 asin r, gives
+// (2 x sqrt(1 - r^2), 2 y sqrt(1 - r^2), 1 - 2 r^2); orthographic, asin r,
+// gives (x, y, sqrt(1 - r^2)). The last two see nothing beyond r = 1.
+// Back, the measure of the angle a direction (side, z) makes with forward,
+// over side (side > 0), without the angle: with length L = |(side, z)|, the
+// tangent of half the angle is side / (L + z) = (L - z) / side, the sine of
+// half of it side / sqrt(2 L (L + z)) = sqrt((L - z) / 2 L) (each form where
+// it does not cancel), the sine side / L (the front half only).
+
+std::optional<ViewPoint> RadialPoint(const ViewShape& shape, const ViewDirection& d,
+                                     double (*scale_of)(double side, double z)) {
+    const double x = -d.x;
+    const double y = -d.y;
+    const double side = std::sqrt(x * x + y * y);
+    const double scale = side > 0 ? scale_of(side, -d.z) : 0;
+    return PointAt(shape, x * scale * shape.per_reach_across, y * scale * shape.per_reach_down);
+}
+
+std::optional<ViewDirection> StereographicDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const double r2 = r.across * r.across + r.down * r.down;
+    const double scale = 2 / (1 + r2);
+    return FromRightDownForward(r.across * scale, r.down * scale, (1 - r2) / (1 + r2));
+}
+
+double StereographicScale(double side, double z) {
+    const double length = std::sqrt(side * side + z * z);
+    return z >= 0 ? 1 / (length + z) : (length - z) / (side * side);
+}
+
+std::optional<ViewPoint> StereographicPoint(const ViewShape& shape, const ViewDirection& d) {
+    return RadialPoint(shape, d, StereographicScale);
+}
+
+std::optional<ViewDirection> EquisolidDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const double r2 = r.across * r.across + r.down * r.down;
+    if (r2 > 1) {
+        return std::nullopt;  // beyond the sphere's outline
+    }
+    const double rest = std::sqrt(1 - r2);
+    return FromRightDownForward(2 * r.across * rest, 2 * r.down * rest, 1 - 2 * r2);
+}
+
+double EquisolidScale(double side, double z) {
+    const double length = std::sqrt(side * side + z * z);
+    return z >= 0 ? 1 / std::sqrt(2 * length * (length + z))
+                  : std::sqrt((length - z) / (2 * length)) / side;
+}
+
+std::optional<ViewPoint> EquisolidPoint(const ViewShape& shape, const ViewDirection& d) {
+    return RadialPoint(shape, d, EquisolidScale);
+}
+
+std::optional<ViewDirection> OrthographicDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const double r2 = r.across * r.across + r.down * r.down;
+    if (r2 > 1) {
+        return std::nullopt;  // beyond the sphere's outline
+    }
+    return FromRightDownForward(r.across, r.down, std::sqrt(1 - r2));
+}
+
+double OrthographicScale(double side, double z) { return 1 / std::sqrt(side * side + z * z); }
+
+std::optional<ViewPoint> OrthographicPoint(const ViewShape& shape, const ViewDirection& d) {
+    if (d.z > 0) {
+        return std::nullopt;  // the back half of the sphere lies behind the front
+    }
+    return RadialPoint(shape, d, OrthographicScale);
+}
+
+// ---- cylindrical, mercator, hequirect: longitude across, a measure of
+// latitude down, each of its own axis: separable. A column keeps its
+// longitude's sine and cosine, a row the horizontal ring's radius and the
+// downward component.
+
+ViewDirection RingDirection(AxisValues column, AxisValues row) {
+    return {-row.first * column.first, -row.second, -row.first * column.second};
+}
+
+template <AxisValues (*Column)(const ViewShape&, double),
+          AxisValues (*Row)(const ViewShape&, double)>
+std::optional<ViewDirection> RingDirectionAt(const ViewShape& shape, double x, double y) {
+    return RingDirection(Column(shape, x), Row(shape, y));
+}
+
+AxisValues LongitudeColumn(double longitude) { return {std::sin(longitude), std::cos(longitude)}; }
+AxisValues LatitudeRow(double latitude) { return {std::cos(latitude), std::sin(latitude)}; }
+
+// cylindrical: the angle across, the tangent of latitude down.
+AxisValues CylindricalColumn(const ViewShape& shape, double x) {
+    return LongitudeColumn((2 * x / shape.frame.width - 1) * shape.reach_across);
+}
+AxisValues CylindricalRow(const ViewShape& shape, double y) {
+    return {1, (2 * y / shape.frame.height - 1) * shape.reach_down};
+}
+
+std::optional<ViewPoint> CylindricalPoint(const ViewShape& shape, const ViewDirection& d) {
+    const double x = -d.x;
+    const double z = -d.z;
+    return PointAt(shape, ArcTangent2(x, z) * shape.per_reach_across,
+                   -d.y / std::sqrt(x * x + z * z) * shape.per_reach_down);
+}
+
+// mercator: longitude across the whole turn, Mercator's latitude down (from
+// -pi to pi, about 85 degrees either way).
+AxisValues MercatorColumn(const ViewShape& shape, double x) {
+    return LongitudeColumn((2 * x / shape.frame.width - 1) * kPi);
+}
+AxisValues MercatorRow(const ViewShape& shape, double y) {
+    return LatitudeRow(std::atan(std::sinh((2 * y / shape.frame.height - 1) * kPi)));
+}
+
+std::optional<ViewPoint> MercatorPoint(const ViewShape& shape, const ViewDirection& d) {
+    // asinh(y / ring) = log((|y| + |d|) / ring), of y's sign.
+    const double x = -d.x;
+    const double y = -d.y;
+    const double z = -d.z;
+    const double ring = std::sqrt(x * x + z * z);
+    const double length = std::sqrt(ring * ring + y * y);
+    return PointAt(shape, ArcTangent2(x, z) * (1 / kPi),
+                   std::copysign(std::log((std::fabs(y) + length) / ring), y) * (1 / kPi));
+}
+
+// hequirect: half an equirectangular panorama, longitude and latitude from
+// -90 to 90 degrees (VR180).
+AxisValues HalfEquirectColumn(const ViewShape& shape, double x) {
+    return LongitudeColumn((2 * x / shape.frame.width - 1) * kPi / 2);
+}
+AxisValues HalfEquirectRow(const ViewShape& shape, double y) {
+    return LatitudeRow((2 * y / shape.frame.height - 1) * kPi / 2);
+}
+
+std::optional<ViewPoint> HalfEquirectPoint(const ViewShape& shape, const ViewDirection& d) {
+    const double x = -d.x;
+    const double y = -d.y;
+    const double z = -d.z;
+    return PointAt(shape, ArcTangent2(x, z) * (2 / kPi),
+                   ArcTangent2(y, std::sqrt(x * x + z * z)) * (2 / kPi));
+}
+
+// ---- eac: the equi-angular cube map, 3 x 2: left, front, right above;
+// down, back, up below, turned a quarter (v360's layout, with its 2 pixels of
+// padding at the image's sides and above and below each row); each face's
+// position grows with the angle, not its tangent. Separable: a column keeps
+// its cell and its face position across, a row its cell and position down.
+
+// The six cells, left to right and top to bottom: the face each holds and
+// how far it is turned clockwise, in quarter turns.
+struct CubeCell {
+    CubeFace face;
+    int quarters;
+};
+constexpr CubeCell kEquiAngularCells[6] = {{CubeFace::kLeft, 0},  {CubeFace::kFront, 0},
+                                           {CubeFace::kRight, 0}, {CubeFace::kDown, 3},
+                                           {CubeFace::kBack, 1},  {CubeFace::kUp, 3}};
+
+// A quarter turn clockwise of a point (right, down), and back.
+void TurnClockwise(double& right, double& down) {
+    const double old_right = right;
+    right = -down;
+    down = old_right;
+}
+void TurnAnticlockwise(double& right, double& down) {
+    const double old_right = right;
+    right = down;
+    down = -old_right;
+}
+
+// The padding is laid as v360 lays it (and as the 360 videos it reads are
+// stored): 2 pixels at the image's left and right and above and below each
+// row of faces, none between the faces of a row, which meet on the sphere.
+// The padding shows what lies beyond the face's edge. An image too small for
+// it (under 16 pixels either way) has none.
+int EquiAngularPad(const ViewFrame& frame) {
+    return frame.width >= 16 && frame.height >= 16 ? 2 : 0;
+}
+
+// The cell a point lies in along one axis and the face position there, from
+// where the point lies across its face, -0.5 to 0.5 from edge to edge: the
+// tangent of the angle the face spreads evenly from -45 to 45 degrees, and
+// beyond the edges (in the padding) growing on linearly, as v360's.
+AxisValues CellPositionAt(int cell, double across_face) {
+    const double face =
+        std::fabs(across_face) <= 0.5 ? std::tan(kPi / 2 * across_face) : 2 * across_face;
+    return {static_cast<double>(cell), face};
+}
+// Across (image coordinate x): three faces between the pads at the row's ends.
+AxisValues EquiAngularColumn(const ViewShape& shape, double x) {
+    const ViewFrame& frame = shape.frame;
+    const int pad = EquiAngularPad(frame);
+    const double along = 3 * (x - pad) / (frame.width - 2 * pad);
+    const int cell = std::clamp(static_cast<int>(std::floor(along)), 0, 2);
+    return CellPositionAt(cell, along - cell - 0.5);
+}
+// Down (image coordinate y): two rows of faces, each between its own pads.
+AxisValues EquiAngularRow(const ViewShape& shape, double y) {
+    const ViewFrame& frame = shape.frame;
+    const int pad = EquiAngularPad(frame);
+    const double row_height = frame.height / 2.0;
+    const int cell = std::clamp(static_cast<int>(std::floor(y / row_height)), 0, 1);
+    return CellPositionAt(cell, (y - cell * row_height - pad) / (row_height - 2 * pad) - 0.5);
+}
+
+// The direction at face positions (right, below) of the cell in column, row.
+ViewDirection EquiAngularCellDirection(AxisValues column, AxisValues row) {
+    const CubeCell& cell =
+        kEquiAngularCells[static_cast<int>(row.first) * 3 + static_cast<int>(column.first)];
+    double right = column.second;
+    double below = row.second;
+    for (int q = 0; q < cell.quarters; ++q) {
+        TurnAnticlockwise(right, below);  // the tangent is odd, so it turns alike
+    }
+    return DirectionOnFace(cell.face, -right, -below);
+}
+
+std::optional<ViewDirection> EquiAngularDirection(const ViewShape& shape, double x, double y) {
+    return EquiAngularCellDirection(EquiAngularColumn(shape, x), EquiAngularRow(shape, y));
+}
+
+std::optional<ViewPoint> EquiAngularPoint(const ViewShape& shape, const ViewDirection& d) {
+    const ViewFrame& frame = shape.frame;
+    const FacePoint point = FacePointOf(d);
+    // |a| <= 1 on a face: the arctangent needs no reduction. (Constants
+    // folded and sizes multiplied: the footprint asks for three points a
+    // sample, and a division costs as much as the arctangent.)
+    constexpr double kQuartersPerRadian = 4 / kPi;
+    double right =
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.au)), point.au) *
+        kQuartersPerRadian;
+    double below =
+        -std::copysign(angle_polynomials::ArcTangentOfRatio(std::fabs(point.av)), point.av) *
+        kQuartersPerRadian;
+    // The cell of each face, in the order of CubeFace.
+    constexpr int kCellOfFace[kCubeFaceCount] = {2, 0, 5, 3, 1, 4};
+    const int at = kCellOfFace[static_cast<int>(point.face)];
+    for (int q = 0; q < kEquiAngularCells[at].quarters; ++q) {
+        TurnClockwise(right, below);
+    }
+    const int pad = EquiAngularPad(frame);
+    const double cell_width = (frame.width - 2 * pad) * (1 / 3.0);
+    const double row_height = frame.height / 2.0;
+    return ViewPoint{pad + (at % 3 + (right + 1) * 0.5) * cell_width,
+                     at / 3 * row_height + pad + (below + 1) * 0.5 * (row_height - 2 * pad)};
+}
+
+// ---- the table, in the order of the views' values
+
+constexpr ViewRow kRows[] = {
+    {.names = {"flat"},
+     .what = "a perspective view",
+     .takes_fov = true,
+     .default_fov = 90,
+     .across = kTangent,
+     .down = kTangent,
+     .direction = FlatDirection,
+     .point = FlatPoint},
+    {.names = {"fisheye"},
+     .what = "equidistant",
+     .takes_fov = true,
+     .default_fov = 180,
+     .direction = FisheyeDirection,
+     .point = FisheyePoint,
+     .standing_for = FisheyeTexelStandingFor},
+    {.names = {"dfisheye"},
+     .what = "two fisheyes, back lens left, front right",
+     .takes_fov = true,
+     .default_fov = 180,
+     .cells = {2, 1},
+     .direction = DualFisheyeDirection,
+     .point = DualFisheyePoint,
+     .standing_for = DualFisheyeTexelStandingFor},
+    {.names = {"sg", "stereographic"},
+     .what = "stereographic",
+     .takes_fov = true,
+     .default_fov = 180,
+     .across = kTangentOfHalf,
+     .down = kTangentOfHalf,
+     .direction = StereographicDirection,
+     .point = StereographicPoint},
+    {.names = {"equisolid"},
+     .what = "equal areas",
+     .takes_fov = true,
+     .default_fov = 180,
+     .across = kSineOfHalf,
+     .down = kSineOfHalf,
+     .direction = EquisolidDirection,
+     .point = EquisolidPoint},
+    {.names = {"og", "orthographic"},
+     .what = "orthographic",
+     .takes_fov = true,
+     .default_fov = 180,
+     .across = kSine,
+     .down = kSine,
+     .direction = OrthographicDirection,
+     .point = OrthographicPoint},
+    {.names = {"cylindrical"},
+     .what = "longitude across, the tangent of latitude down",
+     .takes_fov = true,
+     .default_fov = 90,
+     .down = kTangent,
+     .direction = RingDirectionAt<CylindricalColumn, CylindricalRow>,
+     .point = CylindricalPoint,
+     .column = CylindricalColumn,
+     .row = CylindricalRow,
+     .combine = RingDirection},
+    {.names = {"mercator"},
+     .what = "the whole turn, about 85 degrees up and down",
+     .direction = RingDirectionAt<MercatorColumn, MercatorRow>,
+     .point = MercatorPoint,
+     .column = MercatorColumn,
+     .row = MercatorRow,
+     .combine = RingDirection},
+    {.names = {"hequirect", "he", "half-equirect"},
+     .what = "half a panorama, VR180",
+     .fixed_h_fov = 180,
+     .fixed_v_fov = 180,
+     .direction = RingDirectionAt<HalfEquirectColumn, HalfEquirectRow>,
+     .point = HalfEquirectPoint,
+     .column = HalfEquirectColumn,
+     .row = HalfEquirectRow,
+     .combine = RingDirection},
+    {.names = {"eac"},
+     .what = "equi-angular cube map, 3 x 2",
+     .cells = {1, 2},
+     .faces_across = 3,
+     .direction = EquiAngularDirection,
+     .point = EquiAngularPoint,
+     .column = EquiAngularColumn,
+     .row = EquiAngularRow,
+     .combine = EquiAngularCellDirection},
+};
+
+// The views the public API names are the rows of the same names.
+constexpr bool RowIs(ViewProjection projection, std::string_view name) {
+    return name == kRows[static_cast<int>(projection)].names[0];
+}
+static_assert(RowIs(ViewProjection::kFlat, "flat") && RowIs(ViewProjection::kFisheye, "fisheye") &&
+              RowIs(ViewProjection::kDualFisheye, "dfisheye") &&
+              RowIs(ViewProjection::kStereographic, "sg") &&
+              RowIs(ViewProjection::kEquisolid, "equisolid") &&
+              RowIs(ViewProjection::kOrthographic, "og") &&
+              RowIs(ViewProjection::kCylindrical, "cylindrical") &&
+              RowIs(ViewProjection::kMercator, "mercator") &&
+              RowIs(ViewProjection::kHalfEquirect, "hequirect") &&
+              RowIs(ViewProjection::kEquiAngularCube, "eac"));
+
+}  // namespace
+
+std::span<const ViewRow> ViewTable() { return kRows; }
