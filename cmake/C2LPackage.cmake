@@ -32,10 +32,10 @@ else()
   # them, from the tables, and a list here would lag behind.
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "cube2latlon-convert converts between cube maps in every layout, equirectangular
- panoramas and every projection it names in --help, any into any, in 8 and 16
- bits and floating point, in every file format --help names; cube2latlon
- converts a cube cross and shows the panorama in a window, run in a folder of
- the user's. With the C++ library (static and shared), its headers, CMake
- package and pkg-config files, manual pages and bash completion.")
+panoramas and every projection it names in --help, any into any, in 8 and 16
+bits and floating point, in every file format --help names; cube2latlon
+converts a cube cross and shows the panorama in a window, run in a folder of
+the user's. With the C++ library (static and shared), its headers, CMake
+package and pkg-config files, manual pages and bash completion.")
 endif()
 include(CPack)

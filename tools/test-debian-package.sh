@@ -46,6 +46,8 @@ rm -rf "$build/package"
 deb=$(ls "$build"/package/cube2latlon_*.deb)
 dpkg-deb --field "$deb" Package Version Depends Recommends
 dpkg-deb --field "$deb" Recommends | grep -qw bash-completion || fail "the package does not recommend bash-completion"
+# A description line indented twice is shown as preformatted text.
+if dpkg-deb --field "$deb" Description | grep -q '^  '; then fail "the description has preformatted lines"; fi
 
 if [ ! -f "$root/.complete" ]; then
     echo "== A clean Debian 12 tree (debootstrap from $mirror, cached in $root)"
