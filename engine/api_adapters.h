@@ -68,6 +68,8 @@ std::optional<::CubeLayout> EngineLayout(CubeMapLayout layout);
 // Status values used throughout.
 // The engine's kind of output for a file format (kByExtension: PNG).
 OutputKind OutputKindOf(FileFormat format);
+// The engine's word for which panoramas carry GPano XMP.
+::PanoramaMetadata EngineMetadata(PanoramaTags tags);
 
 Status OutOfMemory();
 Status BadOptions(const std::string& file, const std::string& detail);

@@ -609,7 +609,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         const int depth = convert.samples == SampleType::kU16 && holds_sixteen ? 16 : 8;
         job.format = {OutputKindOf(format),  depth,
                       convert.keep_alpha,    options.write.compression,
-                      options.write.quality, PanoramaMetadata::kAuto};
+                      options.write.quality, EngineMetadata(options.write.metadata)};
         return Run(job, callbacks);
     });
 }

@@ -1,7 +1,7 @@
 // ReadImage and WriteImage on the engine's decoders and writers: a file is
 // opened once (regular files only), its first bytes say which chain decodes
-// it (the deep one for 16-bit PNG, Radiance and OpenEXR, which keeps every
-// bit; the ordinary one otherwise, which keeps grey as grey), and a write goes
+// it (the deep one for 16-bit PNG, Radiance, OpenEXR, WebP and TIFF, which
+// keeps every bit; the ordinary one otherwise, which keeps grey as grey), and a write goes
 // through the writers the conversions use, by the file's kind.
 #include <cstring>
 #include <memory>
@@ -165,10 +165,8 @@ Status ReadImage(const std::string& path, Image& image, std::string* notice) {
     });
 }
 
-namespace {
-
-::PanoramaMetadata EngineMetadata(const WriteOptions& options) {
-    switch (options.metadata) {
+::PanoramaMetadata EngineMetadata(PanoramaTags tags) {
+    switch (tags) {
         case PanoramaTags::kAuto:
             return ::PanoramaMetadata::kAuto;
         case PanoramaTags::kGPano:
@@ -178,8 +176,6 @@ namespace {
     }
     return ::PanoramaMetadata::kNone;
 }
-
-}  // namespace
 
 Status WriteImage(const std::string& path, const Image& image, const WriteOptions& options) {
     return Guarded([&]() -> Status {
@@ -220,7 +216,8 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         SaveFailure failure;
         const bool linear = image.ColourEncoding() == Encoding::kLinear;
         // The packet of the whole panorama, in the formats the converter puts it in.
-        const OutputFormat tagged{OutputKindOf(format), 8, false, 0, 90, EngineMetadata(options)};
+        const OutputFormat tagged{
+            OutputKindOf(format), 8, false, 0, 90, EngineMetadata(options.metadata)};
         const std::string xmp = panorama && tagged.CarriesPanoramaMetadata()
                                     ? GPanoXmpPacket(WholePanorama(image.Width(), image.Height()))
                                     : std::string();

@@ -22,7 +22,8 @@ bool IsDeepOnlyData(const uint8_t* data, size_t size);
 bool FileIsDeepOnly(const std::string& url);
 
 // Decodes bytes (the whole file) into image. False with failure set; a file
-// that no decoder recognises is "not a PNG, JPEG, Radiance HDR or OpenEXR image".
+// that no decoder recognises is "not a " and the titles of the formats read, as
+// ListCodecTitles(CodecUse::kRead) gives them, " image".
 bool LoadDeepImage(const std::string& bytes, TDeepImage& image, LoadFailure& failure);
 
 // Reads the file named url whole and decodes it. A file that cannot be opened

@@ -1,4 +1,5 @@
-// Reading and writing images in the formats the engine reads and writes.
+// Reading and writing images in the formats the engine reads and writes:
+// PNG, JPEG, Radiance HDR, OpenEXR, WebP and TIFF.
 #pragma once
 
 #include <string>
@@ -27,12 +28,14 @@ const char* FileFormatName(FileFormat format);
 Status FormatOfPath(const std::string& path, FileFormat& format);
 
 // Reads the image in the file at path: PNG (every colour type and depth,
-// interlaced or not), JPEG, Radiance HDR or OpenEXR, told apart by their
-// content, whatever the name says.
+// interlaced or not), JPEG, Radiance HDR, OpenEXR, WebP or TIFF, told apart
+// by their content, whatever the name says.
 //   8-bit PNG, JPEG   u8, sRGB; grey stays 1 channel, alpha (or PNG
 //                     transparency) gives 4 (grey with alpha too)
-//   16-bit PNG        u16, sRGB; 3 channels, 4 with alpha (grey as RGB)
+//   WebP, 8-bit TIFF  u8, sRGB; 3 channels, 4 with alpha (grey as RGB)
+//   16-bit PNG, TIFF  u16, sRGB; 3 channels, 4 with alpha (grey as RGB)
 //   Radiance, OpenEXR f32, linear; 3 channels, 4 when the file has alpha
+//   and float TIFF
 // kBadInput naming the file when it cannot be read or decoded; image is then
 // left as it was. notice, when given, gets what a person should know about a
 // file read all the same (its data ends early and the rest is filled in), or

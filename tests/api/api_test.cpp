@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -325,6 +326,45 @@ TEST(ApiConvert, InMemoryGivesTheValuesOfTheFile) {
         EXPECT_EQ(output.image.Channels(), row.options.keep_alpha ? 4 : 3);
         EXPECT_EQ(output.image.Samples(), row.options.samples);
         ExpectFileHolds(scratch, scratch / row.output, output.image);
+    }
+}
+
+// WriteOptions::metadata decides alike for a panorama written and one
+// converted into the same kind of file: none unless asked for.
+TEST(ApiImages, GPanoMetadataAsTheWriteOptionsSay) {
+    Scratch scratch;
+    const c2l::Image cross = PatternImage(64, 48, 3, c2l::SampleType::kU8);
+    Write(scratch / "cross.png", cross);
+    const c2l::Image panorama = PatternImage(96, 48, 3, c2l::SampleType::kU8);
+    auto tagged = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        return bytes.find("GPano:ProjectionType") != std::string::npos;
+    };
+    const struct {
+        c2l::PanoramaTags tags;
+        const char* file;
+        bool carries;
+    } rows[] = {
+        {c2l::PanoramaTags::kNone, "none.jpg", false},
+        {c2l::PanoramaTags::kAuto, "auto.jpg", true},
+        {c2l::PanoramaTags::kAuto, "auto.png", false},
+        {c2l::PanoramaTags::kGPano, "gpano.png", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        c2l::WriteOptions write;
+        write.metadata = row.tags;
+        ASSERT_TRUE(
+            c2l::WriteImage(scratch / ("written-" + std::string(row.file)), panorama, write).Ok());
+        EXPECT_EQ(tagged(scratch / ("written-" + std::string(row.file))), row.carries);
+        c2l::ConvertFileOptions options{Cube(c2l::CubeMapLayout::kHcross), kPanorama,
+                                        Options(c2l::Filter::kBilinear), write};
+        const c2l::Status converted = c2l::ConvertFile(
+            scratch / "cross.png", scratch / ("converted-" + std::string(row.file)), options);
+        ASSERT_TRUE(converted.Ok()) << c2l::Describe(converted);
+        EXPECT_EQ(tagged(scratch / ("converted-" + std::string(row.file))), row.carries);
     }
 }
 
