@@ -1,7 +1,7 @@
 // ReadImage and WriteImage on the engine's decoders and writers: a file is
 // opened once (regular files only), its first bytes say which chain decodes
-// it (the deep one for 16-bit PNG, Radiance, OpenEXR, WebP and TIFF, which
-// keeps every bit; the ordinary one otherwise, which keeps grey as grey), and a write goes
+// it (the deep one for 16-bit PNG, Radiance, OpenEXR and TIFF, which keeps
+// every bit; the 8-bit one otherwise, which keeps grey as grey), and a write goes
 // through the writers the conversions use, by the file's kind.
 #include <cstring>
 #include <memory>
@@ -141,14 +141,16 @@ Status ReadImage(const std::string& path, Image& image, std::string* notice) {
             return CannotRead(path, {LoadFailure::kCannotOpen, "cannot read"});
         }
         Image read;
-        if (IsDeepOnlyData(head, got) || IsSixteenBitPng(head, got)) {
+        // A TIFF keeps its samples as the file holds them, 8, 16 or 32 bits.
+        if (IsDeepOnlyData(head, got) || IsSixteenBitPng(head, got) ||
+            DepthNeedsWholeFile(head, got)) {
             TDeepImage decoded;
             if (!LoadDeepImageFromStream(*stream, decoded, failure)) {
                 return CannotRead(path, failure);
             }
             read = ImageOfDecoded(decoded);
         } else {
-            const PixmapRef pixmap = LoadPixmapFromStream(*stream, &failure);
+            const PixmapRef pixmap = LoadNarrowImageFromStream(*stream, &failure);
             if (pixmap == nullptr) {
                 return CannotRead(path, failure);
             }

@@ -92,7 +92,7 @@ bool JobInput::StartsDeepOnly() {
     }
     if (job_.input_bytes != nullptr) {
         const std::string& bytes = *job_.input_bytes;
-        return IsDeepOnlyData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        return IsDeepData(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     OpenFirst();
     if (first_stream_ == nullptr) {
@@ -101,7 +101,18 @@ bool JobInput::StartsDeepOnly() {
     uint8_t head[kCodecSniffBytes];
     const size_t got = first_stream_->Read(head, sizeof head);
     first_stream_->Seek(0);
-    return IsDeepOnlyData(head, got);
+    if (!DepthNeedsWholeFile(head, got)) {
+        return IsDeepOnlyData(head, got);
+    }
+    // Its samples are told by a directory that may lie anywhere in the file.
+    const long size = first_stream_->Size();
+    if (size < 0 || static_cast<unsigned long long>(size) > 2ULL * MaxImageBytes()) {
+        return true;  // the deep load says why it cannot be read
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    const size_t read = first_stream_->Read(bytes.data(), bytes.size());
+    first_stream_->Seek(0);
+    return IsDeepData(reinterpret_cast<const uint8_t*>(bytes.data()), read);
 }
 
 PixmapRef JobInput::LoadNarrow(const std::string& name, LoadFailure& failure,
@@ -113,10 +124,10 @@ PixmapRef JobInput::LoadNarrow(const std::string& name, LoadFailure& failure,
         const std::unique_ptr<TStream> stream =
             Counted(std::make_unique<TMemoryStream>(std::move(*job_.input_bytes)));
         std::string().swap(*job_.input_bytes);
-        return LoadPixmapFromStream(*stream, &failure);
+        return LoadNarrowImageFromStream(*stream, &failure);
     }
     std::unique_ptr<TStream> stream = Open(name, failure);
-    return stream != nullptr ? LoadPixmapFromStream(*stream, &failure, watcher) : nullptr;
+    return stream != nullptr ? LoadNarrowImageFromStream(*stream, &failure, watcher) : nullptr;
 }
 
 bool JobInput::LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure) {

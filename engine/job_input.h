@@ -25,8 +25,9 @@ class JobInput {
   public:
     explicit JobInput(const ConversionJob& job);
 
-    // Whether the first file starts like one only the deep chain reads
-    // (Radiance, OpenEXR). False when it cannot be opened: the load says why.
+    // Whether the first file holds what only the deep chain keeps (Radiance,
+    // OpenEXR, a 16-bit or float TIFF); an 8-bit WebP or TIFF is read at 8
+    // bits as PNG and JPEG are. False when it cannot be opened: the load says why.
     bool StartsDeepOnly();
 
     // A cube map in the job's layout (auto: by the name or the image's shape):

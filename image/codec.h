@@ -51,6 +51,17 @@ struct TImageCodec {
     // this number alone (a function's address is not a constant every build
     // may compare).
     int chain_order = -1;
+    // The 8-bit decoder of the whole file in data, for a format the chain does
+    // not read (so a program that builds only the chain links none of it): a
+    // pixmap of the chain's kinds (grey, RGB or RGBA), bits 8. Null: the
+    // chain's decoder, or none.
+    bool (*decode_eight_bit)(const uint8_t* data, size_t size, TDeepImage& image,
+                             LoadFailure& failure) = nullptr;
+    // Whether the whole file in data holds more than the 8-bit decoder keeps
+    // (deeper or float samples), so that only the deep decoder reads it as
+    // it is; null: no file of the format does, or the format has no
+    // decode_eight_bit.
+    bool (*holds_deep_samples)(const uint8_t* data, size_t size) = nullptr;
     // The deep decoder, of the whole file in data; null: the 8-bit decode widened.
     bool (*decode_deep)(const uint8_t* data, size_t size, TDeepImage& image,
                         LoadFailure& failure) = nullptr;

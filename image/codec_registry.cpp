@@ -107,11 +107,13 @@ bool CodecServes(const TImageCodec& codec, CodecUse use) {
         case CodecUse::kAll:
             return true;
         case CodecUse::kRead:
-            return codec.chain_loader != nullptr || codec.decode_deep != nullptr;
+            return codec.chain_loader != nullptr || codec.decode_eight_bit != nullptr ||
+                   codec.decode_deep != nullptr;
         case CodecUse::kWritten:
             return codec.encode != nullptr;
         case CodecUse::kDeepOnly:
-            return codec.chain_loader == nullptr && codec.decode_deep != nullptr;
+            return codec.chain_loader == nullptr && codec.decode_eight_bit == nullptr &&
+                   codec.decode_deep != nullptr;
     }
     return false;
 }
@@ -152,6 +154,16 @@ bool DecodeImage(const TImageCodec& codec, DecodeDepth depth, const uint8_t* dat
     }
     if (depth == DecodeDepth::kDeep && codec.decode_deep != nullptr) {
         return codec.decode_deep(data, size, image, failure);
+    }
+    if (codec.decode_eight_bit != nullptr) {
+        if (!codec.decode_eight_bit(data, size, image, failure)) {
+            return false;
+        }
+        if (depth == DecodeDepth::kEightBit) {
+            return true;
+        }
+        const PixmapRef narrow = image.pixels;
+        return WidenToDeep(*narrow, image, failure);
     }
     if (codec.chain_loader == nullptr) {
         failure = {LoadFailure::kUnsupported,

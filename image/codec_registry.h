@@ -45,7 +45,7 @@ enum class CodecUse {
     kAll,
     kRead,      // with a decoder, 8-bit or deep
     kWritten,   // with an encoder
-    kDeepOnly,  // read, but not by the 8-bit chain
+    kDeepOnly,  // read, but by no 8-bit decoder
 };
 
 bool CodecServes(const TImageCodec& codec, CodecUse use);
@@ -65,7 +65,8 @@ enum class DecodeDepth {
 
 // Decodes the whole file in data with codec at depth into image: deep as
 // image/deep_image.h says (a codec without a deep decoder: its 8-bit decode
-// widened); at 8 bits image.pixels is the chain decoder's pixmap, bits 8,
+// widened); at 8 bits image.pixels is the pixmap of the codec's 8-bit decoder
+// (decode_eight_bit, or its decoder of the chain), bits 8,
 // alpha when it has an alpha channel, not linear (watcher, when given, hears
 // of its rows). False with failure set: as the decoder says, or kUnsupported
 // for a depth the codec does not decode.

@@ -18,6 +18,18 @@ bool IsDeepOnlyData(const uint8_t* data, size_t size) {
     return codec != nullptr && (!codec->in_this_build || CodecServes(*codec, CodecUse::kDeepOnly));
 }
 
+bool IsDeepData(const uint8_t* data, size_t size) {
+    const TImageCodec* codec = FindCodecByContent(data, size);
+    return IsDeepOnlyData(data, size) ||
+           (codec != nullptr && codec->holds_deep_samples != nullptr &&
+            codec->holds_deep_samples(data, size));
+}
+
+bool DepthNeedsWholeFile(const uint8_t* head, size_t size) {
+    const TImageCodec* codec = FindCodecByContent(head, size);
+    return codec != nullptr && codec->in_this_build && codec->holds_deep_samples != nullptr;
+}
+
 bool FileIsDeepOnly(const std::string& url) {
     std::unique_ptr<TCStream> stream = OpenCStream(url, "rb");
     if (stream == nullptr) {
@@ -57,7 +69,11 @@ bool LoadDeepImageFromUrl(const std::string& url, TDeepImage& image, LoadFailure
     return LoadDeepImageFromStream(*stream, image, failure);
 }
 
-bool LoadDeepImageFromStream(TStream& stream, TDeepImage& image, LoadFailure& failure) {
+namespace {
+
+// The rest of stream, from its current position, into bytes: refused as too
+// large beyond twice MaxImageBytes(), before it is read.
+bool ReadRest(TStream& stream, std::string& bytes, LoadFailure& failure) {
     const long position = stream.Position();
     const long size = stream.Size();
     if (size < 0 || position < 0 || position > size) {
@@ -71,10 +87,43 @@ bool LoadDeepImageFromStream(TStream& stream, TDeepImage& image, LoadFailure& fa
                                                " MiB of data)"};
         return false;
     }
-    std::string bytes(static_cast<size_t>(left), '\0');
+    bytes.assign(static_cast<size_t>(left), '\0');
     if (stream.Read(bytes.data(), bytes.size()) != bytes.size()) {
         failure = {LoadFailure::kCannotOpen, "cannot read the whole file"};
         return false;
     }
-    return LoadDeepImage(bytes, image, failure);
+    return true;
+}
+
+}  // namespace
+
+bool LoadDeepImageFromStream(TStream& stream, TDeepImage& image, LoadFailure& failure) {
+    std::string bytes;
+    return ReadRest(stream, bytes, failure) && LoadDeepImage(bytes, image, failure);
+}
+
+PixmapRef LoadNarrowImageFromStream(TStream& stream, LoadFailure* failure,
+                                    TDecodeWatcher* watcher) {
+    LoadFailure local;
+    LoadFailure& said = failure != nullptr ? *failure : local;
+    said = {};
+    const long position = stream.Position();
+    uint8_t head[kCodecSniffBytes];
+    const size_t got = stream.Read(head, sizeof head);
+    if (position < 0 || !stream.Seek(position)) {
+        said = {LoadFailure::kCannotOpen, "cannot read"};
+        return nullptr;
+    }
+    const TImageCodec* codec = FindCodecByContent(head, got);
+    if (codec == nullptr || codec->decode_eight_bit == nullptr) {
+        return LoadPixmapFromStream(stream, failure, watcher);
+    }
+    std::string bytes;
+    TDeepImage image;
+    if (!ReadRest(stream, bytes, said) ||
+        !DecodeImage(*codec, DecodeDepth::kEightBit, reinterpret_cast<const uint8_t*>(bytes.data()),
+                     bytes.size(), image, said)) {
+        return nullptr;
+    }
+    return image.pixels;
 }

@@ -1,14 +1,16 @@
 // The converter's deep source chain, through the codec registry
 // (image/codec_registry.h): the codec whose sniff claims the data decodes it
-// (PNG by the deep PNG decoder, Radiance HDR and OpenEXR by their own, JPEG by
-// the ordinary chain's decoder widened to floats); data no codec claims goes
-// through the whole ordinary chain. The window program never uses it.
+// (PNG by the deep PNG decoder, Radiance HDR, OpenEXR and TIFF by their own,
+// JPEG and WebP by their 8-bit decoders widened to floats); data no codec
+// claims goes through the whole ordinary chain. Also the 8-bit decode of the
+// formats read beside the ordinary chain. The window program never uses it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "image/decode_watcher.h"
 #include "image/deep_image.h"
 #include "image/loader.h"
 #include "image/stream.h"
@@ -16,6 +18,21 @@
 // True when data starts like a file only the deep chain reads (Radiance, OpenEXR):
 // a codec of the registry claims it that has no 8-bit decoder.
 bool IsDeepOnlyData(const uint8_t* data, size_t size);
+
+// Whether the whole file in data holds what only the deep chain keeps: it is
+// deep-only, or its codec's 8-bit decoder would not keep all its samples (a
+// 16-bit or float TIFF).
+bool IsDeepData(const uint8_t* data, size_t size);
+
+// Whether deciding IsDeepData takes the whole file, not only its first
+// kCodecSniffBytes bytes (head): its codec asks its samples (TIFF).
+bool DepthNeedsWholeFile(const uint8_t* head, size_t size);
+
+// The 8-bit decode of a stream from its current position: a format read
+// beside the chain (WebP, TIFF) by its codec's 8-bit decoder, the file read
+// whole; any other by the chain (watcher as for LoadPixmapFromStream).
+PixmapRef LoadNarrowImageFromStream(TStream& stream, LoadFailure* failure = nullptr,
+                                    TDecodeWatcher* watcher = nullptr);
 
 // Whether the file named url starts like one (its first kCodecSniffBytes bytes,
 // or all of a shorter file); false when it cannot be read.

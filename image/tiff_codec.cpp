@@ -172,32 +172,38 @@ bool IsTiffData(const uint8_t* data, size_t size) {
     return size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0);
 }
 
-bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
-    failure = {};
-    MemoryFile file;
-    file.data = data;
-    file.size = size;
-    const TiffRef tiff = OpenMemory(file, "rm");
-    if (tiff == nullptr) {
-        return Damaged(failure, file, "no image directory");
-    }
+namespace {
+
+// What a TIFF's first directory says of its samples, checked to be of a kind
+// the decoders read.
+struct TiffLayout {
     uint32_t width = 0, height = 0;
-    uint16_t bits = 0, channels = 0, sample_format = SAMPLEFORMAT_UINT,
-             planar = PLANARCONFIG_CONTIG;
+    uint16_t bits = 0, channels = 0;
+    int colours = 3;  // 1 for grey
+    bool floats = false;
+};
+
+// The samples of the first directory, refused (false, failure set) where they
+// are of a kind not read; pixel_bytes(layout): the bytes a pixel of the
+// pixmap made takes, held to the image limits before any is made.
+template <typename PixelBytes>
+bool ReadLayout(TIFF* tiff, const MemoryFile& file, PixelBytes pixel_bytes, TiffLayout& layout,
+                LoadFailure& failure) {
+    uint16_t sample_format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
     uint16_t photometric = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_PHOTOMETRIC, &photometric)) {
+    if (!TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &layout.width) ||
+        !TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &layout.height) ||
+        !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) {
         return Damaged(failure, file, "no image size or colour kind");
     }
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, &channels);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sample_format);
-    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_PLANARCONFIG, &planar);
-    if (width == 0 || height == 0) {
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &layout.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &layout.channels);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sample_format);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+    if (layout.width == 0 || layout.height == 0) {
         return Damaged(failure, file, "the image is empty");
     }
-    if (TIFFIsTiled(tiff.get())) {
+    if (TIFFIsTiled(tiff)) {
         return Unsupported(failure, "a tiled TIFF");
     }
     if (planar != PLANARCONFIG_CONTIG) {
@@ -208,45 +214,153 @@ bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
         return Unsupported(failure, "a TIFF of colour kind " + std::to_string(photometric) +
                                         " (only grey and RGB are)");
     }
-    const int colours = grey ? 1 : 3;
-    const bool floats = sample_format == SAMPLEFORMAT_IEEEFP && bits == 32;
-    const bool integers = sample_format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16);
-    if ((!floats && !integers) || channels < colours || channels > colours + 1) {
-        return Unsupported(failure, "a TIFF of " + std::to_string(channels) + " samples of " +
-                                        std::to_string(bits) + " bits");
+    layout.colours = grey ? 1 : 3;
+    layout.floats = sample_format == SAMPLEFORMAT_IEEEFP && layout.bits == 32;
+    const bool integers =
+        sample_format == SAMPLEFORMAT_UINT && (layout.bits == 8 || layout.bits == 16);
+    if ((!layout.floats && !integers) || layout.channels < layout.colours ||
+        layout.channels > layout.colours + 1) {
+        return Unsupported(failure, "a TIFF of " + std::to_string(layout.channels) +
+                                        " samples of " + std::to_string(layout.bits) + " bits");
     }
-    if (!WithinImageLimits(width, height, BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
+    const int bytes = pixel_bytes(layout);
+    if (bytes == 0) {
+        failure = {LoadFailure::kUnsupported, "a TIFF of " + std::to_string(layout.bits) +
+                                                  "-bit samples is read at full depth"};
         return false;
     }
-    if (!StripsCanHold(tiff.get(), size,
-                       static_cast<uint64_t>(width) * channels * bits / 8 * height)) {
+    if (!WithinImageLimits(layout.width, layout.height, bytes, failure)) {
+        return false;
+    }
+    const uint64_t sample_bytes =
+        static_cast<uint64_t>(layout.width) * layout.channels * layout.bits / 8;
+    if (!StripsCanHold(tiff, file.size, sample_bytes * layout.height)) {
         return Damaged(failure, file, "its strips are too short for the image");
     }
-    const tmsize_t row_bytes = TIFFScanlineSize(tiff.get());
-    if (row_bytes < static_cast<tmsize_t>(static_cast<uint64_t>(width) * channels * bits / 8)) {
+    if (TIFFScanlineSize(tiff) < static_cast<tmsize_t>(sample_bytes)) {
         return Damaged(failure, file, "rows shorter than the image");
     }
-    std::vector<uint8_t> row(static_cast<size_t>(row_bytes));
-    image.pixels = TPixmap::Create(static_cast<int>(width), static_cast<int>(height),
-                                   PIXEL_RGBA_FLOAT, kRowAlignment);
-    for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tiff.get(), row.data(), y, 0) < 0) {
-            image.pixels = nullptr;
+    return true;
+}
+
+// Each row of the image decoded into row, then handed to take(y, row); false
+// (failure set) at the first that does not decode.
+template <typename Take>
+bool ReadRows(TIFF* tiff, const MemoryFile& file, const TiffLayout& layout, LoadFailure& failure,
+              Take take) {
+    std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(tiff)));
+    for (uint32_t y = 0; y < layout.height; ++y) {
+        if (TIFFReadScanline(tiff, row.data(), y, 0) < 0) {
             return Damaged(failure, file, "a row does not decode");
         }
-        float* out = FloatPixel(*image.pixels, 0, static_cast<int>(y));
-        for (uint32_t x = 0; x < width; ++x) {
-            const size_t at = static_cast<size_t>(x) * channels;
-            for (int c = 0; c < 3; ++c) {
-                out[4 * x + c] = SampleValue(row.data(), at + (grey ? 0 : c), bits);
-            }
-            out[4 * x + 3] =
-                channels > colours ? SampleValue(row.data(), at + colours, bits) : 1.0f;
-        }
+        take(static_cast<int>(y), row.data());
     }
-    image.bits = bits;
-    image.alpha = channels > colours;
-    image.linear = floats;
+    return true;
+}
+
+// The 8-bit pixmap of a layout: grey stays grey, grey with alpha becomes RGBA.
+int EightBitFormat(const TiffLayout& layout) {
+    if (layout.channels > layout.colours) {
+        return PIXEL_RGBA8888;
+    }
+    return layout.colours == 1 ? PIXEL_GREY8 : PIXEL_RGB888;
+}
+
+}  // namespace
+
+bool TiffHoldsDeepSamples(const uint8_t* data, size_t size) {
+    MemoryFile file;
+    file.data = data;
+    file.size = size;
+    const TiffRef tiff = OpenMemory(file, "rm");
+    uint16_t bits = 8, sample_format = SAMPLEFORMAT_UINT;
+    if (tiff == nullptr) {
+        return false;  // the 8-bit decoder says what is wrong
+    }
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_SAMPLEFORMAT, &sample_format);
+    return bits != 8 || sample_format != SAMPLEFORMAT_UINT;
+}
+
+bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+    failure = {};
+    MemoryFile file;
+    file.data = data;
+    file.size = size;
+    const TiffRef tiff = OpenMemory(file, "rm");
+    if (tiff == nullptr) {
+        return Damaged(failure, file, "no image directory");
+    }
+    TiffLayout layout;
+    const auto float_bytes = [](const TiffLayout&) { return BytesPerPixel(PIXEL_RGBA_FLOAT); };
+    if (!ReadLayout(tiff.get(), file, float_bytes, layout, failure)) {
+        return false;
+    }
+    const PixmapRef pixels =
+        TPixmap::Create(static_cast<int>(layout.width), static_cast<int>(layout.height),
+                        PIXEL_RGBA_FLOAT, kRowAlignment);
+    const bool grey = layout.colours == 1;
+    const bool read = ReadRows(tiff.get(), file, layout, failure, [&](int y, const uint8_t* row) {
+        float* out = FloatPixel(*pixels, 0, y);
+        for (uint32_t x = 0; x < layout.width; ++x) {
+            const size_t at = static_cast<size_t>(x) * layout.channels;
+            for (int c = 0; c < 3; ++c) {
+                out[4 * x + c] = SampleValue(row, at + (grey ? 0 : c), layout.bits);
+            }
+            out[4 * x + 3] = layout.channels > layout.colours
+                                 ? SampleValue(row, at + layout.colours, layout.bits)
+                                 : 1.0f;
+        }
+    });
+    if (!read) {
+        return false;
+    }
+    image.pixels = pixels;
+    image.bits = layout.bits;
+    image.alpha = layout.channels > layout.colours;
+    image.linear = layout.floats;
+    return true;
+}
+
+bool DecodeTiffEightBit(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+    failure = {};
+    MemoryFile file;
+    file.data = data;
+    file.size = size;
+    const TiffRef tiff = OpenMemory(file, "rm");
+    if (tiff == nullptr) {
+        return Damaged(failure, file, "no image directory");
+    }
+    TiffLayout layout;
+    const auto eight_bit_bytes = [](const TiffLayout& read) {
+        return read.bits == 8 && !read.floats ? BytesPerPixel(EightBitFormat(read)) : 0;
+    };
+    if (!ReadLayout(tiff.get(), file, eight_bit_bytes, layout, failure)) {
+        return false;
+    }
+    const int format = EightBitFormat(layout);
+    const PixmapRef pixels = TPixmap::Create(
+        static_cast<int>(layout.width), static_cast<int>(layout.height), format, kRowAlignment);
+    const bool grey_alpha = layout.colours == 1 && format == PIXEL_RGBA8888;
+    const size_t row_bytes = static_cast<size_t>(layout.width) * layout.channels;
+    const bool read = ReadRows(tiff.get(), file, layout, failure, [&](int y, const uint8_t* row) {
+        uint8_t* out = PixelPtr(*pixels, 0, y);
+        if (!grey_alpha) {
+            std::memcpy(out, row, row_bytes);
+            return;
+        }
+        for (uint32_t x = 0; x < layout.width; ++x) {
+            out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = row[2 * x];
+            out[4 * x + 3] = row[2 * x + 1];
+        }
+    });
+    if (!read) {
+        return false;
+    }
+    image.pixels = pixels;
+    image.bits = 8;
+    image.alpha = layout.channels > layout.colours;
+    image.linear = false;
     return true;
 }
 

@@ -20,16 +20,26 @@
 // True when data starts with a classic TIFF header ("II*\0" or "MM\0*").
 bool IsTiffData(const uint8_t* data, size_t size);
 
-// Decodes the first image of the file in data into image.
+// Decodes the first image of the file in data into image, floats as
+// image/deep_image.h says.
 bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
+
+// The same of a file of 8-bit samples into an 8-bit pixmap: grey, RGB, or
+// RGBA (grey with alpha as red = green = blue); deeper samples are refused
+// (kUnsupported), as only DecodeTiff keeps them.
+bool DecodeTiffEightBit(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
+
+// Whether the first image of the file in data holds samples other than 8-bit
+// unsigned ones; false where its directory cannot be read.
+bool TiffHoldsDeepSamples(const uint8_t* data, size_t size);
 
 // Encodes pixels (8-bit, or PIXEL_RGBA_FLOAT) as RGB or, with request.alpha,
 // RGBA: request.bits 8 or 16 (floats held to [0, 1]) or 32 (floats as they are).
 bool EncodeTiffImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
                      SaveFailure& failure);
 
-// TIFF in the codec registry: read by its deep decoder only (so the window
-// program's chain is unchanged), written. Its values are sRGB at 8 and 16
+// TIFF in the codec registry: read beside the chain (so the window program's
+// chain is unchanged), at 8 bits when the file holds them, written. Its values are sRGB at 8 and 16
 // bits; the engine writes float (32-bit) files of linear sources.
 inline constexpr std::string_view kTiffExtensions[] = {"tif", "tiff"};
 
@@ -39,6 +49,8 @@ inline constexpr TImageCodec kTiffCodec{
     .extensions = kTiffExtensions,
     .sniff = IsTiffData,
     .sniff_bytes = 4,
+    .decode_eight_bit = DecodeTiffEightBit,
+    .holds_deep_samples = TiffHoldsDeepSamples,
     .decode_deep = DecodeTiff,
     .encode = EncodeTiffImage,
     .in_this_build = C2L_WEBP_TIFF != 0,

@@ -82,29 +82,24 @@ bool DecodeWebp(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
         failure = {LoadFailure::kDamaged, "damaged WebP data (the image is empty)"};
         return false;
     }
-    if (!WithinImageLimits(features.width, features.height, 4, failure) ||
-        !WithinImageLimits(features.width, features.height, BytesPerPixel(PIXEL_RGBA_FLOAT),
-                           failure)) {
+    const bool alpha = features.has_alpha != 0;
+    const PixelFormat format = alpha ? PIXEL_RGBA8888 : PIXEL_RGB888;
+    if (!WithinImageLimits(features.width, features.height, BytesPerPixel(format), failure)) {
         return false;
     }
-    const PixmapRef narrow =
-        TPixmap::Create(features.width, features.height, PIXEL_RGBA8888, kRowAlignment);
-    const size_t bytes = static_cast<size_t>(narrow->pitch) * features.height;
-    if (WebPDecodeRGBAInto(data, size, narrow->pixels, bytes, narrow->pitch) == nullptr) {
+    const PixmapRef pixels =
+        TPixmap::Create(features.width, features.height, format, kRowAlignment);
+    const size_t bytes = static_cast<size_t>(pixels->pitch) * features.height;
+    const uint8_t* decoded =
+        alpha ? WebPDecodeRGBAInto(data, size, pixels->pixels, bytes, pixels->pitch)
+              : WebPDecodeRGBInto(data, size, pixels->pixels, bytes, pixels->pitch);
+    if (decoded == nullptr) {
         failure = {LoadFailure::kDamaged, "damaged WebP data (the image does not decode)"};
         return false;
     }
-    image.pixels =
-        TPixmap::Create(features.width, features.height, PIXEL_RGBA_FLOAT, kRowAlignment);
-    for (int y = 0; y < features.height; ++y) {
-        const uint8_t* in = PixelPtr(*narrow, 0, y);
-        float* out = FloatPixel(*image.pixels, 0, y);
-        for (int i = 0; i < 4 * features.width; ++i) {
-            out[i] = static_cast<float>(in[i]) / 255.0f;
-        }
-    }
+    image.pixels = pixels;
     image.bits = 8;
-    image.alpha = features.has_alpha != 0;
+    image.alpha = alpha;
     image.linear = false;
     return true;
 }

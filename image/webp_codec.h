@@ -18,7 +18,8 @@
 // True when data starts with a RIFF header of form WEBP.
 bool IsWebpData(const uint8_t* data, size_t size);
 
-// Decodes the file in data into image (8 bits, sRGB; alpha as the file says).
+// Decodes the file in data into image: an 8-bit pixmap, RGB or with the
+// file's alpha RGBA (sRGB).
 bool DecodeWebp(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure);
 
 // Encodes pixels (8-bit, or PIXEL_RGBA_FLOAT in sRGB held to [0, 1]) as RGB or,
@@ -27,8 +28,8 @@ bool DecodeWebp(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
 bool EncodeWebpImage(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
                      SaveFailure& failure);
 
-// WebP in the codec registry: read by its deep decoder only (so the window
-// program's chain is unchanged), written.
+// WebP in the codec registry: read at 8 bits beside the chain (so the window
+// program's chain is unchanged), widened for the deep chain; written.
 inline constexpr std::string_view kWebpExtensions[] = {"webp"};
 
 inline constexpr TImageCodec kWebpCodec{
@@ -37,7 +38,7 @@ inline constexpr TImageCodec kWebpCodec{
     .extensions = kWebpExtensions,
     .sniff = IsWebpData,
     .sniff_bytes = 12,
-    .decode_deep = DecodeWebp,
+    .decode_eight_bit = DecodeWebp,
     .encode = EncodeWebpImage,
     .in_this_build = C2L_WEBP_TIFF != 0,
 };

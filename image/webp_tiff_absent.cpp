@@ -31,6 +31,12 @@ bool DecodeTiff(const uint8_t*, size_t, TDeepImage&, LoadFailure& failure) {
     return NotInThisBuild(failure, "TIFF");
 }
 
+bool DecodeTiffEightBit(const uint8_t*, size_t, TDeepImage&, LoadFailure& failure) {
+    return NotInThisBuild(failure, "TIFF");
+}
+
+bool TiffHoldsDeepSamples(const uint8_t*, size_t) { return false; }
+
 bool EncodeWebpImage(const TPixmap&, const TEncodeRequest&, TStream&, SaveFailure& failure) {
     failure = {SaveFailure::kRefused, 0};
     return false;

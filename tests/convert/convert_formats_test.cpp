@@ -182,6 +182,76 @@ TEST_F(ConvertFormats, EachOutputFormatIsWrittenAndReadBack) {
     }
 }
 
+// An 8-bit WebP or TIFF source takes the 8-bit chain as a PNG does: the very
+// pixels of a PNG, losslessly in either, convert into the PNG's bytes, both
+// ways and with alpha; a grey TIFF too. A 16-bit TIFF still converts.
+TEST_F(ConvertFormats, AnEightBitWebpOrTiffConvertsAsThePngOfItsPixels) {
+    const PixmapRef cross = MakeTestCross(32);
+    const PixmapRef alpha_cross = MakeTestCross(32, PIXEL_RGBA8888);
+    const PixmapRef grey_cross = MakeTestCross(32, PIXEL_GREY8);
+    auto encode = [&](const TPixmap& pixels, const char* codec, const std::string& name) {
+        TEncodeRequest request;
+        request.quality = 100;  // WebP lossless
+        request.alpha = pixels.format == PIXEL_RGBA8888;
+        std::unique_ptr<TCStream> stream = OpenCStream(folder_ / name, "wb");
+        ASSERT_NE(stream, nullptr);
+        SaveFailure failure;
+        ASSERT_TRUE(EncodeImage(*FindCodecByName(codec), pixels, request, *stream, failure));
+        ASSERT_TRUE(stream->Flush() && stream->Close());
+    };
+    WritePng(*alpha_cross, folder_ / "alpha-cross.png");
+    WritePng(*grey_cross, folder_ / "grey-cross.png");
+    encode(*cross, "webp", "cross.webp");
+    encode(*cross, "tiff", "cross.tif");
+    encode(*alpha_cross, "webp", "alpha-cross.webp");
+    encode(*alpha_cross, "tiff", "alpha-cross.tif");
+    encode(*grey_cross, "tiff", "grey-cross.tif");
+    const struct {
+        std::string png;  // the PNG source; the others hold its pixels
+        std::vector<std::string> others;
+        std::vector<std::string> args;
+    } rows[] = {
+        {"cross.png", {"cross.webp", "cross.tif"}, {"--width", "128"}},
+        {"cross.png", {"cross.webp", "cross.tif"}, {"--width", "128", "--filter", "lanczos3"}},
+        {"alpha-cross.png",
+         {"alpha-cross.webp", "alpha-cross.tif"},
+         {"--width", "128", "--alpha", "keep"}},
+        {"grey-cross.png", {"grey-cross.tif"}, {"--width", "128", "--supersample", "2"}},
+        {"pano.png", {}, {"--to", "c3x2", "--face-size", "24"}},
+    };
+    // The panorama's WebP and TIFF, of the converter's own making.
+    ASSERT_EQ(
+        Convert({"cross.png", "pano.webp", "--width", "128", "--quality", "100"}, folder_.Path())
+            .status,
+        0);
+    ASSERT_EQ(Convert({"cross.png", "pano.tif", "--width", "128"}, folder_.Path()).status, 0);
+    for (const auto& row : rows) {
+        std::vector<std::string> others = row.others;
+        if (row.png == "pano.png") {
+            others = {"pano.webp", "pano.tif"};
+        }
+        std::vector<std::string> args = {row.png, "from-png.png"};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        ASSERT_EQ(Convert(args, folder_.Path()).status, 0);
+        for (const std::string& other : others) {
+            SCOPED_TRACE(other + " " + row.args[0] + " " + row.args[1]);
+            args[0] = other;
+            args[1] = "from-other.png";
+            const ChildResult result = Convert(args, folder_.Path());
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_TRUE(ReadText(folder_ / "from-other.png") == ReadText(folder_ / "from-png.png"));
+        }
+    }
+    // 16 bits in, 8 out: the deep chain reads what the 8-bit decoder refuses.
+    ASSERT_EQ(
+        Convert({"--to", "hcross", "pano.png", "cross16.tif", "--depth", "16", "--face-size", "32"},
+                folder_.Path())
+            .status,
+        0);
+    const ChildResult deep = Convert({"cross16.tif", "o8.png", "--width", "128"}, folder_.Path());
+    EXPECT_EQ(deep.status, 0) << deep.err;
+}
+
 // Debian's strace, where ./test installs it.
 constexpr const char* kStrace = "/usr/bin/strace";
 

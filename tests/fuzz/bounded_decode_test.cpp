@@ -603,12 +603,16 @@ TEST_F(BoundedDecode, EveryTruncationOfTheWebpAndTiffSeedsIsRefusedOrDecodedWhol
                 << failure.detail;
             for (size_t length = 0; length < whole.size(); ++length) {
                 SCOPED_TRACE(length);
-                TDeepImage cut;
-                const bool decoded = codec->decode_deep(whole.data(), length, cut, failure);
-                ASSERT_EQ(BrokenDecodePromise(decoded ? cut.pixels : nullptr, failure, true), "");
-                if (decoded) {
-                    ASSERT_EQ(cut.pixels->width, full.pixels->width);
-                    ASSERT_EQ(cut.pixels->height, full.pixels->height);
+                for (const DecodeDepth depth : {DecodeDepth::kEightBit, DecodeDepth::kDeep}) {
+                    TDeepImage cut;
+                    const bool decoded =
+                        DecodeImage(*codec, depth, whole.data(), length, cut, failure);
+                    ASSERT_EQ(BrokenDecodePromise(decoded ? cut.pixels : nullptr, failure, true),
+                              "");
+                    if (decoded) {
+                        ASSERT_EQ(cut.pixels->width, full.pixels->width);
+                        ASSERT_EQ(cut.pixels->height, full.pixels->height);
+                    }
                 }
             }
         }
@@ -616,7 +620,7 @@ TEST_F(BoundedDecode, EveryTruncationOfTheWebpAndTiffSeedsIsRefusedOrDecodedWhol
 }
 
 // The WebP and TIFF inputs their fuzz targets once stopped on, through their
-// deep decoders: refused with a one-line reason, or decoded.
+// 8-bit and deep decoders: refused with a one-line reason, or decoded.
 TEST_F(BoundedDecode, WebpAndTiffRegressionsKeepTheDecodePromises) {
     for (const auto& entry :
          std::filesystem::directory_iterator(std::string(C2L_FUZZ_DIR) + "/regressions")) {
@@ -626,10 +630,13 @@ TEST_F(BoundedDecode, WebpAndTiffRegressionsKeepTheDecodePromises) {
         const Bytes bytes = ReadFile(entry.path().string());
         const TImageCodec* codec = FindCodecByContent(bytes.data(), bytes.size());
         ASSERT_NE(codec, nullptr);
-        TDeepImage image;
-        LoadFailure failure;
-        const bool decoded = codec->decode_deep(bytes.data(), bytes.size(), image, failure);
-        EXPECT_EQ(BrokenDecodePromise(decoded ? image.pixels : nullptr, failure, true), "");
+        for (const DecodeDepth depth : {DecodeDepth::kEightBit, DecodeDepth::kDeep}) {
+            TDeepImage image;
+            LoadFailure failure;
+            const bool decoded =
+                DecodeImage(*codec, depth, bytes.data(), bytes.size(), image, failure);
+            EXPECT_EQ(BrokenDecodePromise(decoded ? image.pixels : nullptr, failure, true), "");
+        }
     }
 }
 #endif
