@@ -19,6 +19,7 @@
 
 #include "bench/ratio_reporter.h"
 #include "engine/output_target.h"
+#include "image/codec_table.h"
 #include "image/deep_image.h"
 #include "image/deep_loader.h"
 #include "image/hdr_codec.h"
@@ -126,9 +127,9 @@ const PixmapRef& Panorama() {
     return panorama;
 }
 
-void Save(benchmark::State& state, OutputKind kind, const char* name) {
+void Save(benchmark::State& state, const TImageCodec& codec, const char* name) {
     OutputFormat format;
-    format.kind = kind;
+    format.codec = &codec;
     const std::string path = directory + name;
     const OutputTarget target{path, path, nullptr};
     for (auto _ : state) {
@@ -140,8 +141,8 @@ void Save(benchmark::State& state, OutputKind kind, const char* name) {
     }
 }
 
-void BM_SaveExr(benchmark::State& state) { Save(state, OutputKind::kExr, "/ours.exr"); }
-void BM_SaveHdr(benchmark::State& state) { Save(state, OutputKind::kHdr, "/ours.hdr"); }
+void BM_SaveExr(benchmark::State& state) { Save(state, kExrCodec, "/ours.exr"); }
+void BM_SaveHdr(benchmark::State& state) { Save(state, kHdrCodec, "/ours.hdr"); }
 
 // The library's one call from pixels it already holds as half: the narrowing
 // from float that ours does is not in it.

@@ -15,11 +15,10 @@
 #include "engine/parallel_pass.h"
 #include "image/codec_registry.h"
 
-std::string BatchExtension(ConvertOptions::Format format) {
+std::string BatchExtension(const TImageCodec& format) {
     // The first extension the format's codec claims.
-    const TImageCodec* codec = FindCodecByName(CodecNameOf(static_cast<OutputKind>(format)));
     std::string extension(1, '.');
-    extension.append(codec->extensions.front());
+    extension.append(format.extensions.front());
     return extension;
 }
 
@@ -70,7 +69,7 @@ int RunBatch(const ConvertOptions& options, ConvertOneFile convert) {
             file_options.out_dir.clear();
             file_options.input = inputs[index];
             file_options.output =
-                BatchOutputName(options.out_dir, inputs[index], BatchExtension(options.format));
+                BatchOutputName(options.out_dir, inputs[index], BatchExtension(*options.format));
             file_options.jobs = std::max(1, jobs / workers);
             try {
                 statuses[index] = convert(file_options);

@@ -20,7 +20,7 @@ std::string BatchOutputName(const std::string& out_dir, const std::string& input
                             const std::string& extension);
 
 // The extension of the files a batch writes in format.
-std::string BatchExtension(ConvertOptions::Format format);
+std::string BatchExtension(const TImageCodec& format);
 
 // Why the batch must not start, as one line without the program name, or "": an
 // output would be one of the INPUTs (the same file however it is spelled), or two

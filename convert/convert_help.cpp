@@ -1,10 +1,12 @@
 // The converter's usage, --help and --version texts, apart from the parser
-// that reads the command line (convert_options.cpp).
+// that reads the command line (convert_options.cpp); what --depth and --alpha
+// are for is listed from the codec rows.
 #include "convert/convert_help.h"
 
 #include <string>
 
 #include "convert/convert_options.h"
+#include "image/codec_registry.h"
 #include "projection/cube_layouts.h"
 
 #ifndef C2L_VERSION
@@ -130,11 +132,17 @@ std::string HelpText() {
            "                     shared among the jobs; a failing INPUT is reported on its\n"
            "                     own line and the others go on. DIR is made if missing\n"
            "                     (its parent must be there)\n"
-           "  --depth 8|16       bits per channel of a PNG (default 8); an 8-bit source\n"
-           "                     value v becomes v x 257 in 16 bits, 16-bit values are kept\n"
-           "  --alpha drop|keep  drop (default) writes RGB, keep writes RGBA (PNG or\n"
-           "                     OpenEXR); grey becomes red = green = blue, its alpha kept,\n"
-           "                     and a source without alpha gets alpha 1 (opaque)\n"
+           "  --depth 8|16       bits per channel (default 8), 16 in " +
+           ListWrittenTitles([](const TImageCodec& row) { return row.holds_sixteen_bits; }) +
+           " output;\n"
+           "                     an 8-bit source value v becomes v x 257 in 16 bits,\n"
+           "                     16-bit values are kept\n"
+           "  --alpha drop|keep  drop (default) writes RGB; keep writes RGBA, in\n"
+           "                     " +
+           ListWrittenTitles([](const TImageCodec& row) { return row.holds_alpha; }) +
+           " output; grey becomes red =\n"
+           "                     green = blue, its alpha kept, and a source without alpha\n"
+           "                     gets alpha 1 (opaque)\n"
            "  --format F         png, jpeg, webp, tiff, hdr (Radiance RGBE, run-length) or\n"
            "                     exr (OpenEXR, half floats, ZIP), or an extension (jpg,\n"
            "                     tif); default from OUTPUT's extension (an extension no\n"

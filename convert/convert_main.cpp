@@ -139,8 +139,6 @@ std::string OutputFolderRefusal(const ConvertOptions& options) {
     return refusal.empty() ? "" : options.output + ": " + refusal;
 }
 
-OutputKind KindOf(ConvertOptions::Format format) { return static_cast<OutputKind>(format); }
-
 // The file format: OUTPUT's extension that no writer knows, or a format this
 // build lacks (as --format or the extension names it); "" when it can be
 // written. Said before INPUT is opened.
@@ -150,8 +148,8 @@ std::string FormatRefusal(const ConvertOptions& options) {
         return options.output + ": no writer knows the extension ." + options.unknown_extension +
                " (formats: " + written + "; or name one with --format)";
     }
-    const TImageCodec* codec = FindCodecByName(CodecNameOf(KindOf(options.format)));
-    if (codec != nullptr && !codec->in_this_build) {
+    const TImageCodec* codec = options.format;
+    if (!codec->in_this_build) {
         const std::string name = options.out_dir.empty() ? options.output : options.out_dir;
         return DisplayName(name, "standard output") + ": this build does not write " +
                std::string(codec->title) + " (formats: " + written + ")";
@@ -185,8 +183,8 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     job.face_size = options.face_size;
     job.face_naming = FaceNamingOf(options);
     job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
-    job.format = {KindOf(options.format), options.depth,   options.keep_alpha,
-                  options.compression,    options.quality, options.metadata};
+    job.format = {options.format,      options.depth,   options.keep_alpha,
+                  options.compression, options.quality, options.metadata};
     return job;
 }
 
@@ -289,7 +287,7 @@ int main(int argc, char** argv) {
         return kStatusUsage;
     }
     const std::string refusal =
-        batch ? BatchRefusal(options.inputs, options.out_dir, BatchExtension(options.format))
+        batch ? BatchRefusal(options.inputs, options.out_dir, BatchExtension(*options.format))
               : NameRefusal(options);
     if (!refusal.empty()) {
         SayError(refusal);

@@ -72,26 +72,22 @@ bool ParseAlpha(const std::string& text, ConvertOptions& options) {
 
 // The formats: a name or extension of the codec registry ("jpeg", "jpg"), and
 // OUTPUT's extension.
-std::optional<ConvertOptions::Format> FormatNamed(const std::string& name) {
+const TImageCodec* FormatNamed(const std::string& name) {
     const TImageCodec* codec = FindCodecByName(name);
     if (codec == nullptr) {
         codec = FindCodecByExtension(name);
     }
-    OutputKind kind;
-    if (codec == nullptr || codec->encode == nullptr || !KindOfCodecName(codec->name, kind)) {
-        return std::nullopt;
-    }
-    return static_cast<ConvertOptions::Format>(kind);
+    return codec != nullptr && codec->encode != nullptr ? codec : nullptr;
 }
 
 bool ParseFormat(const std::string& text, ConvertOptions& options) {
-    const std::optional<ConvertOptions::Format> format = FormatNamed(text);
-    if (!format) {
+    const TImageCodec* format = FormatNamed(text);
+    if (format == nullptr) {
         options.error =
             "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" + text + "\"";
         return false;
     }
-    options.format = *format;
+    options.format = format;
     return true;
 }
 
@@ -100,17 +96,15 @@ bool ParseFormat(const std::string& text, ConvertOptions& options) {
 // options.unknown_extension, for the refusal before INPUT is opened.
 void TakeFormatOfName(const std::string& name, ConvertOptions& options) {
     const size_t dot = name.rfind('.');
-    options.format = ConvertOptions::kPng;
+    options.format = &kPngCodec;
     if (dot == std::string::npos || dot + 1 == name.size() ||
         name.find_first_of("/\\", dot) != std::string::npos) {
         return;
     }
     const std::string extension = name.substr(dot + 1);
-    const TImageCodec* codec = FindCodecByExtension(extension);
-    const std::optional<ConvertOptions::Format> format =
-        codec != nullptr ? FormatNamed(std::string(codec->name)) : std::nullopt;
-    if (format) {
-        options.format = *format;
+    const TImageCodec* format = FormatNamed(extension);
+    if (format != nullptr) {
+        options.format = format;
     } else {
         options.unknown_extension = extension;
     }
@@ -622,20 +616,13 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
 }
 
 // What the deep options cannot do with the rest, or "": a depth or alpha the
-// output format has no room for.
+// output format has no room for, as its row says.
 std::string DeepMistake(const ConvertOptions& options) {
-    const bool png_or_tiff =
-        options.format == ConvertOptions::kPng || options.format == ConvertOptions::kTiff;
-    if (options.depth == 16 && !png_or_tiff) {
-        return "--depth 16 is for PNG or TIFF output; JPEG and WebP hold 8 bits, Radiance HDR "
-               "and OpenEXR floats";
-    }
-    if (options.keep_alpha &&
-        (options.format == ConvertOptions::kHdr || options.format == ConvertOptions::kJpeg)) {
-        return "--alpha keep needs PNG, WebP, TIFF or OpenEXR output; Radiance HDR and JPEG "
-               "have no alpha";
-    }
-    return "";
+    OutputFormat format;
+    format.codec = options.format;
+    format.depth = options.depth;
+    format.keep_alpha = options.keep_alpha;
+    return FormatMistake(format, {"--depth 16", "--alpha keep"});
 }
 
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
@@ -787,7 +774,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (!format_given) {
         TakeFormatOfName(options.output, options);
     }
-    if (options.exact && options.format != ConvertOptions::kPng) {
+    if (options.exact && options.format != &kPngCodec) {
         return UsageError(options, "--exact writes cube2latlon's PNG; OUTPUT names another kind");
     }
     const std::string deep_mistake = DeepMistake(options);

@@ -28,9 +28,6 @@ constexpr const char* kStandardStreamName = "-";
 
 struct ConvertOptions {
     enum Action { kConvert, kHelp, kVersion, kUsageError };
-    // The kind of file written: --format, else OUTPUT's extension, else PNG
-    // (in the order of the engine's OutputKind).
-    enum Format { kPng, kHdr, kExr, kJpeg, kWebp, kTiff };
     Action action = kConvert;
     std::string input;
     std::string output;
@@ -58,9 +55,11 @@ struct ConvertOptions {
     int jobs = 0;                     // threads for the work; 0: every core the process may use
     std::string out_dir;              // a batch: every name is an INPUT, written into out_dir
     std::vector<std::string> inputs;  // the INPUTs of a batch
-    int depth = 8;                    // bits per channel of a PNG OUTPUT: 8 or 16
-    bool keep_alpha = false;          // --alpha keep: RGBA out (PNG or OpenEXR)
-    Format format = kPng;
+    int depth = 8;                    // bits per channel: 8, or 16 where the format holds them
+    bool keep_alpha = false;          // --alpha keep: RGBA out, where the format holds alpha
+    // The kind of file written, a row of the codec table: --format, else
+    // OUTPUT's extension, else PNG.
+    const TImageCodec* format = &kPngCodec;
     // The file formats: OUTPUT's extension when no writer claims it ("txt"),
     // refused before INPUT is opened; --quality of JPEG and WebP; --metadata.
     std::string unknown_extension;
@@ -79,6 +78,5 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 // Whether the options ask for more than the 8-bit RGB PNG of the window
 // program: another depth, alpha, or another kind of file.
 inline bool NeedsDeepPass(const ConvertOptions& options) {
-    return options.depth != 8 || options.keep_alpha || options.format == ConvertOptions::kHdr ||
-           options.format == ConvertOptions::kExr;
+    return options.depth != 8 || options.keep_alpha || !options.format->holds_eight_bits;
 }

@@ -66,8 +66,8 @@ std::optional<::CubeLayout> EngineLayout(CubeMapLayout layout);
 ::SampleFilter EngineFilter(Filter filter);
 
 // Status values used throughout.
-// The engine's kind of output for a file format (kByExtension: PNG).
-OutputKind OutputKindOf(FileFormat format);
+// The codec table's row for a file format (kByExtension: PNG's).
+const TImageCodec& CodecOf(FileFormat format);
 // The engine's word for which panoramas carry GPano XMP.
 ::PanoramaMetadata EngineMetadata(PanoramaTags tags);
 

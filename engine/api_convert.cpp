@@ -19,6 +19,7 @@
 #include "engine/layout_source.h"
 #include "engine/output_checks.h"
 #include "engine/parallel_pass.h"
+#include "image/codec_table.h"
 #include "image/loader.h"
 #include "projection/projection_names.h"
 
@@ -364,13 +365,13 @@ std::vector<std::string> FileNamesOf(const std::string& path, bool six_faces) {
 OutputFormat FormatOfSamples(SampleType samples, bool keep_alpha) {
     switch (samples) {
         case SampleType::kU8:
-            return {OutputKind::kPng, 8, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
+            return {&kPngCodec, 8, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
         case SampleType::kU16:
-            return {OutputKind::kPng, 16, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
+            return {&kPngCodec, 16, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
         case SampleType::kF32:
             break;
     }
-    return {OutputKind::kExr, 8, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
+    return {&kExrCodec, 8, keep_alpha, 0, 90, PanoramaMetadata::kAuto};
 }
 
 }  // namespace
@@ -565,15 +566,18 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                               "f32 samples are written as Radiance HDR or OpenEXR; "
                               "a PNG holds u8 or u16");
         }
-        if (format == FileFormat::kHdr && convert.keep_alpha) {
-            return BadOptions(output_path,
-                              "keeping alpha needs PNG or OpenEXR output; Radiance "
-                              "HDR has no alpha");
-        }
-        if (format == FileFormat::kJpeg && convert.keep_alpha) {
-            return BadOptions(output_path,
-                              "JPEG has no alpha; keep it in PNG, WebP, TIFF or "
-                              "OpenEXR output");
+        const TImageCodec& codec = CodecOf(format);
+        const bool holds_sixteen = codec.holds_sixteen_bits;
+        const int depth = convert.samples == SampleType::kU16 && holds_sixteen ? 16 : 8;
+        const OutputFormat written{&codec,
+                                   depth,
+                                   convert.keep_alpha,
+                                   options.write.compression,
+                                   options.write.quality,
+                                   EngineMetadata(options.write.metadata)};
+        const std::string cannot_hold = FormatMistake(written, {"u16 samples", "keeping alpha"});
+        if (!cannot_hold.empty()) {
+            return BadOptions(output_path, cannot_hold);
         }
         if (options.write.quality < 1 || options.write.quality > 100) {
             return BadOptions(output_path, "quality needs a number from 1 to 100, not " +
@@ -605,11 +609,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         job.input = input_path;
         job.input_name = input_path;
         job.output = {output_path, output_path, nullptr};
-        const bool holds_sixteen = format == FileFormat::kPng || format == FileFormat::kTiff;
-        const int depth = convert.samples == SampleType::kU16 && holds_sixteen ? 16 : 8;
-        job.format = {OutputKindOf(format),  depth,
-                      convert.keep_alpha,    options.write.compression,
-                      options.write.quality, EngineMetadata(options.write.metadata)};
+        job.format = written;
         return Run(job, callbacks);
     });
 }

@@ -4,7 +4,9 @@
 // every bit; the 8-bit one otherwise, which keeps grey as grey), and a write goes
 // through the writers the conversions use, by the file's kind.
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 #include "cube2latlon/image_io.h"
 #include "engine/api_adapters.h"
@@ -12,6 +14,7 @@
 #include "engine/output_target.h"
 #include "engine/status.h"
 #include "image/codec_registry.h"
+#include "image/codec_table.h"
 #include "image/deep_loader.h"
 #include "image/deep_png.h"
 #include "image/gpano_xmp.h"
@@ -22,23 +25,17 @@ namespace cube2latlon {
 
 namespace {
 
-// The kinds of file written, each with its extension and name: the one table
-// FormatOfPath and its refusal read.
-struct FormatEntry {
+// The public word for each format written, mapped once to its row of the
+// codec table, which says everything else: its name, title, extensions and
+// what its files hold.
+struct FormatRow {
     FileFormat format;
-    const char* short_name;  // FileFormatName's
-    const char* extension;
-    const char* other_extension;  // or nullptr
-    const char* name;
-    OutputKind kind;  // the engine's
+    const TImageCodec* codec;
 };
-constexpr FormatEntry kFormats[] = {
-    {FileFormat::kPng, "png", "png", nullptr, "PNG", OutputKind::kPng},
-    {FileFormat::kHdr, "hdr", "hdr", nullptr, "Radiance HDR", OutputKind::kHdr},
-    {FileFormat::kExr, "exr", "exr", nullptr, "OpenEXR", OutputKind::kExr},
-    {FileFormat::kJpeg, "jpeg", "jpg", "jpeg", "JPEG", OutputKind::kJpeg},
-    {FileFormat::kWebp, "webp", "webp", nullptr, "WebP", OutputKind::kWebp},
-    {FileFormat::kTiff, "tiff", "tif", "tiff", "TIFF", OutputKind::kTiff},
+constexpr FormatRow kFormats[] = {
+    {FileFormat::kPng, &kPngCodec},   {FileFormat::kHdr, &kHdrCodec},
+    {FileFormat::kExr, &kExrCodec},   {FileFormat::kJpeg, &kJpegCodec},
+    {FileFormat::kWebp, &kWebpCodec}, {FileFormat::kTiff, &kTiffCodec},
 };
 
 // "PNG (.png), Radiance HDR (.hdr), ... and TIFF (.tif)".
@@ -46,10 +43,20 @@ std::string KnownFormats() {
     std::string text;
     const size_t count = std::size(kFormats);
     for (size_t i = 0; i < count; ++i) {
+        const TImageCodec& codec = *kFormats[i].codec;
         text += i == 0 ? "" : (i + 1 == count ? " and " : ", ");
-        text += std::string(kFormats[i].name) + " (." + kFormats[i].extension + ")";
+        text += std::string(codec.title) + " (." + std::string(codec.extensions.front()) + ")";
     }
     return text;
+}
+
+std::optional<FileFormat> FormatOfCodec(const TImageCodec* codec) {
+    for (const FormatRow& row : kFormats) {
+        if (row.codec == codec) {
+            return row.format;
+        }
+    }
+    return std::nullopt;
 }
 
 // Whether the first bytes of a file are a PNG of 16 bits a channel: the
@@ -84,22 +91,37 @@ Image ImageOfDecoded(const TDeepImage& decoded) {
 
 }  // namespace
 
-OutputKind OutputKindOf(FileFormat format) {
-    for (const FormatEntry& entry : kFormats) {
-        if (entry.format == format) {
-            return entry.kind;
+const TImageCodec& CodecOf(FileFormat format) {
+    for (const FormatRow& row : kFormats) {
+        if (row.format == format) {
+            return *row.codec;
         }
     }
-    return OutputKind::kPng;
+    return kPngCodec;
 }
 
 const char* FileFormatName(FileFormat format) {
-    for (const FormatEntry& entry : kFormats) {
-        if (entry.format == format) {
-            return entry.short_name;
-        }
+    // The rows' names are literals, so their views end in a null.
+    return format == FileFormat::kByExtension ? "by extension" : CodecOf(format).name.data();
+}
+
+std::optional<FileFormat> FileFormatNamed(std::string_view name) {
+    const TImageCodec* codec = FindCodecByName(name);
+    return FormatOfCodec(codec != nullptr ? codec : FindCodecByExtension(name));
+}
+
+std::string FileFormatNames() {
+    std::string names;
+    for (const FormatRow& row : kFormats) {
+        names += (names.empty() ? "" : ", ") + std::string(row.codec->name);
     }
-    return "by extension";
+    return names;
+}
+
+FormatHolds WhatFormatHolds(FileFormat format) {
+    const TImageCodec& codec = CodecOf(format);
+    return {codec.holds_eight_bits, codec.holds_sixteen_bits, codec.holds_floats,
+            codec.holds_alpha};
 }
 
 Status FormatOfPath(const std::string& path, FileFormat& format) {
@@ -111,16 +133,11 @@ Status FormatOfPath(const std::string& path, FileFormat& format) {
                 path,
                 "no extension to tell the kind of file; the kinds written are " + KnownFormats());
         }
-        std::string extension = path.substr(dot + 1);
-        for (char& c : extension) {
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        }
-        for (const FormatEntry& entry : kFormats) {
-            if (extension == entry.extension ||
-                (entry.other_extension != nullptr && extension == entry.other_extension)) {
-                format = entry.format;
-                return {};
-            }
+        const std::optional<FileFormat> known =
+            FormatOfCodec(FindCodecByExtension(path.substr(dot + 1)));
+        if (known) {
+            format = *known;
+            return {};
         }
         return BadOptions(path, "unknown kind of file \"." + path.substr(dot + 1) +
                                     "\"; the kinds written are " + KnownFormats());
@@ -199,12 +216,14 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         if (image.Empty()) {
             return {Status::kBadInput, path, "an empty image has nothing to write"};
         }
-        if (image.HasAlpha() && (format == FileFormat::kJpeg || format == FileFormat::kHdr)) {
-            // As the converter refuses to keep alpha there: never dropped silently.
-            return BadOptions(path,
-                              std::string(format == FileFormat::kJpeg ? "JPEG" : "Radiance HDR") +
-                                  " has no alpha; keep it in PNG, WebP, TIFF or OpenEXR "
-                                  "output, or write the image without it");
+        // Alpha into a format without it, refused as the converter refuses
+        // --alpha keep there: never dropped silently.
+        OutputFormat asked;
+        asked.codec = &CodecOf(format);
+        asked.keep_alpha = image.HasAlpha();
+        const std::string cannot_hold = FormatMistake(asked, {"", "an image with alpha"});
+        if (!cannot_hold.empty()) {
+            return BadOptions(path, cannot_hold);
         }
         const bool panorama = image.Width() == 2 * image.Height();
         if (options.metadata == PanoramaTags::kGPano && !panorama) {
@@ -218,13 +237,13 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         SaveFailure failure;
         const bool linear = image.ColourEncoding() == Encoding::kLinear;
         // The packet of the whole panorama, in the formats the converter puts it in.
-        const OutputFormat tagged{
-            OutputKindOf(format), 8, false, 0, 90, EngineMetadata(options.metadata)};
+        const TImageCodec& codec = CodecOf(format);
+        const OutputFormat tagged{&codec, 8, false, 0, 90, EngineMetadata(options.metadata)};
         const std::string xmp = panorama && tagged.CarriesPanoramaMetadata()
                                     ? GPanoXmpPacket(WholePanorama(image.Width(), image.Height()))
                                     : std::string();
         int depth = 8;
-        if (format == FileFormat::kPng) {
+        if (&codec == &kPngCodec) {
             depth = options.png_depth != 0 ? options.png_depth
                                            : (image.Samples() == SampleType::kU8 ? 8 : 16);
             if (depth != 8 && depth != 16) {
@@ -234,26 +253,27 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
             if (depth == 8 && image.Samples() == SampleType::kU8 && !linear) {
                 // The samples as they are, grey kept grey: the 8-bit writer.
                 const PixmapRef pixmap = NarrowPixmapOf(image);
-                const bool saved =
-                    xmp.empty() ? SavePng(*pixmap, target, options.compression, failure)
-                                : SaveEightBit(*pixmap,
-                                               {OutputKind::kPng, 8, false, options.compression,
-                                                options.quality, PanoramaMetadata::kGPano},
-                                               target, failure, nullptr, xmp);
+                const bool saved = xmp.empty()
+                                       ? SavePng(*pixmap, target, options.compression, failure)
+                                       : SaveEightBit(*pixmap,
+                                                      {&kPngCodec, 8, false, options.compression,
+                                                       options.quality, PanoramaMetadata::kGPano},
+                                                      target, failure, nullptr, xmp);
                 return saved ? Status{} : CannotWrite(path, failure);
             }
         }
-        if (format == FileFormat::kTiff && image.Samples() != SampleType::kU8) {
-            // 16 bits, or floats for linear light (ForSource below).
+        if (&codec != &kPngCodec && codec.holds_sixteen_bits &&
+            image.Samples() != SampleType::kU8) {
+            // 16 bits, or floats for linear light where the format holds them
+            // (ForSource below).
             depth = linear ? 8 : 16;
         }
         // Every other write goes through floats, in the file's encoding.
         const PixmapRef pixels = DeepPixmapOf(image);
-        const bool alpha =
-            image.HasAlpha() && format != FileFormat::kHdr && format != FileFormat::kJpeg;
+        const bool alpha = image.HasAlpha() && codec.holds_alpha;
         const OutputFormat output =
-            OutputFormat{OutputKindOf(format), depth,           alpha,
-                         options.compression,  options.quality, PanoramaMetadata::kNone}
+            OutputFormat{
+                &codec, depth, alpha, options.compression, options.quality, PanoramaMetadata::kNone}
                 .ForSource(linear);
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
         return SaveDeep(*pixels, output, target, failure, nullptr, xmp)

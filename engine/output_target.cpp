@@ -12,15 +12,6 @@
 
 namespace {
 
-// The registry's codec for each OutputKind, by its name there (in the
-// enumeration's order).
-constexpr std::string_view kCodecNames[] = {"png", "hdr", "exr", "jpeg", "webp", "tiff"};
-static_assert(std::size(kCodecNames) == static_cast<size_t>(OutputKind::kTiff) + 1);
-
-const TImageCodec& CodecOf(OutputKind kind) {
-    return *FindCodecByName(kCodecNames[static_cast<size_t>(kind)]);
-}
-
 // encode(stream) onto the caller's stream, flushed and closed.
 template <typename Encode>
 bool SaveToCallersStream(const OutputTarget& target, SaveFailure& failure, Encode encode) {
@@ -56,26 +47,10 @@ bool Save(const TImageCodec& codec, const TPixmap& pixels, const TEncodeRequest&
 
 }  // namespace
 
-std::string_view CodecNameOf(OutputKind kind) { return kCodecNames[static_cast<size_t>(kind)]; }
-
-bool KindOfCodecName(std::string_view name, OutputKind& kind) {
-    for (size_t i = 0; i < std::size(kCodecNames); ++i) {
-        if (kCodecNames[i] == name) {
-            kind = static_cast<OutputKind>(i);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool OutputFormat::IsDeep() const {
-    const bool eight_bit_kind = kind == OutputKind::kPng || kind == OutputKind::kJpeg ||
-                                kind == OutputKind::kWebp || kind == OutputKind::kTiff;
-    return !eight_bit_kind || depth != 8 || keep_alpha;
-}
+bool OutputFormat::IsDeep() const { return !codec->holds_eight_bits || depth != 8 || keep_alpha; }
 
 bool OutputFormat::IsLinear() const {
-    return CodecOf(kind).linear || (kind == OutputKind::kTiff && depth == 32);
+    return codec->linear || (depth == 32 && codec->holds_floats);
 }
 
 bool OutputFormat::CarriesPanoramaMetadata() const {
@@ -83,19 +58,45 @@ bool OutputFormat::CarriesPanoramaMetadata() const {
         case PanoramaMetadata::kNone:
             return false;
         case PanoramaMetadata::kGPano:
-            return kind != OutputKind::kHdr && kind != OutputKind::kExr;
+            return !codec->xmp_place.empty();
         case PanoramaMetadata::kAuto:
             break;
     }
-    return kind == OutputKind::kJpeg || kind == OutputKind::kWebp || kind == OutputKind::kTiff;
+    return codec->xmp_by_default && !codec->xmp_place.empty();
 }
 
 OutputFormat OutputFormat::ForSource(bool source_linear) const {
     OutputFormat format = *this;
-    if (kind == OutputKind::kTiff && source_linear && depth == 8) {
+    if (source_linear && depth == 8 && codec->holds_eight_bits && codec->holds_floats) {
         format.depth = 32;
     }
     return format;
+}
+
+std::string FormatMistake(const OutputFormat& format, const FormatOptionWords& words) {
+    const TImageCodec& codec = *format.codec;
+    if (format.depth == 16 && !codec.holds_sixteen_bits) {
+        // "JPEG and WebP hold 8 bits, Radiance HDR and OpenEXR floats".
+        const std::string eight = ListWrittenTitles(
+            [](const TImageCodec& row) { return row.holds_eight_bits && !row.holds_sixteen_bits; },
+            " and ");
+        const std::string floats = ListWrittenTitles(
+            [](const TImageCodec& row) { return row.holds_floats && !row.holds_sixteen_bits; },
+            " and ");
+        std::string others = eight.empty() ? "" : eight + " hold 8 bits";
+        others += floats.empty() ? "" : (others.empty() ? "" : ", ") + floats + " floats";
+        return std::string(words.sixteen_bits) + " is for " +
+               ListWrittenTitles([](const TImageCodec& row) { return row.holds_sixteen_bits; }) +
+               " output; " + others;
+    }
+    if (format.keep_alpha && !codec.holds_alpha) {
+        return std::string(words.alpha) + " needs " +
+               ListWrittenTitles([](const TImageCodec& row) { return row.holds_alpha; }) +
+               " output; " +
+               ListWrittenTitles([](const TImageCodec& row) { return !row.holds_alpha; }, " and ") +
+               " have no alpha";
+    }
+    return "";
 }
 
 bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
@@ -103,7 +104,7 @@ bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
     TEncodeRequest request;
     request.compression = compression;
     request.feed = feed;
-    return Save(CodecOf(OutputKind::kPng), pixmap, request, target, failure);
+    return Save(kPngCodec, pixmap, request, target, failure);
 }
 
 bool SaveEightBit(const TPixmap& pixmap, const OutputFormat& format, const OutputTarget& target,
@@ -113,7 +114,7 @@ bool SaveEightBit(const TPixmap& pixmap, const OutputFormat& format, const Outpu
     request.quality = format.quality;
     request.feed = feed;
     request.xmp = xmp;
-    return Save(CodecOf(format.kind), pixmap, request, target, failure);
+    return Save(*format.codec, pixmap, request, target, failure);
 }
 
 bool SaveDeep(const TPixmap& pixels, const OutputFormat& format, const OutputTarget& target,
@@ -125,7 +126,7 @@ bool SaveDeep(const TPixmap& pixels, const OutputFormat& format, const OutputTar
     request.quality = format.quality;
     request.xmp = xmp;
     request.feed = feed;
-    return Save(CodecOf(format.kind), pixels, request, target, failure);
+    return Save(*format.codec, pixels, request, target, failure);
 }
 
-bool SavesRowByRow(const OutputFormat& format) { return CodecOf(format.kind).takes_row_feed; }
+bool SavesRowByRow(const OutputFormat& format) { return format.codec->takes_row_feed; }

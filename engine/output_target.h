@@ -1,9 +1,10 @@
 // Where a conversion's result goes and in what kind of file: a file (replaced
 // only by a whole new one, as image/output_file.h says) or a stream the front
-// end opens when the save begins (its standard output, say), as an 8-bit PNG
-// in any format the codec registry writes (PNG, JPEG, WebP, TIFF at 8-bit RGB;
-// beyond that 16-bit PNG or TIFF, RGBA, float TIFF, Radiance HDR or OpenEXR),
-// with an XMP packet where the format has a place for it.
+// end opens when the save begins (its standard output, say), in any format
+// the codec registry writes, as its row (image/codec.h) says the format holds
+// it: 8-bit RGB from the 8-bit passes, beyond that 16 bits, alpha or floats
+// from the deep pass, with an XMP packet where the format has a place for it.
+// What a format cannot hold is refused here, in one sentence worded from the rows.
 #pragma once
 
 #include <cstdio>
@@ -11,42 +12,51 @@
 #include <string>
 #include <string_view>
 
+#include "image/codec.h"
 #include "image/pixmap.h"
+#include "image/png_codec.h"
 #include "image/png_writer.h"
 #include "image/save_failure.h"
 
-enum class OutputKind { kPng, kHdr, kExr, kJpeg, kWebp, kTiff };
-
 // Which panoramas carry GPano XMP (image/gpano_xmp.h).
 enum class PanoramaMetadata {
-    kAuto,   // JPEG, WebP and TIFF; not PNG, whose bytes stay those it always had
+    kAuto,   // the formats whose row says so (JPEG, WebP, TIFF); not PNG, whose bytes stay
     kGPano,  // every format with a place for it, PNG too
     kNone,
 };
 
 struct OutputFormat {
-    OutputKind kind = OutputKind::kPng;
-    int depth = 8;  // bits per channel of a PNG or TIFF: 8 or 16 (TIFF 32: float)
+    const TImageCodec* codec = &kPngCodec;  // of the codec table (image/codec_table.h)
+    int depth = 8;  // bits per channel: 8, or 16 where the format holds them (32: floats)
     bool keep_alpha = false;
     int compression = 0;  // PNG deflate level 0..9 (TIFF's deflate: 0 stores)
     int quality = 90;     // JPEG and WebP, 1..100 (WebP 100: lossless)
     PanoramaMetadata metadata = PanoramaMetadata::kAuto;
 
-    // Whether this asks for more than 8-bit RGB in a format the 8-bit passes
-    // write (PNG, JPEG, WebP, TIFF).
+    // Whether this asks for more than 8-bit RGB in a format that holds it
+    // (which the 8-bit passes write): another depth, alpha, or a format of floats.
     bool IsDeep() const;
-    // Whether the values written are linear light (Radiance, OpenEXR, float
-    // TIFF), as the kind's codec in the registry (image/codec_registry.h) says.
+    // Whether the values written are linear light: the format's are (Radiance,
+    // OpenEXR), or floats are asked of a format that holds both (TIFF 32).
     bool IsLinear() const;
     // Whether a panorama written so carries GPano XMP.
     bool CarriesPanoramaMetadata() const;
-    // The format for a source of linear light: a TIFF at 8 bits becomes float.
+    // The format for a source of linear light: one that holds 8 bits and
+    // floats (TIFF) is written in floats when asked for 8 bits.
     OutputFormat ForSource(bool source_linear) const;
 };
 
-// The registry's name of a kind ("png", "jpeg"), and the kind of a name.
-std::string_view CodecNameOf(OutputKind kind);
-bool KindOfCodecName(std::string_view name, OutputKind& kind);
+// How a front end names the options a format may not hold ("--depth 16",
+// "--alpha keep"; the library's "u16 samples", "keeping alpha").
+struct FormatOptionWords {
+    std::string_view sixteen_bits;
+    std::string_view alpha;
+};
+
+// What format's file cannot hold of what it is asked (16 bits, alpha), in one
+// line naming the formats that can and those that cannot, worded from the
+// rows; "" when it holds all of it.
+std::string FormatMistake(const OutputFormat& format, const FormatOptionWords& words);
 
 struct OutputTarget {
     std::string file;  // the file written when open_stream is not set

@@ -2,8 +2,9 @@
 // image/codec_registry.h) knows it: its name, the file extensions it claims,
 // a sniff of its first bytes, its decoders (8-bit, as the decoder chain of
 // image/loader.h gives pixmaps; deep, into floats as image/deep_image.h says)
-// and its encoder. A format is one such unit, a constant beside the format's
-// code, plus one row of the table; what it has not got stays null.
+// and its encoder, and what its files hold (depths, alpha, floats, where its
+// XMP goes). A format is one such unit, a constant beside the format's code,
+// plus one row of the table; what it has not got stays null.
 #pragma once
 
 #include <cstddef>
@@ -69,7 +70,16 @@ struct TImageCodec {
     // pixmap) onto stream; null: the format is not written.
     bool (*encode)(const TPixmap& pixels, const TEncodeRequest& request, TStream& stream,
                    SaveFailure& failure) = nullptr;
-    bool takes_row_feed = false;  // encode awaits request.feed's rows itself
+    // What a file written holds, which every caller asks of the row rather
+    // than keeping its own list of formats:
+    bool holds_eight_bits = false;    // 8-bit samples, as the 8-bit passes make them
+    bool holds_sixteen_bits = false;  // 16-bit samples
+    bool holds_floats = false;        // float samples
+    bool holds_alpha = false;         // an alpha channel
+    // Where an XMP packet goes ("an iTXt chunk"); empty: nowhere.
+    std::string_view xmp_place = {};
+    bool xmp_by_default = false;  // a panorama carries its GPano XMP unless asked not to
+    bool takes_row_feed = false;  // encode streams the rows, awaiting request.feed's itself
     bool linear = false;          // its values are linear light, not sRGB-encoded
     // False where this build has not got the format's library (the Windows
     // cross-build's WebP and TIFF): it is still sniffed and named, so a

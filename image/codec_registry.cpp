@@ -22,12 +22,12 @@ bool SameWord(std::string_view a, std::string_view b) {
 }
 
 // The words in table order, "a, b or c" (or with ", " throughout).
-template <typename Word>
-std::string Join(CodecUse use, Word word, std::string_view last_joiner) {
+template <typename Serves, typename Word>
+std::string Join(Serves serves, Word word, std::string_view last_joiner) {
     std::string list;
     const TImageCodec* pending = nullptr;
     for (const TImageCodec* codec : Codecs()) {
-        if (!CodecServes(*codec, use)) {
+        if (!serves(*codec)) {
             continue;
         }
         if (pending != nullptr) {
@@ -119,13 +119,22 @@ bool CodecServes(const TImageCodec& codec, CodecUse use) {
 }
 
 std::string ListCodecNames(CodecUse use) {
-    return Join(
-        use, [](const TImageCodec& codec) { return std::string(codec.name); }, ", ");
+    return Join([use](const TImageCodec& codec) { return CodecServes(codec, use); },
+                [](const TImageCodec& codec) { return std::string(codec.name); }, ", ");
 }
 
 std::string ListCodecTitles(CodecUse use) {
+    return Join([use](const TImageCodec& codec) { return CodecServes(codec, use); },
+                [](const TImageCodec& codec) { return std::string(codec.title); }, " or ");
+}
+
+std::string ListWrittenTitles(bool (*holds)(const TImageCodec& codec),
+                              std::string_view last_joiner) {
     return Join(
-        use, [](const TImageCodec& codec) { return std::string(codec.title); }, " or ");
+        [holds](const TImageCodec& codec) {
+            return CodecServes(codec, CodecUse::kWritten) && holds(codec);
+        },
+        [](const TImageCodec& codec) { return std::string(codec.title); }, last_joiner);
 }
 
 bool WidenToDeep(const TPixmap& narrow, TDeepImage& image, LoadFailure& failure) {

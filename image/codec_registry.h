@@ -57,6 +57,11 @@ std::string ListCodecNames(CodecUse use = CodecUse::kAll);
 // The titles as a sentence lists them: "PNG, JPEG, Radiance HDR or OpenEXR".
 std::string ListCodecTitles(CodecUse use = CodecUse::kAll);
 
+// The titles of the codecs written whose row holds(codec) says yes, joined
+// as a sentence with last_joiner before the last ("PNG, WebP, TIFF or OpenEXR").
+std::string ListWrittenTitles(bool (*holds)(const TImageCodec& codec),
+                              std::string_view last_joiner = " or ");
+
 // How deep a decode is wanted.
 enum class DecodeDepth {
     kEightBit,  // a pixmap of the chain's 8-bit formats (grey, RGB, RGBA)

@@ -45,5 +45,7 @@ inline constexpr TImageCodec kExrCodec{
     .sniff_bytes = 4,
     .decode_deep = DecodeExr,
     .encode = EncodeExrImage,
+    .holds_floats = true,
+    .holds_alpha = true,
     .linear = true,
 };

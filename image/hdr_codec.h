@@ -41,5 +41,6 @@ inline constexpr TImageCodec kHdrCodec{
     .sniff_bytes = 2,
     .decode_deep = DecodeHdr,
     .encode = EncodeHdrImage,
+    .holds_floats = true,
     .linear = true,
 };

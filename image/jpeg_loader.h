@@ -36,5 +36,8 @@ inline constexpr TImageCodec kJpegCodec{
     .chain_loader = JpegChainLoader,
     .chain_order = 0,  // before PNG: what the chain reports depends on it
     .encode = EncodeJpegImage,
+    .holds_eight_bits = true,
+    .xmp_place = "an APP1 segment",
+    .xmp_by_default = true,
     .takes_row_feed = true,
 };

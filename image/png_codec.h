@@ -27,5 +27,9 @@ inline constexpr TImageCodec kPngCodec{
     .chain_order = 1,
     .decode_deep = DecodeDeepPng,
     .encode = EncodePngImage,
+    .holds_eight_bits = true,
+    .holds_sixteen_bits = true,
+    .holds_alpha = true,
+    .xmp_place = "an iTXt chunk",
     .takes_row_feed = true,
 };

@@ -53,5 +53,11 @@ inline constexpr TImageCodec kTiffCodec{
     .holds_deep_samples = TiffHoldsDeepSamples,
     .decode_deep = DecodeTiff,
     .encode = EncodeTiffImage,
+    .holds_eight_bits = true,
+    .holds_sixteen_bits = true,
+    .holds_floats = true,
+    .holds_alpha = true,
+    .xmp_place = "tag 700",
+    .xmp_by_default = true,
     .in_this_build = C2L_WEBP_TIFF != 0,
 };

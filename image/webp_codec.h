@@ -40,5 +40,9 @@ inline constexpr TImageCodec kWebpCodec{
     .sniff_bytes = 12,
     .decode_eight_bit = DecodeWebp,
     .encode = EncodeWebpImage,
+    .holds_eight_bits = true,
+    .holds_alpha = true,
+    .xmp_place = "an XMP chunk",
+    .xmp_by_default = true,
     .in_this_build = C2L_WEBP_TIFF != 0,
 };

@@ -325,19 +325,11 @@ py::object Convert(py::handle image, const std::string& to, std::optional<std::s
 // A file format by the name convert_file's format= takes: the converter's
 // --format names and extensions.
 c2l::FileFormat FileFormatNamed(const std::string& name) {
-    const struct {
-        const char* name;
-        c2l::FileFormat format;
-    } kNames[] = {{"png", c2l::FileFormat::kPng},   {"hdr", c2l::FileFormat::kHdr},
-                  {"exr", c2l::FileFormat::kExr},   {"jpeg", c2l::FileFormat::kJpeg},
-                  {"jpg", c2l::FileFormat::kJpeg},  {"webp", c2l::FileFormat::kWebp},
-                  {"tiff", c2l::FileFormat::kTiff}, {"tif", c2l::FileFormat::kTiff}};
-    for (const auto& entry : kNames) {
-        if (name == entry.name) {
-            return entry.format;
-        }
+    const std::optional<c2l::FileFormat> format = c2l::FileFormatNamed(name);
+    if (!format) {
+        RaiseOptionsError("format needs " + c2l::FileFormatNames() + ", not \"" + name + "\"");
     }
-    RaiseOptionsError("format needs png, jpeg, webp, tiff, hdr or exr, not \"" + name + "\"");
+    return *format;
 }
 
 // Whether every file input names reads as an image (six face files for a
@@ -375,6 +367,7 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
     }
     options.write.compression = compression;
     options.write.quality = quality;
+    options.write.metadata = c2l::PanoramaTags::kAuto;  // as the converter writes its files
     if (format) {
         options.write.format = FileFormatNamed(*format);
     }
@@ -385,8 +378,9 @@ void ConvertFile(const std::string& input, const std::string& output, const std:
             RaiseStatus(known, StatusSource::kFiles);
         }
     }
-    const bool holds_sixteen = kind == c2l::FileFormat::kPng || kind == c2l::FileFormat::kTiff;
-    const bool holds_floats = kind == c2l::FileFormat::kHdr || kind == c2l::FileFormat::kExr;
+    const c2l::FormatHolds holds = c2l::WhatFormatHolds(kind);
+    const bool holds_sixteen = holds.sixteen_bits;
+    const bool holds_floats = holds.floats && !holds.eight_bits;
     if (depth == 16 && !holds_sixteen) {
         RaiseOptionsError(
             "depth 16 is for PNG or TIFF output; Radiance HDR and OpenEXR hold floats");

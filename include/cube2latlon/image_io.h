@@ -2,7 +2,9 @@
 // PNG, JPEG, Radiance HDR, OpenEXR, WebP and TIFF.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "cube2latlon/image.h"
 #include "cube2latlon/status.h"
@@ -22,6 +24,22 @@ enum class FileFormat {
 
 // "png", "hdr", "exr", "jpeg", "webp", "tiff" ("by extension" for kByExtension).
 const char* FileFormatName(FileFormat format);
+
+// The format of a name: those above or an extension ("jpg", "tif"), in any
+// case, as the converter's --format takes them; nothing for any other.
+std::optional<FileFormat> FileFormatNamed(std::string_view name);
+
+// The names of the formats written, for messages: "png, hdr, exr, ...".
+std::string FileFormatNames();
+
+// What a format's files hold (kByExtension: PNG's).
+struct FormatHolds {
+    bool eight_bits = false;
+    bool sixteen_bits = false;
+    bool floats = false;  // linear light
+    bool alpha = false;
+};
+FormatHolds WhatFormatHolds(FileFormat format);
 
 // The format a file name's extension names; kBadOptions, saying which
 // formats are known, for any other name.

@@ -573,6 +573,35 @@ TEST(ApiConvert, AnOutputOverItsInputOrIntoNoFolderIsRefusedFirst) {
                     .Ok());
 }
 
+// Alpha asked of a format without it is refused in one sentence, whichever
+// format it is, naming what holds alpha as WhatFormatHolds says.
+TEST(ApiConvert, AlphaIntoAFormatWithoutItIsRefusedInOneSentence) {
+    Scratch scratch;
+    Write(scratch / "cross.png", PatternImage(32, 24, 3, c2l::SampleType::kU8));
+    c2l::ConvertOptions options = Options(c2l::Filter::kNearest);
+    options.keep_alpha = true;
+    std::vector<std::string> details;
+    for (const char* name : {"o.hdr", "o.jpg"}) {
+        const c2l::Status status =
+            c2l::ConvertFile(scratch / "cross.png", scratch / name,
+                             {Cube(c2l::CubeMapLayout::kHcross), kPanorama, options, {}});
+        EXPECT_EQ(status.kind, c2l::Status::kBadOptions);
+        details.push_back(status.detail);
+    }
+    EXPECT_EQ(details[0], details[1]);
+    EXPECT_EQ(details[0].rfind("keeping alpha needs ", 0), 0u) << details[0];
+    for (const auto& [format, title] : {std::pair{c2l::FileFormat::kPng, "PNG"},
+                                        {c2l::FileFormat::kExr, "OpenEXR"},
+                                        {c2l::FileFormat::kJpeg, "JPEG"},
+                                        {c2l::FileFormat::kHdr, "Radiance HDR"}}) {
+        const size_t at = details[0].find(title);
+        ASSERT_NE(at, std::string::npos) << title;
+        // Those that hold alpha come before the semicolon, the others after.
+        EXPECT_EQ(at < details[0].find(';'), c2l::WhatFormatHolds(format).alpha) << title;
+    }
+    EXPECT_TRUE(scratch.Names() == std::vector<std::string>{"cross.png"});
+}
+
 TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
     const c2l::Image cross = PatternImage(32, 24, 3, c2l::SampleType::kU8);
     auto with = [](auto change) {

@@ -140,10 +140,10 @@ TEST(CodecRegistry, ListsNameTheFormatsInTableOrder) {
 #endif
     EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr, webp, tiff");
     EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr, webp, tiff");
-    // WebP and TIFF stay out of the window program's chain.
-    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr, webp, tiff");
+    // WebP and TIFF are read at 8 bits beside the chain, so only these need the deep one.
+    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr");
     EXPECT_EQ(ListCodecTitles(CodecUse::kRead), "PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR, OpenEXR, WebP or TIFF");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR or OpenEXR");
 }
 
 TEST(CodecRegistry, TheChainIsTheTablesEightBitDecodersInChainOrder) {
@@ -165,8 +165,8 @@ TEST(CodecRegistry, TheChainIsTheTablesEightBitDecodersInChainOrder) {
     EXPECT_EQ(loader, nullptr);
 }
 
-// One seed of each format through its own codec: deep always, 8-bit where the
-// chain reads it; deep-only formats refuse 8 bits in words that name them.
+// One seed of each format through its own codec: deep always, 8-bit where an
+// 8-bit decoder keeps it; the others refuse 8 bits in words that name them.
 TEST(CodecRegistry, ACodecDecodesAtTheDepthAskedFor) {
     struct {
         const char* file;
@@ -181,9 +181,9 @@ TEST(CodecRegistry, ACodecDecodesAtTheDepthAskedFor) {
         {"exr/scanline-zip-rgba.exr", 0, 16, true},  // half channels
         {"exr/scanline-pxr24-float.exr", 0, 32, true},
 #if C2L_WEBP_TIFF
-        {"webp/lossless-alpha.webp", 0, 8, false},
-        {"tiff/rgba16.tif", 0, 16, false},
-        {"tiff/grey-packbits.tif", 0, 8, false},
+        {"webp/lossless-alpha.webp", PIXEL_RGB888, 8, false},  // its alpha is opaque: none kept
+        {"tiff/rgba16.tif", 0, 16, false},  // deeper than 8 bits: deep only
+        {"tiff/grey-packbits.tif", PIXEL_GREY8, 8, false},
         {"tiff/float-linear.tif", 0, 32, true},
 #endif
     };
