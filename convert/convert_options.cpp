@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cube2latlon/convert.h"
 #include "image/codec_registry.h"
 #include "projection/cube_layouts.h"
 #include "projection/projection_names.h"
@@ -393,7 +394,9 @@ std::string DefaultsMistake(ConvertOptions& options, const std::string& given) {
     }
     const bool geometry_given = has("--geometry");
     if (!has("--filter") && !(geometry_given && options.geometry == PanoramaGeometry::kExact)) {
-        options.sampling.filter = SampleFilter::kBicubic;
+        // The default of every front end, as the library's options state it
+        // (the public filters name the engine's in its order).
+        options.sampling.filter = static_cast<SampleFilter>(cube2latlon::ConvertOptions{}.filter);
     }
     return SamplingMistake(options, geometry_given);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/exit_status.h"  // the statuses --help states
+#include "cube2latlon/image_io.h"
 #include "engine/conversion_limits.h"
 #include "engine/output_target.h"
 #include "projection/centred_geometry.h"
@@ -18,10 +19,11 @@
 // The most threads --jobs asks for.
 constexpr int kMaxConvertJobs = 1024;
 
-// The PNG deflate level written unless --compression or --exact says otherwise:
-// on a photograph level 1 writes well under half the stored file's bytes for
-// a small part of the job's time (docs/converter.md gives the measurement).
-constexpr int kDefaultCompression = 1;
+// The PNG deflate level written unless --compression or --exact says otherwise,
+// every front end's (the library's WriteOptions state it): on a photograph
+// level 1 writes well under half the stored file's bytes for a small part of
+// the job's time (docs/converter.md gives the measurement).
+constexpr int kDefaultCompression = cube2latlon::WriteOptions{}.compression;
 
 // The name that stands for standard input (as INPUT) or standard output (as OUTPUT).
 constexpr const char* kStandardStreamName = "-";

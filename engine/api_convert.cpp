@@ -20,6 +20,7 @@
 #include "engine/output_checks.h"
 #include "engine/parallel_pass.h"
 #include "image/codec_table.h"
+#include "image/image_limits_scope.h"
 #include "image/loader.h"
 #include "projection/projection_names.h"
 
@@ -183,6 +184,12 @@ Status ViewMistake(const ConvertOptions& options, const Projection& to) {
 
 // What the options ask that cannot be done, or nothing.
 Status OptionsMistake(const ConvertOptions& options, const Projection& to, Direction direction) {
+    if (options.limits.largest_image_bytes < 0 ||
+        !(options.limits.memory_share > 0 && options.limits.memory_share <= 1)) {
+        return BadOptions("",
+                          "limits need a largest image of 0 (none) or more bytes and a "
+                          "memory share above 0, at most 1");
+    }
     if (options.supersample < 1 || options.supersample > kMaxSupersample) {
         return BadOptions("", "supersample needs a number from 1 to " +
                                   std::to_string(kMaxSupersample) + ", not " +
@@ -336,8 +343,9 @@ class EventBridge {
     std::string raise_;    // under turn_
 };
 
-Status Run(const ConversionJob& job, const Callbacks& callbacks) {
+Status Run(const ConversionJob& job, const Limits& limits, const Callbacks& callbacks) {
     InstallPixmapLoaders();
+    const ImageLimitsScope limited(limits.largest_image_bytes, limits.memory_share);
     EventBridge bridge(callbacks);
     int32_t pass_milliseconds = 0;
     const Status status = RunConversionJob(job, bridge.events, pass_milliseconds);
@@ -504,7 +512,7 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
         job.preloaded = &source;
         std::vector<PixmapRef> results;
         job.result_sink = [&results](std::vector<PixmapRef>& images) { results = images; };
-        const Status status = Run(job, callbacks);
+        const Status status = Run(job, options.limits, callbacks);
         if (!status.Ok()) {
             return status;
         }
@@ -610,7 +618,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         job.input_name = input_path;
         job.output = {output_path, output_path, nullptr};
         job.format = written;
-        return Run(job, callbacks);
+        return Run(job, convert.limits, callbacks);
     });
 }
 

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "image/codec_table.h"
 #include "image/container_memory.h"
+#include "image/image_limits_scope.h"
 #include "image/resident_memory.h"
 #include "image/source_file.h"
 
@@ -102,9 +103,34 @@ long long ContainerBytes() {
 
 }  // namespace
 
+namespace {
+
+// The limit of an ImageLimitsScope on this thread; 0: none.
+thread_local long long scoped_image_bytes = 0;
+
+}  // namespace
+
+ImageLimitsScope::ImageLimitsScope(long long largest_image_bytes, double memory_share)
+    : previous_(scoped_image_bytes) {
+    const auto share = [memory_share](long long bytes) {
+        return static_cast<long long>(static_cast<double>(bytes) * memory_share);
+    };
+    long long limit =
+        std::clamp(share(PhysicalMemoryBytes()), kMinImageBytesLimit, kMaxImageBytesCeiling);
+    if (ContainerBytes() > 0) {
+        limit = std::min(limit, share(ContainerBytes()));
+    }
+    if (largest_image_bytes > 0) {
+        limit = std::min(limit, largest_image_bytes);
+    }
+    scoped_image_bytes = std::max(limit, 1LL);
+}
+
+ImageLimitsScope::~ImageLimitsScope() { scoped_image_bytes = previous_; }
+
 long long MaxImageBytes() {
     static const long long limit = ImageBytesLimitFor(PhysicalMemoryBytes(), ContainerBytes());
-    return limit;
+    return scoped_image_bytes > 0 ? scoped_image_bytes : limit;
 }
 
 bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
@@ -117,7 +143,8 @@ bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                "image too large (" + std::to_string(width) + " x " + std::to_string(height) +
                    "; the limit is " + std::to_string(kMaxImageSide) + " pixels a side and " +
                    std::to_string(MaxImageBytes() >> 20) + " MiB of pixels" +
-                   (MaxImageBytes() < ImageBytesLimitFor(PhysicalMemoryBytes(), 0)
+                   (scoped_image_bytes > 0 ? ", as the caller's limits say"
+                    : MaxImageBytes() < ImageBytesLimitFor(PhysicalMemoryBytes(), 0)
                         ? ", half the " + std::to_string(ContainerBytes() >> 20) +
                               " MiB this container grants"
                         : "") +

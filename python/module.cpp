@@ -493,7 +493,8 @@ PYBIND11_MODULE(_native, module) {
                           PyExc_UserWarning, nullptr)));
     module.def("read", &Read, py::arg("path"), kReadDoc);
     module.def("write", &Write, py::arg("path"), py::arg("image"), py::kw_only(),
-               py::arg("depth") = py::none(), py::arg("compression") = 1, py::arg("quality") = 90,
+               py::arg("depth") = py::none(),
+               py::arg("compression") = c2l::WriteOptions{}.compression, py::arg("quality") = 90,
                py::arg("metadata") = "auto", py::arg("colorspace") = "", kWriteDoc);
     module.def(
         "convert",
@@ -536,6 +537,6 @@ PYBIND11_MODULE(_native, module) {
         py::arg("h_fov") = 0.0, py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0,
         py::arg("in_h_fov") = 0.0, py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0,
         py::arg("geometry") = "auto", py::arg("depth") = 8, py::arg("alpha") = "drop",
-        py::arg("compression") = 1, py::arg("quality") = 90, py::arg("format") = py::none(),
-        py::arg("jobs") = 0, kConvertFileDoc);
+        py::arg("compression") = c2l::WriteOptions{}.compression, py::arg("quality") = 90,
+        py::arg("format") = py::none(), py::arg("jobs") = 0, kConvertFileDoc);
 }

@@ -37,8 +37,24 @@ enum class Geometry {
     kCentred,  // pixel and texel centres; what filters, supersampling and turns need
 };
 
+// What one image of a conversion may take, decoded or made, as libspng lets a
+// caller set: lower to refuse large sources early (a server's), or a larger
+// share on a machine that does nothing else. Beyond them a source is refused
+// with kBadInput, a result with kCannotWrite, before their pixels are made.
+struct Limits {
+    // The most bytes of pixels one image may take; 0: no cap of the caller's.
+    long long largest_image_bytes = 0;
+    // The share of this machine's memory (or its container's, where that is
+    // less) one image may take: above 0, at most 1. A share of the machine's
+    // memory is held between 1 GiB and 4 GiB, the container's is not.
+    double memory_share = 0.5;
+};
+
+// The defaults are those of every front end, the converter's and Python's
+// too: bicubic, centred geometry (and, in ConvertFileOptions, a cube map of
+// any layout told by its shape, and PNG deflate level 1).
 struct ConvertOptions {
-    Filter filter = Filter::kNearest;
+    Filter filter = Filter::kBicubic;
     int supersample = 1;  // N x N samples per output pixel, 1 to 8
     // The turn of the view in degrees, -360 to 360: yaw to the right, pitch
     // up, roll clockwise as seen from the centre.
@@ -46,7 +62,7 @@ struct ConvertOptions {
     double pitch = 0;
     double roll = 0;
     // Of a panorama made; a cube map is always made centred (kExact is refused).
-    Geometry geometry = Geometry::kAuto;
+    Geometry geometry = Geometry::kCentred;
     int width =
         2048;  // of a panorama or view made: even, 2 to 16384; a panorama's height is width / 2
     int height = 0;     // of a view made: 1 to 16384; 0: its width
@@ -57,6 +73,7 @@ struct ConvertOptions {
     // ConvertFile: a PNG takes u8 or u16 from here, the others are floats.
     SampleType samples = SampleType::kU8;
     bool keep_alpha = false;  // RGBA out (not Radiance); RGB otherwise
+    Limits limits;
 };
 
 // How far the pass has got: rows_done of rows_total rows of the result (for a
@@ -109,7 +126,7 @@ Status Convert(const Image& input, const Projection& from, const Projection& to,
                const ConvertOptions& options, Output& output, const Callbacks& callbacks = {});
 
 struct ConvertFileOptions {
-    Projection from = Projection::CubeMap(CubeMapLayout::kHcross);
+    Projection from = Projection::CubeMap(CubeMapLayout::kAuto);
     Projection to = Projection::Equirectangular();
     ConvertOptions convert;
     // The file's kind (by the output's extension unless named) and a PNG's

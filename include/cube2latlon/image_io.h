@@ -74,8 +74,9 @@ struct WriteOptions {
     // u16 and f32: 16).
     int png_depth = 0;
     // PNG deflate level, 0 (stored, fastest) to 9 (smallest); TIFF's deflate
-    // (0: stored).
-    int compression = 6;
+    // (0: stored). Level 1, the converter's: on a photograph well under half
+    // the stored file's bytes for a small part of the time.
+    int compression = 1;
     // JPEG and WebP quality, 1 to 100 (WebP's 100: lossless).
     int quality = 90;
     PanoramaTags metadata = PanoramaTags::kNone;

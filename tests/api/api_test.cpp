@@ -602,6 +602,39 @@ TEST(ApiConvert, AlphaIntoAFormatWithoutItIsRefusedInOneSentence) {
     EXPECT_TRUE(scratch.Names() == std::vector<std::string>{"cross.png"});
 }
 
+// The caller's limits hold for the source read and the result made: a cap
+// below a source's pixels refuses it before the pass, one below the result's
+// refuses that; a share outside (0, 1] is refused as an option.
+TEST(ApiConvert, TheCallersLimitsAreHeld) {
+    Scratch scratch;
+    Write(scratch / "cross.png", PatternImage(64, 48, 3, c2l::SampleType::kU8));
+    const struct {
+        long long largest;
+        double share;
+        int width;
+        c2l::Status::Kind kind;
+        const char* words;
+    } rows[] = {
+        {0, 0.5, 96, c2l::Status::kOk, ""},
+        {64 * 48 * 3 - 1, 0.5, 32, c2l::Status::kBadInput, "as the caller's limits say"},
+        {64 * 48 * 3, 0.5, 256, c2l::Status::kCannotWrite, "too large to make"},
+        {0, 0, 96, c2l::Status::kBadOptions, "memory share above 0, at most 1"},
+        {0, 1.5, 96, c2l::Status::kBadOptions, "memory share above 0, at most 1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.largest) + " " + std::to_string(row.share));
+        c2l::ConvertFileOptions options;
+        options.convert.width = row.width;
+        options.convert.limits = {row.largest, row.share};
+        const c2l::Status status =
+            c2l::ConvertFile(scratch / "cross.png", scratch / "pano.png", options);
+        EXPECT_EQ(status.kind, row.kind) << c2l::Describe(status);
+        EXPECT_NE(status.detail.find(row.words), std::string::npos) << status.detail;
+        std::error_code ignored;
+        fs::remove(scratch / "pano.png", ignored);
+    }
+}
+
 TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
     const c2l::Image cross = PatternImage(32, 24, 3, c2l::SampleType::kU8);
     auto with = [](auto change) {
