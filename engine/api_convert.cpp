@@ -19,6 +19,7 @@
 #include "engine/layout_source.h"
 #include "engine/output_checks.h"
 #include "engine/parallel_pass.h"
+#include "image/codec_registry.h"
 #include "image/codec_table.h"
 #include "image/image_limits_scope.h"
 #include "image/loader.h"
@@ -569,14 +570,23 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
             return BadOptions(output_path, "compression needs a level from 0 to 9, not " +
                                                std::to_string(options.write.compression));
         }
-        if (format == FileFormat::kPng && convert.samples == SampleType::kF32) {
-            return BadOptions(output_path,
-                              "f32 samples are written as Radiance HDR or OpenEXR; "
-                              "a PNG holds u8 or u16");
-        }
         const TImageCodec& codec = CodecOf(format);
-        const bool holds_sixteen = codec.holds_sixteen_bits;
-        const int depth = convert.samples == SampleType::kU16 && holds_sixteen ? 16 : 8;
+        if (convert.samples == SampleType::kF32 && !codec.holds_floats) {
+            return BadOptions(
+                output_path,
+                "f32 samples are written as " +
+                    ListWrittenTitles([](const TImageCodec& row) { return row.holds_floats; }) +
+                    "; " + std::string(codec.title) +
+                    (codec.holds_sixteen_bits ? " holds u8 or u16" : " holds u8"));
+        }
+        // The samples asked for, where the format has a choice: 16 bits, or
+        // floats of a format that also holds 8 bits (TIFF).
+        int depth = 8;
+        if (convert.samples == SampleType::kU16 && codec.holds_sixteen_bits) {
+            depth = 16;
+        } else if (convert.samples == SampleType::kF32 && codec.holds_eight_bits) {
+            depth = 32;
+        }
         const OutputFormat written{&codec,
                                    depth,
                                    convert.keep_alpha,

@@ -454,9 +454,7 @@ c2l::Encoding WrittenEncoding(const std::string& path, const std::string& colors
     if (!c2l::FormatOfPath(path, format).Ok()) {
         return c2l::Encoding::kSrgb;  // WriteImage refuses the name
     }
-    const bool holds_floats = format == c2l::FileFormat::kHdr || format == c2l::FileFormat::kExr ||
-                              format == c2l::FileFormat::kTiff;
-    return holds_floats ? c2l::Encoding::kLinear : c2l::Encoding::kSrgb;
+    return c2l::WhatFormatHolds(format).floats ? c2l::Encoding::kLinear : c2l::Encoding::kSrgb;
 }
 
 void Write(const std::string& path, py::handle array, std::optional<int> depth, int compression,

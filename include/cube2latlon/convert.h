@@ -68,11 +68,14 @@ struct ConvertOptions {
     int height = 0;     // of a view made: 1 to 16384; 0: its width
     int face_size = 0;  // of a cube map made: 1 to 4096; 0: the panorama's width / 4
     int jobs = 0;       // threads for the pass, 1 to 1024; 0: every core the process may use
-    // The result's samples: u8 (8-bit PNG), u16 (16-bit PNG), both sRGB; f32
-    // linear light (Radiance HDR, OpenEXR). A file's format decides for
-    // ConvertFile: a PNG takes u8 or u16 from here, the others are floats.
+    // The result's samples: u8, u16 (both sRGB), f32 (linear light). For
+    // ConvertFile, as the file's format holds them (WhatFormatHolds): u16
+    // where it holds 16 bits (PNG, TIFF), 8 bits otherwise; f32 refused
+    // where it holds no floats; a format of floats only (Radiance HDR,
+    // OpenEXR) writes floats whatever is asked.
     SampleType samples = SampleType::kU8;
-    bool keep_alpha = false;  // RGBA out (not Radiance); RGB otherwise
+    // RGBA out; refused where the format holds no alpha (Radiance HDR, JPEG).
+    bool keep_alpha = false;
     Limits limits;
 };
 
