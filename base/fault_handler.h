@@ -4,8 +4,10 @@
 
 // Installs the handlers on an alternate signal stack (so a stack overflow can be
 // reported too) and notes the bounds of the main thread's stack. On a fault the
-// handler writes one line "<program_name>: fatal exception: <EXCEPTION_NAME>" to
-// stderr; on a fault or a termination signal it runs the signal cleanups
+// handler writes one line to stderr: on a POSIX system "<program_name>: fatal
+// signal SIGSEGV (address not mapped)" and the like (fault_names.h), on Windows
+// "<program_name>: fatal exception: EXCEPTION_ACCESS_VIOLATION" and the like
+// (exception_code_names.h); on a fault or a termination signal it runs the signal cleanups
 // (AddSignalCleanup, newest first) and then ends the process by the same signal
 // with its default action, so the parent sees it (exit status 128 + signal).
 // A termination signal that is ignored when this is called (nohup, a job started

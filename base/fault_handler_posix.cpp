@@ -1,8 +1,6 @@
 // Fatal-signal handlers: report the fault, run the async-signal-safe cleanups,
 // end the process by the signal. Everything here runs inside a signal handler,
 // so it uses only write, sigaction, sigprocmask, raise and _exit.
-#include "base/fault_handler.h"
-
 #include <pthread.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -14,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/exception_names.h"
+#include "base/fault_handler.h"
+#include "base/fault_names.h"
 #include "base/process.h"
 
 namespace {
@@ -101,8 +100,8 @@ void OnFault(int signal_number, siginfo_t* info, void* context) {
     if (g_ending.exchange(true)) EndBySignal(signal_number);
     const bool overflow = signal_number == SIGSEGV && IsStackOverflow(info, context);
     WriteText(g_program_name);
-    WriteText(": fatal exception: ");
-    WriteText(ExceptionName(signal_number, info->si_code, overflow));
+    WriteText(": fatal signal ");
+    WriteText(FaultName(signal_number, info->si_code, overflow));
     WriteText("\n");
     RunSignalCleanups();
     EndBySignal(signal_number);

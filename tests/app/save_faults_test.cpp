@@ -155,9 +155,9 @@ TEST_F(SaveFaults, ReadOnlyFolderFailsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(result.status, 2);
     // One line after the note, whatever words the system has for the refusal.
     ASSERT_EQ(result.err.substr(0, kNoDisplayNote.size()), kNoDisplayNote) << result.err;
-    EXPECT_THAT(result.err.substr(kNoDisplayNote.size()),
-                testing::MatchesRegex(
-                    "cube2latlon: could not write latlon\\.png \\([A-Za-z -]+\\)\n"));
+    EXPECT_THAT(
+        result.err.substr(kNoDisplayNote.size()),
+        testing::MatchesRegex("cube2latlon: could not write latlon\\.png \\([A-Za-z -]+\\)\n"));
     EXPECT_EQ(WhichFile(ReadText(disk + "/latlon.png"), ""), "the old file");
     EXPECT_EQ(Temporaries(disk), std::vector<std::string>{});
 }
@@ -327,8 +327,8 @@ TEST_F(SaveFaults, HandledSignalDuringTheSaveRemovesTheTemporary) {
         {SIGINT, nullptr},
         {SIGTERM, nullptr},
         {SIGHUP, nullptr},
-        {SIGSEGV, "EXCEPTION_ACCESS_VIOLATION"},
-        {SIGFPE, "EXCEPTION_UNKNOWN"},
+        {SIGSEGV, "SIGSEGV (sent by a process)"},
+        {SIGFPE, "SIGFPE (sent by a process)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(strsignal(c.signal_number));
@@ -349,7 +349,7 @@ TEST_F(SaveFaults, HandledSignalDuringTheSaveRemovesTheTemporary) {
                 // Ended by the signal itself, as a shell reports it.
                 EXPECT_EQ(result->status, c.signal_number);
                 if (c.report != nullptr) {
-                    EXPECT_NE(result->err.find(std::string("cube2latlon: fatal exception: ") +
+                    EXPECT_NE(result->err.find(std::string("cube2latlon: fatal signal ") +
                                                c.report + "\n"),
                               std::string::npos)
                         << result->err;

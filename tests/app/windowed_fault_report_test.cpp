@@ -28,11 +28,11 @@ TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
         const char* report;  // nullptr: a termination signal, reported by the shell alone
     };
     const Case cases[] = {
-        {SIGSEGV, "EXCEPTION_ACCESS_VIOLATION"},
-        {SIGILL, "EXCEPTION_ILLEGAL_INSTRUCTION"},
-        {SIGTRAP, "EXCEPTION_BREAKPOINT"},
-        {SIGBUS, "EXCEPTION_UNKNOWN"},
-        {SIGFPE, "EXCEPTION_UNKNOWN"},
+        {SIGSEGV, "SIGSEGV (sent by a process)"},
+        {SIGILL, "SIGILL (sent by a process)"},
+        {SIGTRAP, "SIGTRAP (sent by a process)"},
+        {SIGBUS, "SIGBUS (sent by a process)"},
+        {SIGFPE, "SIGFPE (sent by a process)"},
         {SIGTERM, nullptr},
         {SIGINT, nullptr},
     };
@@ -55,7 +55,7 @@ TEST(FaultReport, EachFatalSignalIsReportedAndEndsTheProgram) {
         EXPECT_FALSE(result->exited);
         EXPECT_EQ(result->status, c.signal_number);
         if (c.report != nullptr) {
-            EXPECT_EQ(result->err, std::string("cube2latlon: fatal exception: ") + c.report + "\n");
+            EXPECT_EQ(result->err, std::string("cube2latlon: fatal signal ") + c.report + "\n");
         } else {
             EXPECT_EQ(result->err, "");
         }

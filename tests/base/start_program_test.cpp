@@ -65,7 +65,7 @@ TEST(StartProgramDeathTest, TheFaultReportNamesTheProgram) {
             *reinterpret_cast<volatile int*>(g_low_address) = 1;
         },
         testing::KilledBySignal(SIGSEGV),
-        "^cube2latlon-convert: fatal exception: EXCEPTION_ACCESS_VIOLATION\n$");
+        "^cube2latlon-convert: fatal signal SIGSEGV \\(address not mapped\\)\n$");
 }
 
 TEST(StartProgramDeathTest, LeavesTheCurrentDirectory) {

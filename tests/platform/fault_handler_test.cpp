@@ -102,20 +102,20 @@ TEST_P(FaultReportDeathTest, IsNamedAndEndsBySignal) {
 
 const FaultCase kFaults[] = {
     {"AccessViolation", WriteToLowAddress, SIGSEGV,
-     "^cube2latlon: fatal exception: EXCEPTION_ACCESS_VIOLATION\n$"},
+     "^cube2latlon: fatal signal SIGSEGV \\(address not mapped\\)\n$"},
     // Told apart from an access violation, though both arrive as SIGSEGV.
     {"StackOverflow", [] { (void)Recurse(1); }, SIGSEGV,
-     "cube2latlon: fatal exception: EXCEPTION_STACK_OVERFLOW"},
+     "cube2latlon: fatal signal SIGSEGV \\(stack overflow\\)"},
     // A read of a page whose file was truncated away.
     {"BusErrorOnAVanishedPageIsAnInPageError", TouchTruncatedMapping, SIGBUS,
-     "cube2latlon: fatal exception: EXCEPTION_IN_PAGE_ERROR"},
+     "cube2latlon: fatal signal SIGBUS \\(no page behind the address"},
 #if defined(__x86_64__)
     {"IntegerDivisionByZero", [] { (void)DivideByZero(); }, SIGFPE,
-     "cube2latlon: fatal exception: EXCEPTION_INT_DIVIDE_BY_ZERO"},
+     "cube2latlon: fatal signal SIGFPE \\(integer divide by zero\\)"},
 #endif
     {"IllegalInstruction", [] { __builtin_trap(); }, SIGILL,
-     "cube2latlon: fatal exception: EXCEPTION_ILLEGAL_INSTRUCTION"},
-    {"Breakpoint", Breakpoint, SIGTRAP, "cube2latlon: fatal exception: EXCEPTION_BREAKPOINT"},
+     "cube2latlon: fatal signal SIGILL \\(illegal instruction\\)"},
+    {"Breakpoint", Breakpoint, SIGTRAP, "cube2latlon: fatal signal SIGTRAP \\(breakpoint\\)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Faults, FaultReportDeathTest, testing::ValuesIn(kFaults),
@@ -129,14 +129,12 @@ TEST(FaultSignalDeathTest, FaultSignalSentByAProcessIsReportedBySignal) {
     const struct {
         int signal_number;
         const char* name;
-    } cases[] = {{SIGSEGV, "EXCEPTION_ACCESS_VIOLATION"},
-                 {SIGBUS, "EXCEPTION_UNKNOWN"},
-                 {SIGFPE, "EXCEPTION_UNKNOWN"},
-                 {SIGILL, "EXCEPTION_ILLEGAL_INSTRUCTION"}};
+    } cases[] = {{SIGSEGV, "SIGSEGV"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"}};
     for (const auto& c : cases) {
-        EXPECT_EXIT((StartChild(), kill(getpid(), c.signal_number)),
-                    testing::KilledBySignal(c.signal_number),
-                    std::string("^cube2latlon: fatal exception: ") + c.name + "\n$")
+        EXPECT_EXIT(
+            (StartChild(), kill(getpid(), c.signal_number)),
+            testing::KilledBySignal(c.signal_number),
+            std::string("^cube2latlon: fatal signal ") + c.name + " \\(sent by a process\\)\n$")
             << "signal " << c.signal_number;
     }
 }
@@ -145,7 +143,7 @@ TEST(FaultSignalDeathTest, SignalCleanupsRunNewestFirstAfterTheReport) {
     EXPECT_EXIT(
         (StartChild(), AddSignalCleanup(CleanupA), AddSignalCleanup(CleanupB), WriteToLowAddress()),
         testing::KilledBySignal(SIGSEGV),
-        "EXCEPTION_ACCESS_VIOLATION\n\\[cleanup B\\]\\[cleanup A\\]$");
+        "SIGSEGV \\(address not mapped\\)\n\\[cleanup B\\]\\[cleanup A\\]$");
 }
 
 TEST(FaultSignalDeathTest, TerminationSignalsRunTheCleanupsAndEndBySignal) {
