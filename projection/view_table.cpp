@@ -433,6 +433,48 @@ std::optional<ViewPoint> EquiAngularPoint(const ViewShape& shape, const ViewDire
                      at / 3 * row_height + pad + (below + 1) * 0.5 * (row_height - 2 * pad)};
 }
 
+// ---- sinusoidal: latitude down, longitude across scaled by the cosine of
+// latitude (v360's: x = longitude cos(latitude), y = latitude), so every
+// row is true to scale; points outside the sinusoid see nothing.
+
+std::optional<ViewDirection> SinusoidalDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const double latitude = r.v * (kPi / 2);  // downwards
+    const double ring = std::cos(latitude);
+    const double longitude = r.u * kPi;
+    if (std::fabs(longitude) > kPi * ring) {
+        return std::nullopt;  // beyond the sinusoid's edge
+    }
+    const double turned = ring > 0 ? longitude / ring : 0;
+    return FromRightDownForward(ring * std::sin(turned), std::sin(latitude),
+                                ring * std::cos(turned));
+}
+
+std::optional<ViewPoint> SinusoidalPoint(const ViewShape& shape, const ViewDirection& d) {
+    const double x = -d.x;
+    const double y = -d.y;
+    const double z = -d.z;
+    const double ring = std::sqrt(x * x + z * z);
+    const double length = std::sqrt(ring * ring + y * y);
+    return PointAt(shape, ArcTangent2(x, z) * (ring / length) * (1 / kPi),
+                   ArcTangent2(y, ring) * (2 / kPi));
+}
+
+// A texel beyond the sinusoid's edge stands for the one just inside it, on
+// its row, so a filter reaching past the edge reads the edge.
+ViewTexel SinusoidalTexelStandingFor(const ViewShape& shape, int x, int y) {
+    const ViewFrame& frame = shape.frame;
+    const double v = (y + 0.5) * shape.per_half_height - 1;
+    const double half = std::cos(v * (kPi / 2)) * frame.width / 2;  // the row's, in texels
+    const double centre = frame.width / 2.0;
+    const double off = x + 0.5 - centre;
+    if (std::fabs(off) <= half) {
+        return {x, y};
+    }
+    const double inside = centre + std::copysign(std::max(0.0, half - 0.75), off);
+    return {std::clamp(static_cast<int>(std::floor(inside)), 0, frame.width - 1), y};
+}
+
 // ---- the table, in the order of the views' values
 
 constexpr ViewRow kRows[] = {
@@ -518,6 +560,12 @@ constexpr ViewRow kRows[] = {
      .column = EquiAngularColumn,
      .row = EquiAngularRow,
      .combine = EquiAngularCellDirection},
+    {.names = {"sinusoidal"},
+     .what = "equal areas, every row true to scale",
+     .fixed_v_fov = 180,
+     .direction = SinusoidalDirection,
+     .point = SinusoidalPoint,
+     .standing_for = SinusoidalTexelStandingFor},
 };
 
 // The views the public API names are the rows of the same names.

@@ -330,7 +330,8 @@ TEST(ConvertOptions, ViewOptions) {
          "--to LAYOUT reads a panorama; a cube map goes into a panorama or a view"},
         {{"--from", "sphere", "a", "b"},
          "--from needs equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a view "
-         "(flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac), "
+         "(flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac, "
+         "sinusoidal), "
          "not \"sphere\""},
         {{"--to", "flat", "a", "b", "--height", "0"},
          "--height needs a number from 1 to 32768, not \"0\""},

@@ -16,6 +16,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+// The views the table holds beyond the public API's names.
+const ViewProjection kSinusoidal = *ViewProjectionNamed("sinusoidal");
+
 // The angles of d: to the right of forward (longitude) and up from the
 // horizon (latitude), in degrees, in the view's axes (forward -Z, up +Y, right -X).
 double RightOf(const ViewDirection& d) { return std::atan2(-d.x, -d.z) * 180 / kPi; }
@@ -43,6 +46,7 @@ TEST(ViewProjections, CentreAndEdgesLookWhereTheFieldOfViewSays) {
         {ViewProjection::kEquisolid, 200, 200, 180, 180, 90, 90},
         {ViewProjection::kOrthographic, 200, 100, 180, 60, 90, 30},
         {ViewProjection::kHalfEquirect, 200, 200, 180, 180, 90, 90},
+        {kSinusoidal, 200, 100, 360, 180, 180, 90},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ViewProjectionName(c.projection));
@@ -174,6 +178,13 @@ TEST(ViewProjections, LensesCellsAndOutsidesSitWhereV360HasThem) {
          0,
          32,
          ViewDirection{1, 0, 0}},
+        {"sinusoidal: a corner lies outside the sinusoid", FrameOf(kSinusoidal, 200, 100, {}), 1, 1,
+         std::nullopt},
+        {"sinusoidal: a quarter across the equator looks right", FrameOf(kSinusoidal, 200, 100, {}),
+         150, 50, ViewDirection{-1, 0, 0}},
+        {"sinusoidal: at 60 degrees up, longitude is twice as wide",
+         FrameOf(kSinusoidal, 200, 100, {}), 125, 50.0 / 3,
+         ViewDirection{-0.5, std::sqrt(0.75), 0}},
         {"hequirect: the top edge looks up",
          {ViewProjection::kHalfEquirect, 64, 64, 180, 180},
          32,
@@ -206,6 +217,7 @@ TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
         {ViewProjection::kFisheye, 64, 64, 220, 220},
         {ViewProjection::kCylindrical, 64, 32, 300, 120},
         {ViewProjection::kMercator, 64, 64, 360, 360},
+        {kSinusoidal, 64, 32, 360, 180},
     };
     for (const ViewFrame& frame : frames) {
         SCOPED_TRACE(ViewProjectionName(frame.projection));

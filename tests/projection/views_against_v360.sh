@@ -50,6 +50,7 @@ cases=(
     "mercator|512x512||:h_fov=360|512:512:0:0|1024:320:0:96|24 32|30"
     "hequirect|512x512|||512:512:0:0|500:500:262:6|24 32|30"
     "eac|768x512|||768:512:0:0|1024:512:0:0|30 36|45"
+    "sinusoidal|512x256|||358:128:77:64|640:320:192:96|26 36|36"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name size ours_fov theirs_fov view_region pano_region least back <<<"$entry"
