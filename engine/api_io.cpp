@@ -68,9 +68,7 @@ bool IsSixteenBitPng(const uint8_t* head, size_t size) {
 
 Status CannotRead(const std::string& path, const LoadFailure& failure) {
     LoadFailure reason = failure;
-    if (reason.kind == LoadFailure::kUnrecognised) {
-        reason.detail = "not a " + ListCodecTitles(CodecUse::kRead) + " image";
-    }
+    NameFormatsRead(reason);
     return StatusOfLine(Status::kBadInput, path, DescribeLoadFailure(path, reason));
 }
 

@@ -11,8 +11,10 @@
 #include "engine/layout_source.h"
 #include "engine/read_progress_stream.h"
 #include "engine/run_messages.h"
+#include "image/codec_registry.h"
 #include "image/codec_table.h"
 #include "image/deep_loader.h"
+#include "image/gpano_xmp.h"
 #include "image/source_file.h"
 #include "image/xmp_locate.h"
 
@@ -26,6 +28,13 @@ bool NamesSixFaces(const ConversionJob& job) {
     return !job.to_layout && !(job.to_view && job.from_panorama) && !job.from_view &&
            (job.layout == CubeLayout::kFaces ||
             (!job.layout && job.input.find(kFacePlaceholder) != std::string::npos));
+}
+
+// A refusal line without the "name: " it starts with: the phrase a decoder's
+// failure carries, the load putting the name back in front.
+std::string WithoutName(const std::string& name, const std::string& line) {
+    const std::string prefix = name + ": ";
+    return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
 }
 
 }  // namespace
@@ -167,7 +176,21 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
     int files = 0;
     bool mixed = false;
     linear = false;
+    // The first face's name and size, once loaded, for the shape the later
+    // faces must have.
+    std::string first_face;
+    int first_face_size = 0;
+    const bool six_faces = NamesSixFaces(job_);
     const ImageLoader load = [&](const std::string& name, LoadFailure& failure) {
+        const std::string display = DisplayName(name);
+        // The decoders refuse a shape the layout cannot use from the header,
+        // in the words the whole image's check would use.
+        const ScopedImageShapeCheck shape([&](long long width, long long height) {
+            return WithoutName(
+                display, six_faces
+                             ? FaceShapeRefusal(display, width, height, first_face, first_face_size)
+                             : CubeImageShapeRefusal(display, width, height, job_.layout));
+        });
         PixmapRef image;
         if (deep) {
             TDeepImage decoded;
@@ -180,6 +203,12 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
             image = LoadNarrow(name, failure, watcher);
         }
         ++files;
+        if (image == nullptr) {
+            NameFormatsRead(failure);
+        } else if (first_face_size == 0) {
+            first_face = display;
+            first_face_size = image->width;
+        }
         single_load = failure;
         if (image != nullptr && !failure.notice.empty()) {
             notices.push_back(DisplayName(name) + ": " + failure.notice);
@@ -228,16 +257,33 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
             xmp = ReadXmpPacket(*first_stream_);
         }
     }
-    if (deep) {
-        TDeepImage decoded;
-        if (LoadDeep(job_.input, decoded, failure)) {
-            panorama = decoded.pixels;
-            linear = decoded.linear;
+    {
+        // A panorama cut into faces of its width's quarter must give a face
+        // size the converter makes: refused from the header. One with GPano
+        // metadata is checked once its metadata is read with its size.
+        const bool faces_from_width =
+            job_.to_layout && !job_.from_view && !job_.to_view && !ReadGPanoXmp(xmp).has_value();
+        const ScopedImageShapeCheck shape([&](long long width, long long height) {
+            int face_size = 0;
+            return faces_from_width && width <= kMaxImageSide && height <= kMaxImageSide
+                       ? WithoutName(
+                             job_.input_name,
+                             PanoramaRefusal(static_cast<int>(width), static_cast<int>(height),
+                                             job_.face_size, job_.input_name, face_size))
+                       : std::string();
+        });
+        if (deep) {
+            TDeepImage decoded;
+            if (LoadDeep(job_.input, decoded, failure)) {
+                panorama = decoded.pixels;
+                linear = decoded.linear;
+            }
+        } else {
+            panorama = LoadNarrow(job_.input, failure, nullptr);
         }
-    } else {
-        panorama = LoadNarrow(job_.input, failure, nullptr);
     }
     if (panorama == nullptr) {
+        NameFormatsRead(failure);
         return StatusOfLine(Status::kBadInput, job_.input_name,
                             DescribeLoadFailure(job_.input_name, failure));
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::string SizeText(int width, int height) {
+std::string SizeText(long long width, long long height) {
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
@@ -32,25 +32,14 @@ CubeSource Refused(std::string line) { return {CubeFaces{}, std::move(line)}; }
 
 // One image in a layout other than faces: checks its shape against the grid.
 CubeSource FitImage(PixmapRef image, const std::string& name, CubeLayout layout) {
-    if (layout == CubeLayout::kHcross) {
-        const std::string refusal = SourceRefusal(name, image.get(), LoadFailure{});
-        if (!refusal.empty()) {
-            return Refused(refusal);
-        }
-        return {CubeFaces{layout, FaceSizeOf(*image), {image}}, ""};
+    const std::string refusal = CubeImageShapeRefusal(name, image->width, image->height, layout);
+    if (!refusal.empty()) {
+        return Refused(refusal);
     }
     const LayoutGrid grid = GridOf(layout);
-    // One row of faces takes its face size from the height, every other grid from the width.
-    int s = grid.rows == 1 ? image->height : image->width / grid.columns;
-    const bool fits = s >= 1 && image->width == grid.columns * s && image->height == grid.rows * s;
-    if (!fits) {
-        s = s < 1 ? 1 : s;
-        return Refused(name + ": a " + SizeText(image->width, image->height) +
-                       " image does not fit the " + CubeLayoutName(layout) + " layout (" +
-                       std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
-                       " square faces: face size " + std::to_string(s) + " needs " +
-                       SizeText(grid.columns * s, grid.rows * s) + ")");
-    }
+    const int s = layout == CubeLayout::kHcross ? FaceSizeOf(*image)
+                  : grid.rows == 1              ? image->height
+                                                : image->width / grid.columns;
     return {CubeFaces{layout, s, {image}}, ""};
 }
 
@@ -64,17 +53,14 @@ CubeSource LoadSixFaces(const std::string& pattern, ImageLoader load, FaceNaming
         if (image == nullptr) {
             return Refused(DescribeLoadFailure(name, failure));
         }
-        const std::string size = SizeText(image->width, image->height);
-        if (image->width != image->height) {
-            return Refused(name + ": a " + size + " image is not a square face");
+        const std::string refusal =
+            FaceShapeRefusal(name, image->width, image->height, first_name, faces.face_size);
+        if (!refusal.empty()) {
+            return Refused(refusal);
         }
         if (faces.images.empty()) {
             first_name = name;
             faces.face_size = image->width;
-        } else if (image->width != faces.face_size) {
-            return Refused(name + ": a " + size + " face, but " + first_name + " is " +
-                           SizeText(faces.face_size, faces.face_size) +
-                           ": the six faces must be one size");
         } else if (image->format != faces.images.front()->format) {
             return Refused(name + ": " + FormatName(image->format) + " pixels, but " + first_name +
                            " has " + FormatName(faces.images.front()->format) +
@@ -112,18 +98,64 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
     }
     if (!layout) {
         layout = LayoutOfShape(image->width, image->height);
-        if (!layout && image->width == 2 * image->height) {
-            return Refused(display_name + ": a " + SizeText(image->width, image->height) +
-                           " image is shaped as a panorama, not a cube map; --to LAYOUT turns a "
-                           "panorama into a cube map");
-        }
         if (!layout) {
-            return Refused(display_name + ": a " + SizeText(image->width, image->height) +
-                           " image has none of the shapes --layout auto knows (" + KnownShapes() +
-                           "); name its layout with --layout");
+            return Refused(
+                CubeImageShapeRefusal(display_name, image->width, image->height, layout));
         }
     }
     return FitImage(image, display_name, *layout);
+}
+
+std::string CubeImageShapeRefusal(const std::string& name, long long width, long long height,
+                                  std::optional<CubeLayout> layout) {
+    const std::string size = SizeText(width, height);
+    if (!layout) {
+        if (width <= kMaxImageSide && height <= kMaxImageSide) {
+            layout = LayoutOfShape(static_cast<int>(width), static_cast<int>(height));
+        }
+        if (!layout && width == 2 * height) {
+            return name + ": a " + size +
+                   " image is shaped as a panorama, not a cube map; --to LAYOUT turns a "
+                   "panorama into a cube map";
+        }
+        if (!layout) {
+            return name + ": a " + size + " image has none of the shapes --layout auto knows (" +
+                   KnownShapes() + "); name its layout with --layout";
+        }
+    }
+    if (*layout == CubeLayout::kHcross) {
+        // At least three face sizes tall (it is four wide by construction).
+        const long long s = width / 4;
+        if (height >= 3 * s) {
+            return "";
+        }
+        return name + ": a " + size + " image is too short for a cube cross (face size " +
+               std::to_string(s) + " needs at least " + std::to_string(3 * s) + " rows)";
+    }
+    const LayoutGrid grid = GridOf(*layout);
+    // One row of faces takes its face size from the height, every other grid from the width.
+    long long s = grid.rows == 1 ? height : width / grid.columns;
+    if (s >= 1 && width == grid.columns * s && height == grid.rows * s) {
+        return "";
+    }
+    s = s < 1 ? 1 : s;
+    return name + ": a " + size + " image does not fit the " + CubeLayoutName(*layout) +
+           " layout (" + std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
+           " square faces: face size " + std::to_string(s) + " needs " +
+           SizeText(grid.columns * s, grid.rows * s) + ")";
+}
+
+std::string FaceShapeRefusal(const std::string& name, long long width, long long height,
+                             const std::string& first_name, int first_size) {
+    const std::string size = SizeText(width, height);
+    if (width != height) {
+        return name + ": a " + size + " image is not a square face";
+    }
+    if (first_size > 0 && width != first_size) {
+        return name + ": a " + size + " face, but " + first_name + " is " +
+               SizeText(first_size, first_size) + ": the six faces must be one size";
+    }
+    return "";
 }
 
 std::string PanoramaRefusal(int width, int height, int face_size_option, const std::string& name,

@@ -32,6 +32,17 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
                           std::optional<CubeLayout> layout, ImageLoader load,
                           FaceNaming naming = FaceNaming::kWords);
 
+// Why LoadCubeSource refuses a single width x height image in layout (none:
+// auto, the layout of its shape), in one line naming the file; "" when it
+// fits. Asked from the header too, before the image is decoded.
+std::string CubeImageShapeRefusal(const std::string& name, long long width, long long height,
+                                  std::optional<CubeLayout> layout);
+
+// Why a face file of width x height is refused: it is not square, or not the
+// size of the first face (first_size; 0 while none is loaded).
+std::string FaceShapeRefusal(const std::string& name, long long width, long long height,
+                             const std::string& first_name, int first_size);
+
 // The face size --to writes for a width x height panorama (face_size_option,
 // or the width / 4 when that is 0), or a refusal: the face size lies outside 1
 // to kMaxConvertFaceSize. A panorama of any size is read (360 degrees across

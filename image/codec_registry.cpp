@@ -137,6 +137,17 @@ std::string ListWrittenTitles(bool (*holds)(const TImageCodec& codec),
         [](const TImageCodec& codec) { return std::string(codec.title); }, last_joiner);
 }
 
+void NameFormatsRead(LoadFailure& failure) {
+    if (failure.kind != LoadFailure::kUnrecognised) {
+        return;
+    }
+    const size_t bracket = failure.detail.rfind(" (");
+    const std::string found = bracket != std::string::npos && failure.detail.back() == ')'
+                                  ? failure.detail.substr(bracket)
+                                  : "";
+    failure.detail = "not a " + ListCodecTitles(CodecUse::kRead) + " image" + found;
+}
+
 bool WidenToDeep(const TPixmap& narrow, TDeepImage& image, LoadFailure& failure) {
     if (!WithinImageLimits(narrow.width, narrow.height, BytesPerPixel(PIXEL_RGBA_FLOAT), failure)) {
         return false;

@@ -62,6 +62,11 @@ std::string ListCodecTitles(CodecUse use = CodecUse::kAll);
 std::string ListWrittenTitles(bool (*holds)(const TImageCodec& codec),
                               std::string_view last_joiner = " or ");
 
+// For data no decoder recognised (kUnrecognised): its reason names every
+// format read, "not a PNG, JPEG, ... image", keeping what was found in
+// brackets ("(the file is empty)"). Any other failure is left as it is.
+void NameFormatsRead(LoadFailure& failure);
+
 // How deep a decode is wanted.
 enum class DecodeDepth {
     kEightBit,  // a pixmap of the chain's 8-bit formats (grey, RGB, RGBA)

@@ -51,8 +51,8 @@ bool LoadDeepImage(const std::string& bytes, TDeepImage& image, LoadFailure& fai
         PixmapRef narrow = LoadPixmapFromStream(stream, &failure);
         loaded = narrow != nullptr && WidenToDeep(*narrow, image, failure);
     }
-    if (!loaded && failure.kind == LoadFailure::kUnrecognised) {
-        failure.detail = "not a " + ListCodecTitles(CodecUse::kRead) + " image";
+    if (!loaded) {
+        NameFormatsRead(failure);
     }
     return loaded;
 }

@@ -32,7 +32,7 @@ constexpr int kStripRows = 64;
 class MemoryInput : public Imf::IStream {
   public:
     MemoryInput(const uint8_t* data, size_t size)
-        : Imf::IStream("input"), data_(data), size_(size) {}
+        : Imf::IStream(kFileNameInReason), data_(data), size_(size) {}
     bool read(char c[], int n) override {
         if (n < 0 || size_ - position_ < static_cast<size_t>(n)) {
             throw Iex::InputExc("the file ends early");

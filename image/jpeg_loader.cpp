@@ -297,7 +297,8 @@ LoadFailure DescribeHeaderFailure(const JpegDecode& decode) {
         return CannotRead(decode.source.read_error);
     }
     if (decode.source.empty) {
-        return {LoadFailure::kUnrecognised, "not a PNG or JPEG image (the file is empty)"};
+        return {LoadFailure::kUnrecognised,
+                "not a " + ChainFormatTitles() + " image (the file is empty)"};
     }
     const std::string message = decode.errors.message;
     switch (decode.errors.pub.msg_code) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "base/error.h"
 #include "image/codec_table.h"
@@ -73,7 +74,40 @@ namespace {
 // only, not to the table's deep codecs.
 constexpr TChainOrder kChainOrder = ChainOrderOfTable();
 
+// The titles of the chain's formats, in table order, joined as a sentence
+// lists them, worked out while compiling as the chain's order is.
+struct TChainTitles {
+    char text[256] = {};
+    size_t size = 0;
+};
+
+consteval TChainTitles ChainTitlesOfTable() {
+    TChainTitles titles;
+    size_t count = 0;
+    for (const TImageCodec* codec : kCodecTable) {
+        count += codec->chain_order >= 0 && codec->in_this_build;
+    }
+    size_t written = 0;
+    for (const TImageCodec* codec : kCodecTable) {
+        if (codec->chain_order < 0 || !codec->in_this_build) {
+            continue;
+        }
+        const std::string_view joiner = written == 0 ? "" : written + 1 == count ? " or " : ", ";
+        for (const std::string_view part : {joiner, codec->title}) {
+            for (const char c : part) {
+                titles.text[titles.size++] = c;
+            }
+        }
+        ++written;
+    }
+    return titles;
+}
+
+constexpr TChainTitles kChainTitles = ChainTitlesOfTable();
+
 }  // namespace
+
+std::string ChainFormatTitles() { return std::string(kChainTitles.text, kChainTitles.size); }
 
 void InstallPixmapLoaders() {
     // On the first call only. Each decoder links itself in at the head, so
@@ -133,10 +167,31 @@ long long MaxImageBytes() {
     return scoped_image_bytes > 0 ? scoped_image_bytes : limit;
 }
 
+namespace {
+
+// The innermost shape check of this thread; null: none.
+thread_local ScopedImageShapeCheck* shape_check = nullptr;
+
+}  // namespace
+
+ScopedImageShapeCheck::ScopedImageShapeCheck(ImageShapeCheck check)
+    : check_(std::move(check)), outer_(shape_check) {
+    shape_check = this;
+}
+
+ScopedImageShapeCheck::~ScopedImageShapeCheck() { shape_check = outer_; }
+
 bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                        LoadFailure& failure) {
     const long long pitch = PixmapPitch(width, bytes_per_pixel);
     if (width <= kMaxImageSide && height <= kMaxImageSide && pitch * height <= MaxImageBytes()) {
+        if (shape_check != nullptr && shape_check->check_) {
+            std::string refusal = shape_check->check_(width, height);
+            if (!refusal.empty()) {
+                failure = {LoadFailure::kUnsupported, std::move(refusal)};
+                return false;
+            }
+        }
         return true;
     }
     failure = {LoadFailure::kTooLarge,
@@ -239,7 +294,13 @@ PixmapRef LoadPixmapWith(TPixmapLoader& loader, TStream& stream, LoadFailure* fa
 
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure) {
     if (!failure.detail.empty()) {
-        return url + ": " + failure.detail;
+        std::string detail = failure.detail;
+        const std::string_view marker = kFileNameInReason;
+        for (size_t at = detail.find(marker); at != std::string::npos;
+             at = detail.find(marker, at + url.size())) {
+            detail.replace(at, marker.size(), url);
+        }
+        return url + ": " + detail;
     }
     switch (failure.kind) {
         case LoadFailure::kNone:
@@ -249,7 +310,7 @@ std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failu
         case LoadFailure::kNotAFile:
             return url + ": not an image file";
         case LoadFailure::kUnrecognised:
-            return url + ": not a PNG or JPEG image";
+            return url + ": not a " + ChainFormatTitles() + " image";
         case LoadFailure::kDamaged:
             return url + ": damaged image data";
         case LoadFailure::kUnsupported:

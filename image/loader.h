@@ -5,6 +5,7 @@
 // finds it damaged, returns null and says why in the LoadFailure it is given.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -21,7 +22,7 @@ struct LoadFailure {
         kNone,
         kCannotOpen,    // missing or unreadable (detail holds the system's reason)
         kNotAFile,      // a directory, device or other non-regular file
-        kUnrecognised,  // neither PNG nor JPEG data
+        kUnrecognised,  // data of none of the formats read
         kDamaged,       // recognised but broken or truncated
         kUnsupported,   // recognised but a layout we do not convert (e.g. CMYK JPEG)
         kTooLarge,      // dimensions beyond the limits below
@@ -59,10 +60,35 @@ long long ImageBytesLimitFor(long long physical_bytes, long long container_bytes
 long long MaxImageBytes();
 
 // For the decoders, before they allocate: true when a width x height image of
-// bytes_per_pixel bytes (rows padded to 4 bytes) is within the limits above;
-// otherwise false with failure set to kTooLarge.
+// bytes_per_pixel bytes (rows padded to 4 bytes) is within the limits above
+// and of a shape the thread's ScopedImageShapeCheck (below) takes; otherwise
+// false with failure set to kTooLarge, or kUnsupported with the check's reason.
 bool WithinImageLimits(long long width, long long height, int bytes_per_pixel,
                        LoadFailure& failure);
+
+// What a caller can use of the image decoded on its thread, beyond the
+// limits: the shape of the layout it expects (a cube cross, a square face,
+// a panorama it can cut into faces), when it knows it. Given the header's
+// size, the reason a width x height image is refused (the phrase after the
+// file's name), or "" to take it.
+using ImageShapeCheck = std::function<std::string(long long width, long long height)>;
+
+// While one lives, WithinImageLimits on its thread asks its check too (the
+// innermost's, when they nest) and refuses what it refuses as kUnsupported.
+// Every decoder asks WithinImageLimits from the header, before it makes any
+// pixels, so a source of the wrong shape costs no decode.
+class ScopedImageShapeCheck {
+  public:
+    explicit ScopedImageShapeCheck(ImageShapeCheck check);
+    ~ScopedImageShapeCheck();
+    ScopedImageShapeCheck(const ScopedImageShapeCheck&) = delete;
+    ScopedImageShapeCheck& operator=(const ScopedImageShapeCheck&) = delete;
+
+  private:
+    friend bool WithinImageLimits(long long, long long, int, LoadFailure&);
+    ImageShapeCheck check_;
+    ScopedImageShapeCheck* outer_;
+};
 
 class TPixmapLoader {
   public:
@@ -111,6 +137,17 @@ PixmapRef LoadPixmapFromStream(TStream& stream, LoadFailure* failure = nullptr,
 PixmapRef LoadPixmapWith(TPixmapLoader& loader, TStream& stream, LoadFailure* failure = nullptr,
                          TDecodeWatcher* watcher = nullptr);
 
+// What a decoder of bytes in memory calls its file where a library it quotes
+// names the file it reads ("Error reading pixel data from image file ..."):
+// DescribeLoadFailure writes the file's own name in its place.
+inline constexpr char kFileNameInReason[] = "\x01file\x01";
+
+// The formats the decoder chain reads, as a sentence lists them, from the
+// codec table: "PNG or JPEG".
+std::string ChainFormatTitles();
+
 // One line naming the file and what was wrong, e.g.
-// "cubemap1.png: not a PNG or JPEG image".
+// "cubemap1.png: not a PNG or JPEG image" (data no decoder recognised: the
+// chain's formats named), the file's name also where the reason quotes a
+// library naming it (kFileNameInReason).
 std::string DescribeLoadFailure(const std::string& url, const LoadFailure& failure);

@@ -203,7 +203,8 @@ bool ReadSignature(PngDecodeState& decode, LoadFailure& failure) {
     const size_t got = decode.stream->Read(signature, kSignatureBytes);
     if (got < kSignatureBytes) {
         if (got == 0) {
-            failure = {LoadFailure::kUnrecognised, "not a PNG or JPEG image (the file is empty)"};
+            failure = {LoadFailure::kUnrecognised,
+                       "not a " + ChainFormatTitles() + " image (the file is empty)"};
         } else if (png_sig_cmp(signature, 0, got) == 0) {
             failure = {LoadFailure::kDamaged, "damaged PNG data (the file ends early)"};
         } else {

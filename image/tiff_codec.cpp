@@ -169,7 +169,9 @@ bool StripsCanHold(TIFF* tiff, uint64_t file_size, uint64_t image_bytes) {
 }  // namespace
 
 bool IsTiffData(const uint8_t* data, size_t size) {
-    return size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0);
+    // Classic TIFF (42) and BigTIFF (43), little- or big-endian; libtiff reads both.
+    return size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0 ||
+                         std::memcmp(data, "II+\0", 4) == 0 || std::memcmp(data, "MM\0+", 4) == 0);
 }
 
 namespace {

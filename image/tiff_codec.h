@@ -17,7 +17,8 @@
 #include "image/save_failure.h"
 #include "image/stream.h"
 
-// True when data starts with a classic TIFF header ("II*\0" or "MM\0*").
+// True when data starts with a TIFF header, classic ("II*\0" or "MM\0*") or
+// BigTIFF ("II+\0" or "MM\0+").
 bool IsTiffData(const uint8_t* data, size_t size);
 
 // Decodes the first image of the file in data into image, floats as

@@ -20,7 +20,8 @@ bool IsWebpData(const uint8_t* data, size_t size) {
 }
 
 bool IsTiffData(const uint8_t* data, size_t size) {
-    return size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0);
+    return size >= 4 && (std::memcmp(data, "II*\0", 4) == 0 || std::memcmp(data, "MM\0*", 4) == 0 ||
+                         std::memcmp(data, "II+\0", 4) == 0 || std::memcmp(data, "MM\0+", 4) == 0);
 }
 
 bool DecodeWebp(const uint8_t*, size_t, TDeepImage&, LoadFailure& failure) {

@@ -238,9 +238,9 @@ TEST_F(ConvertCli, StandardStreamFailuresAreReported) {
     };
     const Case cases[] = {
         {"empty standard input", "\"$C\" - out.png < /dev/null", 1,
-         "cube2latlon-convert: standard input: not a PNG or JPEG image"},
+         "cube2latlon-convert: standard input: not a PNG, JPEG, Radiance HDR"},
         {"text on standard input", "echo 'no image here' | \"$C\" - out.png", 1,
-         "cube2latlon-convert: standard input: not a PNG or JPEG image"},
+         "cube2latlon-convert: standard input: not a PNG, JPEG, Radiance HDR"},
         {"closed standard input", "\"$C\" - out.png <&-", 1,
          "cube2latlon-convert: standard input: cannot read"},
         {"full standard output", "\"$C\" cross.png - > /dev/full", 2,
@@ -284,7 +284,7 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         {"text file",
          {"notes.txt", "out.png"},
          1,
-         "cube2latlon-convert: notes.txt: not a PNG or JPEG image"},
+         "cube2latlon-convert: notes.txt: not a PNG, JPEG, Radiance HDR"},
         {"folder as input",
          {"a-folder", "out.png"},
          1,
@@ -401,6 +401,13 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
             const size_t folder_note = words.rfind("; looked in ");
             ASSERT_NE(folder_note, std::string::npos) << original.err;
             words.resize(folder_note);
+        }
+        // Data of no format read: cube2latlon names the formats it reads, the
+        // converter every format it reads.
+        const std::string window_formats = "not a PNG or JPEG image";
+        if (const size_t at = words.find(window_formats); at != std::string::npos) {
+            words.replace(at, window_formats.size(),
+                          "not a PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF image");
         }
         EXPECT_EQ("cube2latlon-convert: " + words + "\n", converted.err);
     }

@@ -500,7 +500,7 @@ TEST(DeepConvert, CutAndHostileFilesAreRefused) {
         const char* says;  // part of the line
     };
     Bytes huge = text("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 60000 +X 60000\n");
-    Bytes wide_run = text("#?RADIANCE\n\n-Y 1 +X 8\n");
+    Bytes wide_run = text("#?RADIANCE\n\n-Y 6 +X 8\n");  // a cross's shape
     wide_run.insert(wide_run.end(), {2, 2, 0, 8, 255, 7});
     const std::vector<Hostile> files = {
         {"Radiance cut in its scanlines", cut(hdr, hdr.size() - 100), "ends early"},

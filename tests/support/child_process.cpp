@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,9 +102,11 @@ std::optional<ChildResult> ChildProcess::Wait(int timeout_ms) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         int status = 0;
-        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        rusage usage{};
+        const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
         if (done == pid_) {
             ChildResult result;
+            result.peak_kib = usage.ru_maxrss;
             result.exited = WIFEXITED(status);
             result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
             result.out = ReadCaptured(out_path_);

@@ -14,6 +14,7 @@ struct ChildResult {
     int status = -1;      // exit status, or the signal number when !exited
     std::string out;
     std::string err;
+    long peak_kib = 0;  // the child's peak resident memory
 };
 
 class ChildProcess {
