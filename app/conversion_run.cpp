@@ -11,13 +11,13 @@
 #include <string>
 #include <system_error>
 
-#include "engine/pixel_pass.h"
 #include "app/result_viewer.h"
 #include "app/run_constants.h"
-#include "engine/run_messages.h"
 #include "base/clock.h"
 #include "base/exit_status.h"
 #include "base/process.h"
+#include "engine/pixel_pass.h"
+#include "engine/run_messages.h"
 #include "image/loader.h"
 #include "image/png_writer.h"
 #include "image/save_failure.h"
@@ -98,7 +98,8 @@ void RunConversion() {
         TPixmap::Create(kPanoramaWidth, kPanoramaHeight, PIXEL_RGB888, kRowAlignment);
 
     const int32_t start = MillisecondClock();
-    if (!RunPixelPass(*source, face_size, *panorama, windowed ? EscapePressed : nullptr)) {
+    if (!RunExactPass(FacesOfCross(*source, face_size), *panorama,
+                      windowed ? EscapePressed : nullptr)) {
         EndProgram(kStatusConverted);  // Escape: nothing is saved
     }
     const int32_t conversion_time = WrappingDifference(MillisecondClock(), start);

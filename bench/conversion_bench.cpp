@@ -8,13 +8,14 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/pixel_pass.h"
 #include "bench/ratio_reporter.h"
+#include "engine/pixel_pass.h"
 #include "image/pixmap.h"
 #include "platform/graphics.h"
 #include "platform/pixel_convert.h"
 #include "platform/platform.h"
 #include "projection/cross_sampler.h"
+#include "tests/support/pass_calls.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {

@@ -14,6 +14,7 @@
 #include "image/deep_image.h"
 #include "image/pixmap.h"
 #include "projection/cross_sampler.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/face_pass.h"
-#include "engine/filtered_pass.h"
 #include "bench/ratio_reporter.h"
+#include "engine/face_pass.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -21,12 +21,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/pixel_pass.h"
 #include "bench/ratio_reporter.h"
+#include "engine/pixel_pass.h"
 #include "image/loader.h"
 #include "image/png_filter_choice.h"
 #include "image/png_writer.h"
 #include "projection/cross_sampler.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

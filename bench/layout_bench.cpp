@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/face_pass.h"
 #include "engine/pixel_pass.h"
-#include "bench/ratio_reporter.h"
 #include "projection/cross_sampler.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio_reporter.h"
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
-#include "bench/ratio_reporter.h"
 #include "image/loader.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -11,9 +11,8 @@
 #include <vector>
 
 #include "bench/ratio_reporter.h"
-#include "engine/filtered_pass.h"
-#include "engine/view_source_pass.h"
 #include "projection/view_projections.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

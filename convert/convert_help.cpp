@@ -19,12 +19,12 @@ std::string UsageLine() {
            "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
            "                           [--roll D]\n"
-           "       cube2latlon-convert --to LAYOUT PANORAMA OUTPUT [--face-size N]\n"
+           "       cube2latlon-convert --to LAYOUT INPUT OUTPUT [--face-size N]\n"
            "                           [--compression N] [--jobs N] [--depth 8|16]\n"
            "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
            "                           [--roll D]\n"
-           "       cube2latlon-convert --to VIEW [--from equirect|cube|LAYOUT] INPUT OUTPUT\n"
+           "       cube2latlon-convert --to VIEW [--from auto|equirect|LAYOUT] INPUT OUTPUT\n"
            "                           [--width W] [--height H] [--h-fov D] [--v-fov D]\n"
            "                           [--d-fov D] [sampling, turn and file options]\n"
 
@@ -34,14 +34,15 @@ std::string UsageLine() {
 std::string HelpText() {
     return UsageLine() +
            "\n"
-           "Converts a cube map (PNG, JPEG, WebP, TIFF, Radiance HDR or OpenEXR, recognised\n"
-           "by content) into an equirectangular panorama, by default an 8-bit RGB PNG, or\n"
-           "with --to a panorama into a cube map. An existing OUTPUT file is replaced only\n"
+           "Converts a cube map, a panorama or a view (PNG, JPEG, WebP, TIFF, Radiance HDR\n"
+           "or OpenEXR, recognised by content) into an equirectangular panorama, by\n"
+           "default an 8-bit RGB PNG, or with --to into a cube map in any layout or a\n"
+           "view; what INPUT is, --from finds. An existing OUTPUT file is replaced only\n"
            "once the new file is complete; a device or named pipe (/dev/null, a FIFO) is\n"
            "written to directly.\n"
            "\n"
-           "  INPUT              the cube map; - reads it from standard input\n"
-           "  OUTPUT             the panorama, never INPUT itself; - writes it to\n"
+           "  INPUT              the cube map, panorama or view; - reads standard input\n"
+           "  OUTPUT             the result, never INPUT itself; - writes it to\n"
            "                     standard output, unless that is a terminal\n"
            "  --exact            the file cube2latlon writes, byte for byte: hcross,\n"
            "                     --geometry exact, --filter nearest, --compression 0,\n"
@@ -73,10 +74,12 @@ std::string HelpText() {
            "  --width W          panorama width, an even number from 2 to " +
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"
-           "                     W / 2 (default 2048); checked against the memory an image\n"
+           "                     W / 2 (default 2048; a panorama INPUT's own for a\n"
+           "                     panorama); checked against the memory an image\n"
            "                     may take here (half the machine's or its container's)\n"
-           "  --to LAYOUT        read a PANORAMA and write the cube map OUTPUT in LAYOUT\n"
-           "                     (centred geometry, bicubic unless --filter says);\n"
+           "  --to LAYOUT        write the cube map OUTPUT in LAYOUT (centred geometry,\n"
+           "                     bicubic unless --filter says; from a cube map of the\n"
+           "                     face size, unturned, each texel copied); a panorama of\n"
            "                     any size is 360 x 180 degrees, a warning when it is more\n"
            "                     than 1% off 2:1;\n"
            "                     --depth, --alpha and --format work the same way back\n"
@@ -92,11 +95,13 @@ std::string HelpText() {
            "                     turn it; what a pixel does not see is black, transparent\n"
            "                     with --alpha keep. --to equirect (or e) is the panorama,\n"
            "                     the default. Pixel centres, any filter\n"
-           "  --from NAME        what INPUT is: cube (default; a cube map in --layout), a\n"
-           "                     layout name (a cube map in it), equirect (also e: a\n"
-           "                     panorama, for --to VIEW; --to LAYOUT always reads one),\n"
-           "                     or a view's name (any of --to VIEW's), into a panorama\n"
-           "                     (--width), a view (--to VIEW) or a cube map (--to LAYOUT)\n"
+           "  --from NAME        what INPUT is: auto (default: a panorama its GPano\n"
+           "                     metadata names, else by its name and shape: {face},\n"
+           "                     2:1 a panorama, a layout's below), cube (a cube map in\n"
+           "                     --layout), a layout name (a cube map in it), equirect\n"
+           "                     (also e: a panorama), or a view's name (any of --to\n"
+           "                     VIEW's); any of them into a panorama (--width), a view\n"
+           "                     (--to VIEW) or a cube map (--to LAYOUT)\n"
            "  --in-h-fov D, --in-v-fov D, --in-d-fov D\n"
            "                     a view INPUT's fields of view, as --h-fov for an output\n"
            "  --height H         the view's height, 1 to " +
@@ -118,7 +123,8 @@ std::string HelpText() {
            "  --face-size N      the face size --to writes, 1 to " +
            std::to_string(kMaxConvertFaceSize) +
            ";\n"
-           "                     default the panorama width / 4\n"
+           "                     default INPUT's: a cube map's face size, a panorama's\n"
+           "                     or a view's width / 4 (eac's / 3)\n"
            "  --compression N    PNG deflate level 0 (stored, fastest) to 9 (smallest);\n"
            "                     default " +
            std::to_string(kDefaultCompression) +
@@ -173,8 +179,7 @@ std::string HelpText() {
            "  c3x2     3 x 2   R L U        faces    six square files: the name holds\n"
            "                   D F B                 {face}, read or written as right,\n"
            "                                         left, up, down, front and back\n"
-           "  auto     (default) INPUT only, by its shape (a name holding {face}: faces;\n"
-           "           a 2:1 image is a panorama, for --to):\n"
+           "  auto     (default) INPUT only, by its shape (a name holding {face}: faces):\n"
            "           " +
            KnownShapes() +
            "\n"

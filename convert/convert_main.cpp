@@ -65,8 +65,9 @@ std::vector<std::string> FileNames(const std::string& name, bool six_faces, Face
 // Whether INPUT names six face files.
 bool ReadsSixFaces(const ConvertOptions& options) {
     const bool holds_placeholder = options.input.find(kFacePlaceholder) != std::string::npos;
-    return !options.to_layout && !options.from_panorama && !options.from_view &&
-           (options.layout == CubeLayout::kFaces || (!options.layout && holds_placeholder));
+    const JobProjection& from = options.from;
+    return (from.IsCubeMap() || from.kind == JobProjection::kAuto) &&
+           (from.layout == CubeLayout::kFaces || (!from.layout && holds_placeholder));
 }
 
 // The naming of six face files: --face-names, else for INPUT the first
@@ -105,7 +106,7 @@ std::string FaceFileSaid(const std::string& pattern, const std::string& file) {
 // terminal. One line, or "" to go on.
 std::string NameRefusal(const ConvertOptions& options) {
     const bool faces_in = ReadsSixFaces(options);
-    const bool faces_out = options.to_layout == CubeLayout::kFaces;
+    const bool faces_out = options.to.IsCubeMap() && options.to.layout == CubeLayout::kFaces;
     const FaceNaming naming = FaceNamingOf(options);
     for (const std::string& input : FileNames(options.input, faces_in, naming)) {
         for (const std::string& output : FileNames(options.output, faces_out, naming)) {
@@ -169,14 +170,8 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     if (IsStandardStream(options.output)) {
         job.output.open_stream = OpenStandardOutputCopy;
     }
-    job.layout = options.layout;
-    job.to_layout = options.to_layout;
-    job.to_view = options.to_view;
-    job.from_panorama = options.from_panorama;
-    job.height = options.height;
-    job.fov = options.fov;
-    job.from_view = options.from_view;
-    job.in_fov = options.in_fov;
+    job.from = options.from;
+    job.to = options.to;
     job.geometry = options.geometry;
     job.sampling = options.sampling;
     job.width = options.width;

@@ -203,41 +203,43 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
 
 // --to: a cube-map layout, a view's projection, or the panorama (the default).
 bool ParseTo(const std::string& text, ConvertOptions& options) {
-    options.to_layout.reset();
-    options.to_view.reset();
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() + ", " + ViewNameList() +
                         ", equirect, not \"" + text + "\"";
         return false;
     }
-    if (named->kind == NamedProjection::kView) {
-        options.to_view = named->view;
-    } else if (named->kind == NamedProjection::kCubeMap) {
-        options.to_layout = named->layout;
-    }
+    // The fields of view and the height given stay.
+    JobProjection& to = options.to;
+    to.kind = named->kind == NamedProjection::kView      ? JobProjection::kView
+              : named->kind == NamedProjection::kCubeMap ? JobProjection::kCubeMap
+                                                         : JobProjection::kPanorama;
+    to.view = named->view;
+    to.layout = named->layout;
     return true;
 }
 
-// --from: the panorama, a view's projection, or a cube map (in a layout, as
-// --layout says it, or "cube": the one --layout names).
+// --from: auto, the panorama, a view's projection, or a cube map (in a
+// layout, or "cube": the one --layout names).
 bool ParseFrom(const std::string& text, ConvertOptions& options) {
-    options.from_panorama = false;
-    options.from_view.reset();
-    if (text == "cube") {
+    JobProjection& from = options.from;
+    if (text == "cube" || text == "auto") {
+        from.kind = text == "cube" ? JobProjection::kCubeMap : JobProjection::kAuto;
         return true;
     }
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
-        options.error = "--from needs equirect, cube, one of " + LayoutNames() + " or a view (" +
-                        ViewNameList() + "), not \"" + text + "\"";
+        options.error = "--from needs auto, equirect, cube, one of " + LayoutNames() +
+                        " or a view (" + ViewNameList() + "), not \"" + text + "\"";
         return false;
     }
-    options.from_panorama = named->kind == NamedProjection::kPanorama;
-    if (named->kind == NamedProjection::kView) {
-        options.from_view = named->view;
-    } else if (named->kind == NamedProjection::kCubeMap) {
-        options.layout = named->layout;
+    // The input's fields of view given stay.
+    from.kind = named->kind == NamedProjection::kView      ? JobProjection::kView
+                : named->kind == NamedProjection::kCubeMap ? JobProjection::kCubeMap
+                                                           : JobProjection::kPanorama;
+    from.view = named->view;
+    if (named->kind == NamedProjection::kCubeMap) {
+        from.layout = named->layout;
     }
     return true;
 }
@@ -249,7 +251,7 @@ bool ParseHeight(const std::string& text, ConvertOptions& options) {
                         ", not \"" + text + "\"";
         return false;
     }
-    options.height = *height;
+    options.to.height = *height;
     return true;
 }
 
@@ -386,7 +388,7 @@ std::string DefaultsMistake(ConvertOptions& options, const std::string& given) {
                        name;
             }
         }
-        options.layout = CubeLayout::kHcross;
+        options.from = JobProjection::CubeMap(CubeLayout::kHcross);
         options.geometry = PanoramaGeometry::kExact;
         options.sampling = SamplingOptions{};
         options.compression = 0;
@@ -408,7 +410,7 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
         options.error = name + " needs degrees above 0, up to 360, not \"" + text + "\"";
         return false;
     }
-    FieldOfViewRequest& request = name.starts_with("--in-") ? options.in_fov : options.fov;
+    FieldOfViewRequest& request = name.starts_with("--in-") ? options.from.fov : options.to.fov;
     std::optional<double>& fov = name.ends_with("-h-fov")   ? request.horizontal
                                  : name.ends_with("-v-fov") ? request.vertical
                                                             : request.diagonal;
@@ -419,16 +421,17 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
 // --height with a panorama OUTPUT: half the width, as v360's w=2048:h=1024
 // says it, is the panorama --width makes (height 0 stands for it).
 std::string PanoramaHeightMistake(ConvertOptions& options) {
-    if (options.to_view || options.to_layout || options.height == 0) {
+    if (!options.to.IsPanorama() || options.to.height == 0) {
         return "";
     }
-    if (options.height == options.width / 2) {
-        options.height = 0;
+    const int width = options.width > 0 ? options.width : kDefaultJobWidth;
+    if (options.to.height == width / 2) {
+        options.to.height = 0;
         return "";
     }
-    return "--height " + std::to_string(options.height) + " with --width " +
-           std::to_string(options.width) + ": a panorama is twice as wide as high (--height " +
-           std::to_string(options.width / 2) + ")";
+    return "--height " + std::to_string(options.to.height) + " with --width " +
+           std::to_string(width) + ": a panorama is twice as wide as high (--height " +
+           std::to_string(width / 2) + ")";
 }
 
 // --height with a cube-map OUTPUT, whose faces are square.
@@ -442,21 +445,16 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
         return given.find(std::string(" ") + name + " ") != std::string::npos;
     };
     const bool fov_given = has("--h-fov") || has("--v-fov") || has("--d-fov");
-    if (!options.to_view) {
+    const JobProjection& to = options.to;
+    if (!to.IsView()) {
         for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
             if (has(name)) {
                 return std::string(name) +
                        " applies to a view: --to flat, fisheye, cylindrical or mercator";
             }
         }
-        if (options.to_layout && has("--height")) {
+        if (to.IsCubeMap() && has("--height")) {
             return kHeightNotForCubeMap;
-        }
-        if (options.from_panorama && !options.to_layout) {
-            return "--from equirect needs --to: a cube-map layout or a view";
-        }
-        if (has("--from") && !options.from_panorama && options.to_layout) {
-            return "--to LAYOUT reads a panorama; a cube map goes into a panorama or a view";
         }
         return "";
     }
@@ -465,31 +463,28 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
             return std::string(name) + " does not apply to a view (always pixel centres)";
         }
     }
-    if (options.from_panorama && has("--layout")) {
-        return "--layout applies to a cube-map INPUT, not with --from equirect";
-    }
-    if (!TakesFieldOfView(*options.to_view) && fov_given) {
-        return std::string("--to ") + ViewProjectionName(*options.to_view) +
+    if (!TakesFieldOfView(to.view) && fov_given) {
+        return std::string("--to ") + ViewProjectionName(to.view) +
                " shows a fixed part of the sphere; it takes no field of view";
     }
-    if (options.fov.diagonal && (options.fov.horizontal || options.fov.vertical)) {
+    if (to.fov.diagonal && (to.fov.horizontal || to.fov.vertical)) {
         return "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov";
     }
     // A measure that grows without end before a half turn (flat's tangent,
     // across and down; cylindrical's, down) bounds its fields of view.
-    const ViewRow& row = RowOf(*options.to_view);
-    const std::string to = std::string("--to ") + row.names[0];
+    const ViewRow& row = RowOf(to.view);
+    const std::string to_words = std::string("--to ") + row.names[0];
     if (row.across.field_below > 0 && row.down.field_below > 0) {
         for (const std::optional<double>& fov :
-             {options.fov.horizontal, options.fov.vertical, options.fov.diagonal}) {
+             {to.fov.horizontal, to.fov.vertical, to.fov.diagonal}) {
             if (fov && *fov >= row.across.field_below) {
-                return to + " needs fields of view under " +
+                return to_words + " needs fields of view under " +
                        std::to_string(static_cast<int>(row.across.field_below)) + " degrees";
             }
         }
-    } else if (row.down.field_below > 0 && options.fov.vertical &&
-               *options.fov.vertical >= row.down.field_below) {
-        return to + " needs --v-fov under " +
+    } else if (row.down.field_below > 0 && to.fov.vertical &&
+               *to.fov.vertical >= row.down.field_below) {
+        return to_words + " needs --v-fov under " +
                std::to_string(static_cast<int>(row.down.field_below)) + " degrees";
     }
     return "";
@@ -502,26 +497,27 @@ std::string ViewSourceMistake(const ConvertOptions& options, const std::string& 
         return given.find(std::string(" ") + name + " ") != std::string::npos;
     };
     const bool in_fov_given = has("--in-h-fov") || has("--in-v-fov") || has("--in-d-fov");
-    if (!options.from_view) {
+    const JobProjection& from = options.from;
+    if (!from.IsView()) {
         return in_fov_given ? "--in-h-fov, --in-v-fov and --in-d-fov apply to a view INPUT: "
                               "--from flat, fisheye and the like"
                             : "";
     }
-    const char* from = ViewProjectionName(*options.from_view);
-    if (in_fov_given && !TakesFieldOfView(*options.from_view)) {
-        return std::string("--from ") + from +
+    const char* name_of_from = ViewProjectionName(from.view);
+    if (in_fov_given && !TakesFieldOfView(from.view)) {
+        return std::string("--from ") + name_of_from +
                " shows a fixed part of the sphere; it takes no "
                "input field of view";
     }
-    if (options.in_fov.diagonal && (options.in_fov.horizontal || options.in_fov.vertical)) {
+    if (from.fov.diagonal && (from.fov.horizontal || from.fov.vertical)) {
         return "--in-d-fov sets both fields of view; give it alone, or --in-h-fov and --in-v-fov";
     }
     for (const char* name : {"--layout", "--geometry"}) {
         if (has(name)) {
-            return std::string(name) + " does not apply to --from " + from;
+            return std::string(name) + " does not apply to --from " + name_of_from;
         }
     }
-    if (options.to_view) {
+    if (options.to.IsView()) {
         return ViewMistake(options, given);
     }
     for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
@@ -529,14 +525,14 @@ std::string ViewSourceMistake(const ConvertOptions& options, const std::string& 
             return std::string(name) + " applies to a view OUTPUT: --to flat, fisheye and the like";
         }
     }
-    if (options.to_layout && has("--height")) {
+    if (options.to.IsCubeMap() && has("--height")) {
         return kHeightNotForCubeMap;
     }
-    if (options.to_layout) {
+    if (options.to.IsCubeMap()) {
         if (has("--width")) {
             return "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size";
         }
-        if (*options.to_layout == CubeLayout::kFaces &&
+        if (options.to.layout == CubeLayout::kFaces &&
             options.output.find(kFacePlaceholder) == std::string::npos) {
             return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
         }
@@ -552,30 +548,32 @@ std::string DirectionMistake(const ConvertOptions& options, const std::string& g
         return given.find(std::string(" ") + name + " ") != std::string::npos;
     };
     const std::string source_mistake = ViewSourceMistake(options, given);
-    if (!source_mistake.empty() || options.from_view) {
+    if (!source_mistake.empty() || options.from.IsView()) {
         return source_mistake;
     }
+    if (options.from.IsPanorama() && has("--layout")) {
+        return "--layout applies to a cube-map INPUT, not with --from equirect";
+    }
     const std::string view_mistake = ViewMistake(options, given);
-    if (!view_mistake.empty() || options.to_view) {
+    if (!view_mistake.empty() || options.to.IsView()) {
         return view_mistake;
     }
-    if (options.to_layout) {
-        for (const char* name : {"--width", "--layout", "--geometry"}) {
+    if (options.to.IsCubeMap()) {
+        for (const char* name : {"--width", "--geometry"}) {
             if (has(name)) {
                 return std::string(name) +
                        " applies to a conversion into a panorama, not with --to";
             }
         }
-        if (*options.to_layout == CubeLayout::kFaces &&
+        if (options.to.layout == CubeLayout::kFaces &&
             options.output.find(kFacePlaceholder) == std::string::npos) {
             return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
         }
-        return "";
     }
-    if (has("--face-size")) {
+    if (has("--face-size") && !options.to.IsCubeMap()) {
         return "--face-size applies to --to only";
     }
-    if (options.layout == CubeLayout::kFaces &&
+    if (options.from.layout == CubeLayout::kFaces &&
         options.input.find(kFacePlaceholder) == std::string::npos) {
         return "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png";
     }
@@ -612,7 +610,7 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
             return "a batch reads files; standard input has no name";
         }
     }
-    if (options.layout == CubeLayout::kFaces || options.to_layout == CubeLayout::kFaces) {
+    if (options.from.layout == CubeLayout::kFaces || options.to.layout == CubeLayout::kFaces) {
         return "--out-dir converts single files; six-face files need one run each";
     }
     return "";
@@ -707,7 +705,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else if (name == "--compression") {
             valid = ParseCompression(value, options);
         } else if (name == "--layout") {
-            valid = ParseLayout(name, value, true, options.layout, options);
+            valid = ParseLayout(name, value, true, options.from.layout, options);
         } else if (name == "--to") {
             valid = ParseTo(value, options);
         } else if (name == "--from") {
@@ -742,8 +740,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (!height_mistake.empty()) {
         return UsageError(options, height_mistake);
     }
+    // --layout names a cube map's layout: INPUT is one.
+    if (options.from.kind == JobProjection::kAuto &&
+        given.find(" --layout ") != std::string::npos) {
+        options.from.kind = JobProjection::kCubeMap;
+    }
     const std::string sampling_mistake = DefaultsMistake(options, given);
-    if (options.to_view || options.from_view) {
+    if (options.to.IsView() || options.from.IsView()) {
         options.geometry = PanoramaGeometry::kCentred;
     }
     if (!sampling_mistake.empty()) {

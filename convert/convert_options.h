@@ -10,6 +10,7 @@
 #include "base/exit_status.h"  // the statuses --help states
 #include "cube2latlon/image_io.h"
 #include "engine/conversion_limits.h"
+#include "engine/job_projection.h"
 #include "engine/output_target.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
@@ -33,27 +34,26 @@ struct ConvertOptions {
     Action action = kConvert;
     std::string input;
     std::string output;
-    int width = 2048;                       // height is width / 2
+    // --width of a panorama (its height width / 2) or a view; 0: 2048, or a
+    // panorama INPUT's own width for a panorama
+    int width = 0;
     int compression = kDefaultCompression;  // deflate level 0..9
     bool print_time = false;
     // --exact: the window program's file (hcross, exact geometry, nearest,
     // stored deflate), at --width and with --jobs.
     bool exact = false;
-    std::optional<CubeLayout> layout;  // of INPUT; none: auto, by its name or shape
     // Centred unless --geometry exact or --exact; then the filter is nearest.
     PanoramaGeometry geometry = PanoramaGeometry::kCentred;
     SamplingOptions sampling;  // --filter (default bicubic), --supersample, --yaw, --pitch, --roll
-    std::optional<CubeLayout> to_layout;  // --to: INPUT is a panorama, OUTPUT this layout
-    int face_size = 0;                    // of --to; 0: the panorama's width / 4
+    // What INPUT is (--from, --layout, --in-h-fov and the like; auto unless
+    // named: by its metadata, name or shape) and what OUTPUT is (--to,
+    // --height, --h-fov and the like; the panorama unless named).
+    JobProjection from = JobProjection::Auto();
+    JobProjection to = JobProjection::Panorama();
+    int face_size = 0;  // of a cube-map OUTPUT; 0: from INPUT
     // --face-names: how six face files are named; none: found from the files
     // INPUT names (ours first), ours for an OUTPUT.
     std::optional<FaceNaming> face_naming;
-    std::optional<ViewProjection> to_view;    // --to flat and the like: OUTPUT is a view
-    bool from_panorama = false;               // --from equirect: INPUT is a panorama
-    int height = 0;                           // of a view; 0: its width (a panorama's W / 2)
-    FieldOfViewRequest fov;                   // --h-fov, --v-fov, --d-fov of a view
-    std::optional<ViewProjection> from_view;  // --from flat and the like: INPUT is a view
-    FieldOfViewRequest in_fov;                // --in-h-fov, --in-v-fov, --in-d-fov of it
     int jobs = 0;                     // threads for the work; 0: every core the process may use
     std::string out_dir;              // a batch: every name is an INPUT, written into out_dir
     std::vector<std::string> inputs;  // the INPUTs of a batch
@@ -76,9 +76,3 @@ struct ConvertOptions {
 // so an error before them is still reported. An option given twice with two
 // values is refused.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
-
-// Whether the options ask for more than the 8-bit RGB PNG of the window
-// program: another depth, alpha, or another kind of file.
-inline bool NeedsDeepPass(const ConvertOptions& options) {
-    return options.depth != 8 || options.keep_alpha || !options.format->holds_eight_bits;
-}

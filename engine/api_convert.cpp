@@ -49,20 +49,7 @@ constexpr int kMaxJobs = 1024;
 
 enum class Direction { kIntoPanorama, kIntoCubeMap, kIntoView };
 
-std::string KindText(const Projection& projection) {
-    if (projection.IsView()) {
-        return std::string("a view (") + ViewKindName(projection.view) + ")";
-    }
-    return projection.IsCubeMap() ? "a cube map" : "an equirectangular panorama";
-}
-
 Status DirectionOf(const Projection& from, const Projection& to, Direction& direction) {
-    if (from.kind == to.kind && !from.IsView()) {
-        return BadOptions("",
-                          "a conversion turns a cube map, a panorama or a view into another "
-                          "projection, not " +
-                              KindText(from) + " into " + KindText(to));
-    }
     if (to.IsCubeMap() && to.layout == CubeMapLayout::kAuto) {
         return BadOptions("", "a cube map made needs a layout; auto is for a source");
     }
@@ -248,25 +235,24 @@ Status OptionsMistake(const ConvertOptions& options, const Projection& to, Direc
     return {};
 }
 
-// The job both calls share: direction, layouts, geometry, sampling, sizes.
+// A projection as the job names it; height: a view's.
+JobProjection SideOf(const Projection& projection, int height) {
+    if (projection.IsCubeMap()) {
+        return JobProjection::CubeMap(EngineLayout(projection.layout));
+    }
+    if (projection.IsView()) {
+        return JobProjection::View(static_cast<ViewProjection>(projection.view),
+                                   RequestOf(projection.fov), height);
+    }
+    return JobProjection::Panorama();
+}
+
+// The job both calls share: the two sides, geometry, sampling, sizes.
 ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const Projection& to,
                     Direction direction) {
     ConversionJob job;
-    if (from.IsCubeMap()) {
-        job.layout = EngineLayout(from.layout);
-    } else if (from.IsView()) {
-        job.from_view = from.view;
-        job.in_fov = RequestOf(from.fov);
-    } else {
-        job.from_panorama = true;
-    }
-    if (direction == Direction::kIntoCubeMap) {
-        job.to_layout = EngineLayout(to.layout);
-    } else if (direction == Direction::kIntoView) {
-        job.to_view = to.view;
-        job.fov = RequestOf(to.fov);
-        job.height = to.height != 0 ? to.height : options.height;
-    }
+    job.from = SideOf(from, 0);
+    job.to = SideOf(to, to.height != 0 ? to.height : options.height);
     job.sampling = SamplingOf(options);
     const bool centred = options.geometry == Geometry::kCentred ||
                          direction == Direction::kIntoView ||
@@ -475,9 +461,9 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
         if (!mistake.Ok()) {
             return mistake;
         }
-        const bool six = direction != Direction::kIntoCubeMap && from.IsCubeMap() &&
-                         (from.layout == CubeMapLayout::kFaces ||
-                          (from.layout == CubeMapLayout::kAuto && input.size() == 6));
+        const bool six =
+            from.IsCubeMap() && (from.layout == CubeMapLayout::kFaces ||
+                                 (from.layout == CubeMapLayout::kAuto && input.size() == 6));
         const size_t images = six ? kCubeFaceCount : 1;
         if (input.size() != images) {
             return BadOptions("", std::string(six ? "a cube map in the faces layout is six images"
@@ -487,7 +473,7 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
         }
         ConversionJob job = JobOf(options, from, to, direction);
         if (six) {
-            job.layout = ::CubeLayout::kFaces;
+            job.from.layout = ::CubeLayout::kFaces;
         }
         job.input = six ? std::string(kFacePlaceholder) + " face" : "input image";
         job.input_name = six ? "input faces" : "input image";
@@ -601,8 +587,8 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
             return BadOptions(output_path, "quality needs a number from 1 to 100, not " +
                                                std::to_string(options.write.quality));
         }
-        const bool faces_in = direction != Direction::kIntoCubeMap && options.from.IsCubeMap() &&
-                              options.from.layout == CubeMapLayout::kFaces;
+        const bool faces_in =
+            options.from.IsCubeMap() && options.from.layout == CubeMapLayout::kFaces;
         const bool faces_out =
             direction == Direction::kIntoCubeMap && options.to.layout == CubeMapLayout::kFaces;
         for (const auto& [faces, path] :

@@ -1,15 +1,19 @@
-// The conversion's step list, the same for every direction and depth: open
-// and load the source (refusals and warnings), create the result, the timed
-// pass, save. What differs is the pass, chosen once as a plan, and the writer
-// (8-bit PNG, or deep):
+// The conversion's step list, the same for every pair of projections and
+// every depth: open and load the source (its kind found from the file when the
+// job leaves it to auto; refusals and warnings), create the result, the timed
+// pass, save. What differs is the pass, chosen once as a plan in one place
+// (RunPlannedPass), and the writer (8-bit, or deep):
 //   exact     a cube map in any layout into a panorama with the exact
 //             geometry: the vector row sampler, faces read in place; 8-bit
 //             with the save beside the pass, begun while a cross still decodes
-//   general   any other pair of projections and any sampling: the centred
-//             geometry, filters, supersampling, turns, both ways, and the
-//             views (flat, fisheye, cylindrical, mercator) from either source
+//   copy      a cube map into a cube map of its face size, or a panorama into
+//             one of its size, unturned and one sample a pixel: each texel
+//             copied as it is (faces renamed, the layout changed, the format)
 //   nearest   a panorama into a cube map, nearest and unturned: the pixel
 //   back      nearest each texel's centre, one arctangent per texel column
+//   general   any other pair of a cube map, the panorama and the views (flat,
+//             fisheye, eac, ...) and any sampling: the centred geometry,
+//             filters, supersampling, turns (engine/sampled_pass.h)
 // A job with a source in memory skips the opening and decoding; one with a
 // result sink hands the result over where the save would write it. A job
 // whose caller hears of progress or may cancel puts a watch over the pass's
@@ -18,6 +22,7 @@
 #include "engine/conversion_job.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,29 +34,19 @@
 #include "engine/deep_pass.h"
 #include "engine/early_pass.h"
 #include "engine/face_pass.h"
-#include "engine/filtered_pass.h"
 #include "engine/job_input.h"
 #include "engine/layout_source.h"
 #include "engine/load_prefault.h"
 #include "engine/parallel_pass.h"
 #include "engine/pixel_pass.h"
-#include "engine/view_source_pass.h"
+#include "engine/sampled_pass.h"
 #include "image/gpano_xmp.h"
 #include "image/loader.h"
+#include "projection/view_rotation.h"
 
 namespace {
 
-enum class Plan { kExact, kGeneral, kNearestBack };
-
-Plan ChoosePlan(const ConversionJob& job) {
-    if (job.to_view || job.from_view) {
-        return Plan::kGeneral;
-    }
-    if (job.to_layout) {
-        return IsPlainSampling(job.sampling) ? Plan::kNearestBack : Plan::kGeneral;
-    }
-    return job.geometry == PanoramaGeometry::kExact ? Plan::kExact : Plan::kGeneral;
-}
+enum class Plan { kExact, kCopy, kNearestBack, kGeneral };
 
 Status CannotSave(const std::string& name, const SaveFailure& failure) {
     return StatusOfLine(Status::kCannotWrite, name, DescribeSaveFailure(name, failure));
@@ -172,23 +167,30 @@ OutputTarget FaceTarget(const OutputTarget& target, CubeFace face, FaceNaming na
 
 // Everything the steps share.
 struct Work {
-    Work(const ConversionJob& job_to_do, const JobEvents& job_events, Plan chosen, bool floats,
+    Work(const ConversionJob& job_to_do, const JobEvents& job_events, bool floats,
          JobWatch* job_watch)
-        : job(job_to_do), events(job_events), plan(chosen), deep(floats), watch(job_watch) {}
+        : job(job_to_do),
+          events(job_events),
+          from(job_to_do.from),
+          width(job_to_do.width > 0 ? job_to_do.width : kDefaultJobWidth),
+          deep(floats),
+          watch(job_watch) {}
 
     const ConversionJob& job;
     const JobEvents& events;
-    const Plan plan;
+    JobProjection from;                // the job's, its kind found once the source is loaded
+    int width;                         // of the result: the job's, or found once the source is
+    Plan plan = Plan::kGeneral;        // chosen once the source is loaded
     const bool deep;                   // the source and the result are PIXEL_RGBA_FLOAT
     JobWatch* const watch;             // when the caller hears of progress or may cancel
     CubeFaces source_faces;            // a cube-map source
-    PixmapRef source;                  // a panorama source
+    PixmapRef source;                  // a panorama or view source
     std::optional<PanoramaCrop> crop;  // a cropped panorama source's place in its full one
+    ViewFrame source_frame;            // of a view source
     bool linear = false;               // the source's values are linear light
-    PixmapRef panorama;                // the result, for a cube-map source
-    CubeFaces cube;                    // the result, for a panorama source
-    ViewFrame frame;                   // of a view result (held in panorama)
-    ViewFrame source_frame;            // of a view source (held in source)
+    PixmapRef panorama;                // the result: a panorama or a view
+    ViewFrame frame;                   // of a view result
+    CubeFaces cube;                    // the result: a cube map
     std::string xmp;                   // the result's GPano XMP packet; empty: none
     std::atomic<int> rows_done{0};
     std::unique_ptr<EarlyPass> early;
@@ -214,13 +216,22 @@ void PassEnded(const Work& work) {
     }
 }
 
+// The height of the view made: its own, or its width.
+int ViewHeight(const Work& work) {
+    return work.job.to.height > 0 ? work.job.to.height : work.width;
+}
+
 // The rows the pass makes: the panorama's or the view's, or the texel rows of
 // the six faces.
 int RowsTotal(const Work& work) {
-    if (work.job.to_view) {
-        return work.panorama->height;
+    switch (work.job.to.kind) {
+        case JobProjection::kCubeMap:
+            return kCubeFaceCount * work.cube.face_size;
+        case JobProjection::kView:
+            return ViewHeight(work);
+        default:
+            return work.width / 2;
     }
-    return work.job.to_layout ? kCubeFaceCount * work.cube.face_size : work.job.width / 2;
 }
 
 // Whether the caller has cancelled, asked with rows_done of the pass made.
@@ -228,9 +239,9 @@ bool CancelledAt(const Work& work, int rows_done) {
     return work.watch != nullptr && work.watch->Ask(rows_done, RowsTotal(work));
 }
 
-PixmapRef NewPanorama(const ConversionJob& job, int format,
+PixmapRef NewPanorama(const Work& work, int format,
                       TPixmap::PageFaulting faulting = TPixmap::kFaultNow) {
-    return TPixmap::Create(job.width, job.width / 2, format, kRowAlignment, faulting);
+    return TPixmap::Create(work.width, work.width / 2, format, kRowAlignment, faulting);
 }
 
 // Whether a width x height result of bytes_per_pixel fits the memory an
@@ -255,150 +266,216 @@ Status ResultSizeRefusal(const Work& work, long long width, long long height, in
 
 int ResultBytesPerPixel(const Work& work) { return work.deep ? 16 : 3; }
 
-// Step 1 for a view: the panorama or cube map, and the view image.
-Status LoadForView(Work& work, JobInput& input) {
+int ResultFormat(const Work& work) { return work.deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888; }
+
+// The plan for the loaded source and the result asked for.
+Plan ChoosePlan(const Work& work) {
     const ConversionJob& job = work.job;
-    const bool deep = work.deep;
-    std::vector<std::string> warnings;
-    const Status status =
-        job.from_panorama
-            ? input.LoadPanorama(deep, work.source, work.linear, warnings)
-            : input.LoadCubeMap(deep, nullptr, work.source_faces, work.linear, warnings);
-    if (!status.Ok()) {
-        return status;
+    const SamplingOptions& sampling = job.sampling;
+    const bool as_it_is = !IsTurned(sampling.turn) && sampling.supersample == 1;
+    if (work.from.IsCubeMap() && job.to.IsPanorama()) {
+        return job.geometry == PanoramaGeometry::kExact ? Plan::kExact : Plan::kGeneral;
     }
-    Warn(work, warnings);
-    if (job.from_panorama) {
-        work.crop = input.Crop();
-        // A panorama its metadata names as such has the aspect it was given.
-        const std::string shape =
-            input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
-        if (!shape.empty()) {
-            Warn(work, {shape});
-        }
-    } else if (work.source_faces.face_size < 1) {
-        return {Status::kBadInput, job.input_name, "face size 0 has no texel centres for a view"};
+    if (work.from.IsPanorama() && job.to.IsCubeMap()) {
+        return IsPlainSampling(sampling) ? Plan::kNearestBack : Plan::kGeneral;
     }
-    const int height = job.height > 0 ? job.height : job.width;
-    work.frame = FrameOf(*job.to_view, job.width, height, job.fov);
-    work.panorama = TPixmap::Create(job.width, height, deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888,
-                                    kRowAlignment, TPixmap::kFaultNow);
-    return {};
+    if (work.from.IsCubeMap() && job.to.IsCubeMap()) {
+        const bool same_size = job.face_size == 0 || job.face_size == work.source_faces.face_size;
+        return as_it_is && same_size ? Plan::kCopy : Plan::kGeneral;
+    }
+    if (work.from.IsPanorama() && job.to.IsPanorama()) {
+        const bool same_size =
+            work.source->width == work.width && work.source->height == work.width / 2;
+        return as_it_is && same_size ? Plan::kCopy : Plan::kGeneral;
+    }
+    return Plan::kGeneral;
 }
 
-// Step 1 for a view source: the image, its frame, and the result asked for
-// (a view, a cube map, or a panorama).
-Status LoadViewSource(Work& work, JobInput& input) {
-    const ConversionJob& job = work.job;
-    const bool deep = work.deep;
-    std::vector<std::string> warnings;
-    const Status status = input.LoadPanorama(deep, work.source, work.linear, warnings);
-    if (!status.Ok()) {
-        return status;
+// The warning of a panorama source far from 2:1, unless its metadata names
+// it as such (it then has the aspect it was given).
+void WarnOfPanoramaShape(const Work& work, const JobInput& input) {
+    const std::string shape =
+        input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, work.job.input_name);
+    if (!shape.empty()) {
+        Warn(work, {shape});
     }
-    Warn(work, warnings);
-    const TPixmap& source = *work.source;
-    work.source_frame = FrameOf(*job.from_view, source.width, source.height, job.in_fov);
-    const int format = deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888;
-    if (job.to_view) {
-        const int height = job.height > 0 ? job.height : job.width;
-        work.frame = FrameOf(*job.to_view, job.width, height, job.fov);
-        work.panorama =
-            TPixmap::Create(job.width, height, format, kRowAlignment, TPixmap::kFaultNow);
-    } else if (job.to_layout) {
-        const int face_size =
-            job.face_size > 0 ? job.face_size : FaceSizeFromWidth(*job.from_view, source.width);
-        work.cube = CreateCubeFaces(*job.to_layout, face_size, format);
-    } else {
-        work.panorama = NewPanorama(job, format);
-    }
-    return {};
 }
 
-// Step 1: the source, loaded and checked; its warnings said.
-Status Load(Work& work, JobInput& input) {
-    const ConversionJob& job = work.job;
-    const bool deep = work.deep;
-    std::vector<std::string> warnings;
-    if (job.from_view) {
-        return LoadViewSource(work, input);
-    }
-    if (job.to_view) {
-        return LoadForView(work, input);
-    }
-    if (job.to_layout) {
-        const Status status = input.LoadPanorama(deep, work.source, work.linear, warnings);
-        if (!status.Ok()) {
-            return status;
-        }
-        Warn(work, warnings);
-        work.crop = input.Crop();
-        // A cropped panorama's faces are those of its full panorama.
-        const int across = work.crop ? work.crop->full_width : work.source->width;
-        const int down = work.crop ? work.crop->full_height : work.source->height;
-        int face_size = 0;
-        const std::string refusal =
-            PanoramaRefusal(across, down, job.face_size, job.input_name, face_size);
-        if (!refusal.empty()) {
-            return StatusOfLine(Status::kBadInput, job.input_name, refusal);
-        }
-        // A panorama its metadata names as such has the aspect it was given.
-        const std::string shape =
-            input.NamedEquirectangular() ? "" : PanoramaShapeWarning(*work.source, job.input_name);
-        if (!shape.empty()) {
-            Warn(work, {shape});
-        }
-        const bool six = *job.to_layout == CubeLayout::kFaces;
-        const LayoutGrid grid = six ? LayoutGrid{kCubeFaceCount, 1} : GridOf(*job.to_layout);
-        const Status too_large = ResultSizeRefusal(
-            work, static_cast<long long>(grid.columns) * face_size,
-            static_cast<long long>(grid.rows) * face_size, ResultBytesPerPixel(work));
-        if (!too_large.Ok()) {
-            return too_large;
-        }
-        // The blocks of a cross that hold no face stay black (and, deep,
-        // transparent when alpha is kept).
-        work.cube =
-            CreateCubeFaces(*job.to_layout, face_size, deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888);
+// A panorama source shaped as a cube map (4:3, 3:4, 6:1, 1:6, 3:2) that no
+// metadata names a panorama is refused, not read as one.
+Status CubeShapedRefusal(const Work& work, const JobInput& input) {
+    const TPixmap& image = *work.source;
+    const std::optional<CubeLayout> layout = LayoutOfShape(image.width, image.height);
+    if (!layout || input.NamedEquirectangular()) {
         return {};
     }
-    // The cross pass may begin on the panorama's upper half while a cross file
-    // is still decoding.
-    if (work.plan == Plan::kExact && !deep && job.layout == CubeLayout::kHcross && job.jobs > 1 &&
-        job.input_bytes == nullptr && job.preloaded == nullptr && !job.result_sink) {
-        work.panorama = NewPanorama(job, PIXEL_RGB888, TPixmap::kFaultOnUse);
-        work.early = std::make_unique<EarlyPass>(*work.panorama, job.jobs, &work.rows_done);
+    return {Status::kBadInput, work.job.input_name,
+            "a " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " image is shaped as a cube map (" + CubeLayoutName(*layout) +
+                "), not a panorama; --from auto or --from " + CubeLayoutName(*layout) +
+                " reads it as one"};
+}
+
+// Step 1a: the source in the job's projection, or in the one its file shows
+// (auto), with its warnings; a cube map's load may begin the exact pass or
+// fault in the result's memory while it decodes.
+Status LoadSource(Work& work, JobInput& input) {
+    const ConversionJob& job = work.job;
+    const bool deep = work.deep;
+    std::vector<std::string> warnings;
+    if (work.from.kind == JobProjection::kAuto && input.NamesSixFaces()) {
+        work.from = JobProjection::CubeMap(std::nullopt);
     }
-    // Otherwise, with several jobs, a helper faults in the memory of the cross
-    // and of the panorama while the cross decodes.
+    const bool file_read = job.input_bytes == nullptr && job.preloaded == nullptr;
+    if (work.from.IsCubeMap()) {
+        // The cross pass may begin on the panorama's upper half while a cross
+        // file is still decoding.
+        if (job.to.IsPanorama() && job.geometry == PanoramaGeometry::kExact && !deep &&
+            work.from.layout == CubeLayout::kHcross && job.jobs > 1 && file_read &&
+            !job.result_sink) {
+            work.panorama = NewPanorama(work, PIXEL_RGB888, TPixmap::kFaultOnUse);
+            work.early = std::make_unique<EarlyPass>(*work.panorama, job.jobs, &work.rows_done);
+        }
+    }
+    // Otherwise, with several jobs, a helper faults in the memory of the
+    // source and of the panorama made while the source decodes.
     std::optional<LoadPrefault> prefault;
-    if (work.early == nullptr && !deep && job.jobs > 1 && job.input_bytes == nullptr &&
-        job.preloaded == nullptr) {
-        work.panorama = NewPanorama(job, PIXEL_RGB888, TPixmap::kFaultOnUse);
+    if (work.early == nullptr && !deep && job.jobs > 1 && file_read && job.to.IsPanorama() &&
+        !work.from.IsView() && !work.from.IsPanorama()) {
+        work.panorama = NewPanorama(work, PIXEL_RGB888, TPixmap::kFaultOnUse);
         prefault.emplace(*work.panorama);
     }
     TDecodeWatcher* const watcher = work.early != nullptr
                                         ? static_cast<TDecodeWatcher*>(work.early.get())
                                         : (prefault ? &*prefault : nullptr);
-    const Status status =
-        input.LoadCubeMap(deep, watcher, work.source_faces, work.linear, warnings);
+    Status status;
+    if (work.from.IsCubeMap()) {
+        status = input.LoadCubeMap(deep, watcher, work.source_faces, work.linear, warnings);
+    } else if (work.from.kind == JobProjection::kAuto) {
+        status = input.LoadFound(deep, watcher, work.from, work.source_faces, work.source,
+                                 work.linear, warnings);
+    } else {
+        status = input.LoadPanorama(deep, work.source, work.linear, warnings);
+    }
     if (prefault) {
         prefault->Finish();
     }
     if (!status.Ok()) {
         return status;
     }
-    Warn(work, warnings);
-    // The exact geometry of a cross under 4 pixels wide reads its pixel (0, 0);
-    // the centred geometry needs texel centres.
-    if (work.source_faces.face_size < 1 && work.plan == Plan::kGeneral) {
-        return {Status::kBadInput, job.input_name,
-                "face size 0 has no texel centres for --geometry centred"};
+    if (work.from.IsPanorama()) {
+        const Status cube_shaped = CubeShapedRefusal(work, input);
+        if (!cube_shaped.Ok()) {
+            return cube_shaped;
+        }
     }
-    if (work.panorama == nullptr) {
-        work.panorama = NewPanorama(job, deep ? PIXEL_RGBA_FLOAT : PIXEL_RGB888);
+    Warn(work, warnings);
+    if (work.from.IsPanorama()) {
+        WarnOfPanoramaShape(work, input);
+        work.crop = input.Crop();
+        if (work.crop && job.to.IsPanorama()) {
+            return {Status::kBadInput, job.input_name,
+                    "a cropped panorama goes into a cube map or a view; a panorama is not made "
+                    "from one"};
+        }
+    }
+    if (work.from.IsView()) {
+        const TPixmap& source = *work.source;
+        work.source_frame = FrameOf(work.from.view, source.width, source.height, work.from.fov);
     }
     return {};
+}
+
+// The face size of the cube map made: the job's, or the source's own (a
+// panorama's or a view's width / 4, an equi-angular cube map's / 3, a cube
+// map's face size); a panorama's outside the limits is refused.
+Status FaceSizeMade(const Work& work, int& face_size) {
+    const ConversionJob& job = work.job;
+    if (work.from.IsCubeMap()) {
+        face_size = job.face_size > 0 ? job.face_size : work.source_faces.face_size;
+        return {};
+    }
+    if (work.from.IsView()) {
+        face_size = job.face_size > 0 ? job.face_size
+                                      : FaceSizeFromWidth(work.from.view, work.source->width);
+        return {};
+    }
+    // A cropped panorama's faces are those of its full panorama.
+    const int across = work.crop ? work.crop->full_width : work.source->width;
+    const int down = work.crop ? work.crop->full_height : work.source->height;
+    const std::string refusal =
+        PanoramaRefusal(across, down, job.face_size, job.input_name, face_size);
+    if (!refusal.empty()) {
+        return StatusOfLine(Status::kBadInput, job.input_name, refusal);
+    }
+    return {};
+}
+
+// Step 1b: the result, in the projection asked for.
+Status CreateResult(Work& work) {
+    const ConversionJob& job = work.job;
+    switch (job.to.kind) {
+        case JobProjection::kCubeMap: {
+            int face_size = 0;
+            const Status refused = FaceSizeMade(work, face_size);
+            if (!refused.Ok()) {
+                return refused;
+            }
+            const CubeLayout layout = job.to.layout.value_or(CubeLayout::kHcross);
+            const LayoutGrid grid =
+                layout == CubeLayout::kFaces ? LayoutGrid{kCubeFaceCount, 1} : GridOf(layout);
+            const Status too_large = ResultSizeRefusal(
+                work, static_cast<long long>(grid.columns) * face_size,
+                static_cast<long long>(grid.rows) * face_size, ResultBytesPerPixel(work));
+            if (!too_large.Ok()) {
+                return too_large;
+            }
+            // The blocks of a cross that hold no face stay black (and, deep,
+            // transparent when alpha is kept).
+            work.cube = CreateCubeFaces(layout, face_size, ResultFormat(work));
+            return {};
+        }
+        case JobProjection::kView:
+            work.frame = FrameOf(job.to.view, work.width, ViewHeight(work), job.to.fov);
+            work.panorama = TPixmap::Create(work.width, ViewHeight(work), ResultFormat(work),
+                                            kRowAlignment, TPixmap::kFaultNow);
+            return {};
+        default:
+            if (work.panorama == nullptr) {
+                work.panorama = NewPanorama(work, ResultFormat(work));
+            }
+            return {};
+    }
+}
+
+// Step 1: the source, loaded and checked, its warnings said; the plan; the
+// result made.
+Status Load(Work& work, JobInput& input) {
+    const Status loaded = LoadSource(work, input);
+    if (!loaded.Ok()) {
+        return loaded;
+    }
+    // A panorama made from a panorama keeps its width unless one is asked for.
+    if (work.job.width == 0 && work.from.IsPanorama() && work.job.to.IsPanorama()) {
+        work.width = std::max(2, work.source->width / 2 * 2);
+        if (work.panorama != nullptr && work.panorama->width != work.width) {
+            work.panorama.reset();
+        }
+        const Status too_large =
+            ResultSizeRefusal(work, work.width, work.width / 2, ResultBytesPerPixel(work));
+        if (!too_large.Ok()) {
+            return too_large;
+        }
+    }
+    work.plan = ChoosePlan(work);
+    // The exact geometry of a cross under 4 pixels wide reads its pixel (0, 0);
+    // the centred geometry needs texel centres.
+    if (work.from.IsCubeMap() && work.source_faces.face_size < 1 && work.plan != Plan::kExact) {
+        return {Status::kBadInput, work.job.input_name,
+                work.job.to.IsView() ? "face size 0 has no texel centres for a view"
+                                     : "face size 0 has no texel centres for --geometry centred"};
+    }
+    return CreateResult(work);
 }
 
 // The load is done and the pass begins: the job's progress moves on.
@@ -422,11 +499,12 @@ Status Save(Work& work);
 
 // The GPano packet a panorama result carries in its format (none for a cube
 // map or a view): the whole panorama, and the turn where one was asked.
-std::string PanoramaXmp(const ConversionJob& job) {
-    if (job.to_layout || job.to_view || !job.format.CarriesPanoramaMetadata()) {
+std::string PanoramaXmp(const Work& work) {
+    const ConversionJob& job = work.job;
+    if (!job.to.IsPanorama() || !job.format.CarriesPanoramaMetadata()) {
         return "";
     }
-    TGPano gpano = WholePanorama(job.width, job.width / 2);
+    TGPano gpano = WholePanorama(work.width, work.width / 2);
     const ViewTurn& turn = job.sampling.turn;
     if (turn.yaw != 0 || turn.pitch != 0 || turn.roll != 0) {
         // The panorama's centre looks yaw to the right of the source's and
@@ -452,141 +530,162 @@ bool SaveBesideThePass(Work& work, PngRowFeed* feed, SaveFailure& failure) {
     return SaveEightBit(*work.panorama, work.job.format, work.job.output, failure, feed, work.xmp);
 }
 
-// The 8-bit exact pass and its save: on one job (or with a result sink) the
-// save follows the pass; on more the save runs beside it, each row encoded
-// once made.
-Status ExactPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_end) {
+// Every texel of the source as it is, into the result of its size: a cube
+// map's faces into the layout asked for, a panorama's pixels into the
+// panorama; 8-bit as packed colour, deep texels whole.
+void CopyTexels(Work& work) {
+    if (work.from.IsCubeMap()) {
+        const CubeFaces& from = work.source_faces;
+        const int s = from.face_size;
+        for (const CubeFace face : kCubeFaces) {
+            const FaceAddress source = AddressOfFace(from, face);
+            const FaceAddress result = AddressOfFace(work.cube, face);
+            for (int v = 0; v < s; ++v) {
+                for (int u = 0; u < s; ++u) {
+                    if (work.deep) {
+                        std::memcpy(result.origin + u * result.step_u + v * result.step_v,
+                                    source.origin + u * source.step_u + v * source.step_v, 16);
+                    } else {
+                        WriteFaceTexel(work.cube, face, u, v, ReadFaceTexel(from, face, u, v));
+                    }
+                }
+            }
+        }
+        return;
+    }
+    const TPixmap& from = *work.source;
+    TPixmap& result = *work.panorama;
+    for (int y = 0; y < result.height; ++y) {
+        if (work.deep) {
+            std::memcpy(PixelPtr(result, 0, y), PixelPtr(from, 0, y),
+                        static_cast<size_t>(result.width) * 16);
+            continue;
+        }
+        for (int x = 0; x < result.width; ++x) {
+            WritePixel(result, x, y, ReadPixel(from, x, y));
+        }
+    }
+}
+
+// The two sides as the general pass takes them.
+PassSource SourceOf(const Work& work) {
+    PassSource source;
+    source.deep = work.deep;
+    source.linear = work.linear;
+    source.premultiply = work.job.format.keep_alpha;
+    if (work.from.IsCubeMap()) {
+        source.shape = PassShape::kCubeMap;
+        source.faces = &work.source_faces;
+    } else {
+        source.shape = work.from.IsView() ? PassShape::kView : PassShape::kPanorama;
+        source.image = work.source.get();
+        source.frame = work.source_frame;
+    }
+    return source;
+}
+
+// A cropped panorama source (engine/cropped_panorama_pass.h).
+CroppedPanoramaSource CroppedSourceOf(const Work& work) {
+    return {*work.source, *work.crop, work.deep, work.linear, work.job.format.keep_alpha};
+}
+
+PassTarget TargetOf(Work& work) {
+    PassTarget target;
+    if (work.job.to.IsCubeMap()) {
+        target.shape = PassShape::kCubeMap;
+        target.faces = &work.cube;
+    } else {
+        target.shape = work.job.to.IsView() ? PassShape::kView : PassShape::kPanorama;
+        target.image = work.panorama.get();
+        target.frame = work.frame;
+    }
+    return target;
+}
+
+// Step 3: the pass the plan names, the one place a pass is chosen; with
+// save_beside (an 8-bit panorama) its save takes the rows as they are made.
+void RunPlannedPass(Work& work, std::atomic<int>* rows_done, SaveBesidePass* save_beside) {
     const ConversionJob& job = work.job;
-    const CubeFaces& faces = work.source_faces;
-    TPixmap& panorama = *work.panorama;
+    switch (work.plan) {
+        case Plan::kExact:
+            RunParallelExactPass(work.source_faces, *work.panorama, job.jobs, rows_done,
+                                 save_beside);
+            return;
+        case Plan::kCopy:
+            CopyTexels(work);
+            return;
+        case Plan::kNearestBack:
+            if (work.crop) {
+                RunNearestCubeFromCroppedPanoramaPass(CroppedSourceOf(work), work.cube, job.jobs);
+                return;
+            }
+            RunCubePass(*work.source, work.cube, job.jobs);
+            return;
+        case Plan::kGeneral:
+            if (work.crop && job.to.IsView()) {
+                RunViewFromCroppedPanoramaPass(CroppedSourceOf(work), work.frame, job.sampling,
+                                               *work.panorama, job.jobs);
+                return;
+            }
+            if (work.crop) {
+                RunCubeFromCroppedPanoramaPass(CroppedSourceOf(work), job.sampling, work.cube,
+                                               job.jobs);
+                return;
+            }
+            RunGeneralPass(SourceOf(work), TargetOf(work), job.sampling, job.jobs, save_beside);
+            return;
+    }
+}
+
+// Whether the save runs beside the pass: an 8-bit panorama from a cube map or
+// a panorama, written to a file or stream, on several jobs (on one, beside
+// the pass is after it).
+bool SavesBesideThePass(const Work& work) {
+    const ConversionJob& job = work.job;
+    return (work.plan == Plan::kExact || work.plan == Plan::kGeneral) && !work.deep &&
+           job.jobs > 1 && !job.result_sink && job.to.IsPanorama() && !work.from.IsView();
+}
+
+// The pass with the save beside it: begun already while a cross decoded, or
+// now. pass_end gets the clock reading when the last row was made.
+Status PassWithSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_end) {
+    const ConversionJob& job = work.job;
     SaveFailure failure;
-    auto save = [&](PngRowFeed* feed) { return SaveBesideThePass(work, feed, failure); };
+    const SaveAlongsidePass save = [&](PngRowFeed& feed) {
+        return SaveBesideThePass(work, &feed, failure);
+    };
     bool saved = false;
-    if (work.early != nullptr && work.early->Adopt(faces.images.front())) {
-        PassStarted(work, panorama.height);
-        saved = work.early->FinishWithSave([&](PngRowFeed& feed) { return save(&feed); },
-                                           pass_milliseconds, pass_end);
+    if (work.early != nullptr && work.early->Adopt(work.source_faces.images.front())) {
+        PassStarted(work, work.panorama->height);
+        saved = work.early->FinishWithSave(save, pass_milliseconds, pass_end);
         PassEnded(work);
     } else {
         work.early.reset();
         work.rows_done = 0;
-        PassStarted(work, panorama.height);
+        PassStarted(work, work.panorama->height);
+        SaveBesidePass beside{save};
         const int32_t start = MillisecondClock();
-        if (job.jobs == 1 || job.result_sink) {
-            RunParallelExactPass(faces, panorama, job.jobs, &work.rows_done);
-            pass_end = MillisecondClock();
+        RunPlannedPass(work, &work.rows_done, &beside);
+        saved = beside.saved;
+        if (saved) {
+            pass_end = beside.pass_end;
             pass_milliseconds = WrappingDifference(pass_end, start);
-            PassEnded(work);
-            if (CancelledAt(work, panorama.height)) {
-                return CancelledStatus(job);
-            }
-            SaveBegins(work);
-            return Save(work);
         }
-        int32_t end = start;
-        saved = RunParallelExactPassWithSave(
-            faces, panorama, job.jobs, &work.rows_done,
-            [&](PngRowFeed& feed) { return save(&feed); }, end);
-        pass_end = end;
-        pass_milliseconds = WrappingDifference(end, start);
         PassEnded(work);
     }
     return saved ? Status{} : CannotSave(job.output.name, failure);
 }
 
-// Whether the save runs beside a general pass: an 8-bit panorama from a cube
-// map, written to a file or stream, on several jobs (on one, beside the pass
-// is after it).
-bool SavesBesideGeneralPass(const Work& work) {
-    const ConversionJob& job = work.job;
-    return work.plan == Plan::kGeneral && !work.deep && job.jobs > 1 && !job.result_sink &&
-           !job.to_layout && !job.to_view && !job.from_view;
-}
-
-// The 8-bit general pass into a panorama with its save beside it.
-Status FilteredPassAndSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_end) {
-    const ConversionJob& job = work.job;
-    SaveFailure failure;
-    SaveBesidePass beside{
-        [&](PngRowFeed& feed) { return SaveBesideThePass(work, &feed, failure); }};
-    const int32_t start = MillisecondClock();
-    RunFilteredPanoramaPass(work.source_faces, job.sampling, *work.panorama, job.jobs, &beside);
-    if (!beside.saved) {
-        return CannotSave(job.output.name, failure);
-    }
-    pass_end = beside.pass_end;
-    pass_milliseconds = WrappingDifference(pass_end, start);
-    return {};
-}
-
-// Step 3 for every other plan: the timed pass.
-void Pass(Work& work) {
-    const ConversionJob& job = work.job;
-    const bool premultiply = job.format.keep_alpha;
-    switch (work.plan) {
-        case Plan::kExact:
-            // Deep: 8 bits go with their save, in ExactPassAndSave.
-            RunParallelExactPass(work.source_faces, *work.panorama, job.jobs);
-            break;
-        case Plan::kGeneral:
-            if (work.crop) {
-                const CroppedPanoramaSource source{*work.source, *work.crop, work.deep, work.linear,
-                                                   premultiply};
-                if (job.to_view) {
-                    RunViewFromCroppedPanoramaPass(source, work.frame, job.sampling, *work.panorama,
-                                                   job.jobs);
-                } else {
-                    RunCubeFromCroppedPanoramaPass(source, job.sampling, work.cube, job.jobs);
-                }
-            } else if (job.from_view) {
-                const ViewSource source{*work.source, work.source_frame, work.deep, work.linear,
-                                        premultiply};
-                if (job.to_view) {
-                    RunViewFromViewPass(source, work.frame, job.sampling, *work.panorama, job.jobs);
-                } else if (job.to_layout) {
-                    RunCubeFromViewPass(source, job.sampling, work.cube, job.jobs);
-                } else {
-                    RunPanoramaFromViewPass(source, job.sampling, *work.panorama, job.jobs);
-                }
-            } else if (job.to_view && job.from_panorama) {
-                RunFilteredViewPassFromPanorama(*work.source, work.frame, job.sampling, work.deep,
-                                                work.linear, premultiply, *work.panorama, job.jobs);
-            } else if (job.to_view) {
-                RunFilteredViewPass(work.source_faces, work.frame, job.sampling, work.deep,
-                                    work.linear, premultiply, *work.panorama, job.jobs);
-            } else if (job.to_layout && work.deep) {
-                RunFilteredDeepCubePass(*work.source, job.sampling, work.linear, premultiply,
-                                        work.cube, job.jobs);
-            } else if (job.to_layout) {
-                RunFilteredCubePass(*work.source, job.sampling, work.cube, job.jobs);
-            } else if (work.deep) {
-                RunFilteredDeepPass(work.source_faces, job.sampling, work.linear, premultiply,
-                                    *work.panorama, job.jobs);
-            } else {
-                RunFilteredPanoramaPass(work.source_faces, job.sampling, *work.panorama, job.jobs);
-            }
-            break;
-        case Plan::kNearestBack:
-            if (work.crop) {
-                RunNearestCubeFromCroppedPanoramaPass(
-                    {*work.source, *work.crop, work.deep, work.linear, premultiply}, work.cube,
-                    job.jobs);
-                break;
-            }
-            RunCubePass(*work.source, work.cube, job.jobs);
-            break;
-    }
-}
-
-// Step 4: the save, of the panorama or of the cube map (one image, or six face
-// files), deep images first brought into the output's encoding; or the result
-// handed to the sink.
+// Step 4: the save, of the panorama or view or of the cube map (one image, or
+// six face files), deep images first brought into the output's encoding; or
+// the result handed to the sink.
 Status Save(Work& work) {
     const ConversionJob& job = work.job;
     const bool deep = work.deep;
+    const bool cube_made = job.to.IsCubeMap();
     if (job.result_sink) {
         std::vector<PixmapRef> images =
-            job.to_layout ? work.cube.images : std::vector<PixmapRef>{work.panorama};
+            cube_made ? work.cube.images : std::vector<PixmapRef>{work.panorama};
         if (deep) {
             for (const PixmapRef& image : images) {
                 ConvertPanoramaEncoding(*image, work.linear, job.format.IsLinear());
@@ -600,8 +699,8 @@ Status Save(Work& work) {
     JobProgress* const progress = work.events.progress;
     int64_t rows_before = 0;
     if (progress != nullptr && SavesRowByRow(job.format)) {
-        const TPixmap& first = job.to_layout ? *work.cube.images.front() : *work.panorama;
-        const bool six = job.to_layout && work.cube.layout == CubeLayout::kFaces;
+        const TPixmap& first = cube_made ? *work.cube.images.front() : *work.panorama;
+        const bool six = cube_made && work.cube.layout == CubeLayout::kFaces;
         progress->save.total = static_cast<int64_t>(first.height) * (six ? kCubeFaceCount : 1);
     }
     auto save_one = [&](TPixmap& image, const OutputTarget& target) {
@@ -622,7 +721,7 @@ Status Save(Work& work) {
         }
         return saved ? Status{} : CannotSave(target.name, failure);
     };
-    if (!job.to_layout) {
+    if (!cube_made) {
         return save_one(*work.panorama, job.output);
     }
     if (work.cube.layout != CubeLayout::kFaces) {
@@ -637,10 +736,6 @@ Status Save(Work& work) {
     }
     return {};
 }
-
-}  // namespace
-
-namespace {
 
 // The milestones of one job, cut into its times (engine/job_progress.h) at
 // the end, whichever way it ends.
@@ -679,13 +774,13 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
         input.CountReadsIn(events.progress->load);
     }
     const bool deep = job.format.IsDeep() || input.StartsDeepOnly();
-    Work work(job, events, ChoosePlan(job), deep, watch.get());
+    Work work(job, events, deep, watch.get());
     // A panorama or view too large for this machine is refused before the
-    // source is read; a cube map's size is known once the panorama is.
-    if (!job.to_layout) {
-        const int height = job.to_view ? (job.height > 0 ? job.height : job.width) : job.width / 2;
+    // source is read; a cube map's size is known once the source is.
+    if (!job.to.IsCubeMap()) {
+        const int height = job.to.IsView() ? ViewHeight(work) : work.width / 2;
         const Status too_large =
-            ResultSizeRefusal(work, job.width, height, ResultBytesPerPixel(work));
+            ResultSizeRefusal(work, work.width, height, ResultBytesPerPixel(work));
         if (!too_large.Ok()) {
             return too_large;
         }
@@ -695,17 +790,14 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     if (!loaded.Ok()) {
         return loaded;
     }
-    work.xmp = PanoramaXmp(job);
+    work.xmp = PanoramaXmp(work);
     if (CancelledAt(work, 0)) {
         return CancelledStatus(job);
     }
     PassBegins(work);
-    if ((work.plan == Plan::kExact && !deep) || SavesBesideGeneralPass(work)) {
+    if (SavesBesideThePass(work)) {
         try {
-            const Status status =
-                work.plan == Plan::kExact
-                    ? ExactPassAndSave(work, pass_milliseconds, milestones.last_row)
-                    : FilteredPassAndSave(work, pass_milliseconds, milestones.last_row);
+            const Status status = PassWithSave(work, pass_milliseconds, milestones.last_row);
             if (status.Ok() && watch != nullptr) {
                 watch->Finished(RowsTotal(work));
             }
@@ -714,10 +806,13 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
             return CancelledStatus(job);
         }
     }
+    work.rows_done = 0;
+    PassStarted(work, RowsTotal(work));
     const int32_t start = MillisecondClock();
-    Pass(work);
+    RunPlannedPass(work, &work.rows_done, nullptr);
     milestones.last_row = MillisecondClock();
     pass_milliseconds = WrappingDifference(milestones.last_row, start);
+    PassEnded(work);
     work.source_faces = {};
     work.source.reset();  // its memory is free for the encoder
     if (CancelledAt(work, RowsTotal(work))) {

@@ -1,11 +1,11 @@
 // ConversionJob: one conversion, told without any command line: where the
 // source is (a file, six face files, bytes already read, or images already
-// decoded), where the result goes (files, or the caller's hands), the
-// cube-map layout on either side, the geometry and sampling, the size and the
-// kind of file written. RunConversionJob carries it out in one step list for
-// every direction and depth: open each file once, load, refuse or warn,
-// create the result, the timed pass, save. The pass is chosen once from the
-// job and the source's kind (engine/conversion_plan.h).
+// decoded), where the result goes (files, or the caller's hands), the two
+// projections (from and to: a cube map in any layout, the panorama or a view),
+// the geometry and sampling, the size and the kind of file written.
+// RunConversionJob carries it out in one step list for every pair and depth:
+// open each file once, load, refuse or warn, create the result, the timed
+// pass, save. The pass is chosen once from the job's two sides.
 #pragma once
 
 #include <atomic>
@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/conversion_limits.h"
 #include "engine/job_progress.h"
+#include "engine/job_projection.h"
 #include "engine/output_target.h"
 #include "engine/status.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
-#include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
 
 // A source already in memory: the images a load would give, one (a cube map
@@ -56,23 +57,16 @@ struct ConversionJob {
     const PreloadedSource* preloaded = nullptr;
     OutputTarget output;     // a file name holding {face} stands for six face files
     ResultSink result_sink;  // when set, takes the result and nothing is saved
-    std::optional<CubeLayout> layout = CubeLayout::kHcross;  // of a cube-map input; none: auto
-    std::optional<CubeLayout> to_layout;  // set: a panorama input into a cube map in this layout
-    // Set: the result is a view in this projection, height x width, from a
-    // panorama (from_panorama) or a cube map in layout; always the general pass.
-    std::optional<ViewProjection> to_view;
-    bool from_panorama = false;
-    // Set: the source is a view in this projection (its fields of view from
-    // in_fov and its size), into a panorama, a view (to_view) or a cube map
-    // (to_layout); always the general pass.
-    std::optional<ViewProjection> from_view;
-    FieldOfViewRequest in_fov;
-    int height = 0;  // of the view made; 0: width
-    FieldOfViewRequest fov;
+    // What the source is and what it becomes. A cube map made needs its
+    // layout; a source left as kAuto is found from its file (engine/job_input.h).
+    JobProjection from = JobProjection::CubeMap(CubeLayout::kHcross);
+    JobProjection to = JobProjection::Panorama();
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
     SamplingOptions sampling;
-    int width = 2048;   // of the panorama made; the height is width / 2
-    int face_size = 0;  // of the cube map made; 0: the panorama's width / 4
+    // Of the panorama made (its height is width / 2), or of a view; 0: a
+    // panorama's own for a panorama from one, else kDefaultJobWidth.
+    int width = kDefaultJobWidth;
+    int face_size = 0;  // of the cube map made; 0: from the source (engine/conversion_job.cpp)
     FaceNaming face_naming = FaceNaming::kWords;  // of six face files, either side
     int jobs = 1;                                 // threads for the pass, at least 1
     OutputFormat format;

@@ -10,3 +10,6 @@ constexpr int kMaxConvertWidth = 32768;
 // The largest face a panorama is turned into: that of the largest panorama
 // above, and of the largest cross the loader accepts; checked the same way.
 constexpr int kMaxConvertFaceSize = 8192;
+
+// The width of a panorama or view made unless one is named.
+constexpr int kDefaultJobWidth = 2048;

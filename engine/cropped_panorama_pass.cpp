@@ -85,7 +85,7 @@ void RunCubeFromCroppedPanoramaPass(const CroppedPanoramaSource& source,
     WithCroppedInput(source, sampling.filter, max_scale,
                      sampling.supersample * sampling.supersample,
                      [&](const auto& input, const auto& average) {
-                         RunGeneralPass(output, input, sampling, average, jobs);
+                         GeneralPassLoop(output, input, sampling, average, jobs);
                      });
 }
 
@@ -98,7 +98,7 @@ void RunViewFromCroppedPanoramaPass(const CroppedPanoramaSource& source, const V
     WithCroppedInput(source, sampling.filter, max_scale,
                      sampling.supersample * sampling.supersample,
                      [&](const auto& input, const auto& average) {
-                         RunGeneralPass(output, input, sampling, average, jobs);
+                         GeneralPassLoop(output, input, sampling, average, jobs);
                      });
 }
 

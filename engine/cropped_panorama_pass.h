@@ -22,7 +22,7 @@ struct CroppedPanoramaSource {
     bool premultiply = false;
 };
 
-// Into every texel of faces, filtered as RunFilteredCubePass filters.
+// Into every texel of faces, filtered as the general pass filters a panorama.
 void RunCubeFromCroppedPanoramaPass(const CroppedPanoramaSource& source,
                                     const SamplingOptions& sampling, CubeFaces& faces, int jobs);
 // Into every texel of faces, each the pixel nearest its centre, as RunCubePass.

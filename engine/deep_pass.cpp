@@ -1,15 +1,7 @@
-// The deep pass: the rows of the ordinary pass's loop, shared among the jobs in
-// strips, each texel moved whole. Both passes evaluate the same geometry, so they
-// name the same texels.
+// A deep result's colour brought from the source's encoding to the output's.
 #include "engine/deep_pass.h"
 
-#include "engine/parallel_pass.h"
-#include "engine/pixel_pass.h"
 #include "image/deep_image.h"
-
-void RunDeepPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs) {
-    RunParallelExactPass(FacesOfCross(source, face_size), panorama, jobs);
-}
 
 void ConvertPanoramaEncoding(TPixmap& panorama, bool source_linear, bool output_linear) {
     if (source_linear == output_linear) {

@@ -37,7 +37,7 @@ EarlyPass::EarlyPass(TPixmap& panorama, int jobs, std::atomic<int>* rows_done)
     pass_ = std::make_unique<StripPass>(
         panorama.width / 2,
         [this](int row_begin, int row_end) {
-            RunPixelPassRows(*source_, face_size_, panorama_, row_begin, row_end);
+            RunExactPassRows(FacesOfCross(*source_, face_size_), panorama_, row_begin, row_end);
         },
         rows_done, 0);
     helpers_ = StartHelpers(jobs - 1, [this] { Help(); });

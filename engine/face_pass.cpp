@@ -1,8 +1,6 @@
-// The face-model passes. The exact forward pass keeps the cross pass's shape
-// (geometry of a 64-pixel run evaluated one run ahead, its source pixels
-// prefetched) and only turns each named cross pixel into its face texel's address
-// in the layout: the sampler gives the face beside the offset, so that is one
-// table look-up and a multiply-add per pixel.
+// The nearest way back: every texel of every face takes the panorama pixel
+// nearest its centre's direction, the arctangents of a face's columns worked
+// out once.
 #include "engine/face_pass.h"
 
 #include <cstdint>
@@ -10,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "engine/filtered_pass.h"
 #include "engine/parallel_pass.h"
 #include "image/pixel_format.h"
 #include "projection/centred_geometry.h"
@@ -77,31 +74,6 @@ void CubePassRows(const TPixmap& panorama, CubeFaces& faces, const FaceRows& fac
 }
 
 }  // namespace
-
-bool RunFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
-                      StopTest stop_requested) {
-    if (panorama.width <= 0 || panorama.width / 2 <= 0) {
-        return true;
-    }
-    if (geometry == PanoramaGeometry::kExact) {
-        return RunExactPass(faces, panorama, stop_requested);
-    }
-    // The centred geometry is the filtered pass's nearest texel.
-    RunFilteredPanoramaPass(faces, SamplingOptions{}, panorama, 1);
-    return true;
-}
-
-void RunSharedFacePixelPass(const CubeFaces& faces, PanoramaGeometry geometry, TPixmap& panorama,
-                            int jobs) {
-    if (panorama.width <= 0 || panorama.width / 2 <= 0) {
-        return;
-    }
-    if (geometry == PanoramaGeometry::kExact) {
-        RunParallelExactPass(faces, panorama, jobs);
-    } else {
-        RunFilteredPanoramaPass(faces, SamplingOptions{}, panorama, jobs);
-    }
-}
 
 void RunCubePass(const TPixmap& panorama, CubeFaces& faces, int jobs) {
     const FaceRows face_rows = FaceRowsFor(faces.face_size, panorama.width, panorama.height);

@@ -1,10 +1,10 @@
-// The general pass: one loop for every pair of projections and every way of
-// sampling. The output side deals out its rows and gives, for each pixel, the
-// directions of its n x n samples (and their change to the next sample, the
-// footprint a widening filter needs) and the memory its value goes to; the
-// view is turned between the two sides; the input side reads the filtered
-// value along a direction through its grown borders; an average of the
-// pixel's samples writes the value. Rows are dealt out in strips to the jobs.
+// The general pass's parts: one loop for every pair of projections and every
+// way of sampling, and the outputs and inputs it joins (engine/sampled_pass.cpp
+// builds them from the job's two sides). The output side deals out its rows and gives, for each
+// pixel, the directions of its n x n samples (and their change to the next sample, the footprint a
+// widening filter needs) and the memory its value goes to; the view is turned between the two
+// sides; the input side reads the filtered value along a direction through its grown borders; an
+// average of the pixel's samples writes the value. Rows are dealt out in strips to the jobs.
 //   outputs: PanoramaOutput (equirectangular), CubeOutput (a cube map in any
 //            layout), ViewOutput (a view image)
 //            in any view projection (flat, fisheye, eac, ...)
@@ -13,7 +13,7 @@
 //            it shows nothing), each widening its filter by the footprint
 //            the output's steps give where the output is coarser
 //            (sampling/footprint.h)
-// A new projection is a new output and input here, with no new loop.
+// A new kind of image is a new output and input here, with no new loop.
 #pragma once
 
 #include <cstddef>
@@ -304,9 +304,9 @@ struct ViewInput {
 // save_beside (an output whose rows are its image's rows) the save takes the
 // rows as they are made.
 template <class Output, class Input, class Average>
-void RunGeneralPass(const Output& output, const Input& input, const SamplingOptions& sampling,
-                    const Average& average_of_pixel, int jobs,
-                    SaveBesidePass* save_beside = nullptr) {
+void GeneralPassLoop(const Output& output, const Input& input, const SamplingOptions& sampling,
+                     const Average& average_of_pixel, int jobs,
+                     SaveBesidePass* save_beside = nullptr) {
     const int n = sampling.supersample;
     const bool turned = output.Turned();
     const ViewRotation rotation(sampling.turn);

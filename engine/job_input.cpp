@@ -17,17 +17,25 @@
 #include "image/gpano_xmp.h"
 #include "image/source_file.h"
 #include "image/xmp_locate.h"
+#include "projection/cube_layouts.h"
 
 namespace {
 
 // The load's progress units per file.
 constexpr int64_t kFileUnits = 1000;
 
-// Whether input names six face files.
-bool NamesSixFaces(const ConversionJob& job) {
-    return !job.to_layout && !(job.to_view && job.from_panorama) && !job.from_view &&
-           (job.layout == CubeLayout::kFaces ||
-            (!job.layout && job.input.find(kFacePlaceholder) != std::string::npos));
+// Whether input names six face files: a cube map in the faces layout, or
+// in none (auto) with {face} in its name.
+bool SixFaceFiles(const ConversionJob& job) {
+    const JobProjection& from = job.from;
+    const bool cube_or_auto = from.IsCubeMap() || from.kind == JobProjection::kAuto;
+    return cube_or_auto &&
+           (from.layout == CubeLayout::kFaces ||
+            (!from.layout && job.input.find(kFacePlaceholder) != std::string::npos));
+}
+
+std::string SizeText(const TPixmap& image) {
+    return std::to_string(image.width) + " x " + std::to_string(image.height);
 }
 
 // A refusal line without the "name: " it starts with: the phrase a decoder's
@@ -41,8 +49,8 @@ std::string WithoutName(const std::string& name, const std::string& line) {
 
 JobInput::JobInput(const ConversionJob& job)
     : job_(job),
-      first_name_(NamesSixFaces(job) ? FaceFileName(job.input, kCubeFaces[0], job.face_naming)
-                                     : job.input) {}
+      first_name_(SixFaceFiles(job) ? FaceFileName(job.input, kCubeFaces[0], job.face_naming)
+                                    : job.input) {}
 
 std::string JobInput::DisplayName(const std::string& name) const {
     return name == job_.input ? job_.input_name : name;
@@ -60,7 +68,7 @@ void JobInput::OpenFirst() {
 
 void JobInput::CountReadsIn(PhaseCount& load) {
     load_count_ = &load;
-    load.total = kFileUnits * (NamesSixFaces(job_) ? kCubeFaceCount : 1);
+    load.total = kFileUnits * (SixFaceFiles(job_) ? kCubeFaceCount : 1);
 }
 
 std::unique_ptr<TStream> JobInput::Counted(std::unique_ptr<TStream> stream) {
@@ -216,12 +224,12 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
         return image;
     };
     const CubeSource source =
-        LoadCubeSource(job_.input, job_.input_name, job_.layout, load, job_.face_naming);
+        LoadCubeSource(job_.input, job_.input_name, job_.from.layout, load, job_.face_naming);
     if (!source.refusal.empty()) {
         // A refusal of one of six faces names that face's file.
         for (const CubeFace face : kCubeFaces) {
             const std::string name = DisplayName(FaceFileName(job_.input, face, job_.face_naming));
-            if (NamesSixFaces(job_) && source.refusal.rfind(name + ": ", 0) == 0) {
+            if (SixFaceFiles(job_) && source.refusal.rfind(name + ": ", 0) == 0) {
                 return StatusOfLine(Status::kBadInput, name, source.refusal);
             }
         }
@@ -242,8 +250,10 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
     return {};
 }
 
+bool JobInput::NamesSixFaces() const { return SixFaceFiles(job_); }
+
 Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
-                              std::vector<std::string>& warnings) {
+                              std::vector<std::string>& warnings, TDecodeWatcher* watcher) {
     LoadFailure failure;
     linear = false;
     // The XMP first: the decode lets go of the bytes and of the stream.
@@ -262,7 +272,7 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
         // size the converter makes: refused from the header. One with GPano
         // metadata is checked once its metadata is read with its size.
         const bool faces_from_width =
-            job_.to_layout && !job_.from_view && !job_.to_view && !ReadGPanoXmp(xmp).has_value();
+            job_.from.IsPanorama() && job_.to.IsCubeMap() && !ReadGPanoXmp(xmp).has_value();
         const ScopedImageShapeCheck shape([&](long long width, long long height) {
             int face_size = 0;
             return faces_from_width && width <= kMaxImageSide && height <= kMaxImageSide
@@ -279,7 +289,7 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
                 linear = decoded.linear;
             }
         } else {
-            panorama = LoadNarrow(job_.input, failure, nullptr);
+            panorama = LoadNarrow(job_.input, failure, watcher);
         }
     }
     if (panorama == nullptr) {
@@ -301,4 +311,36 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
     named_equirectangular_ = gpano.named_equirectangular;
     crop_ = gpano.crop;
     return {};
+}
+
+Status JobInput::LoadFound(bool deep, TDecodeWatcher* watcher, JobProjection& found,
+                           CubeFaces& faces, PixmapRef& image, bool& linear,
+                           std::vector<std::string>& warnings) {
+    const Status status = LoadPanorama(deep, image, linear, warnings, watcher);
+    if (!status.Ok()) {
+        return status;
+    }
+    // The metadata first: a panorama it names keeps whatever shape it has.
+    if (named_equirectangular_) {
+        found = JobProjection::Panorama();
+        return {};
+    }
+    if (const std::optional<CubeLayout> layout = LayoutOfShape(image->width, image->height)) {
+        found = JobProjection::CubeMap(layout);
+        const CubeSource cube = FitCubeImage(image, job_.input_name, *layout);
+        if (!cube.refusal.empty()) {
+            return StatusOfLine(Status::kBadInput, job_.input_name, cube.refusal);
+        }
+        faces = cube.faces;
+        image.reset();
+        return {};
+    }
+    if (PanoramaShapeWarning(*image, job_.input_name).empty()) {
+        found = JobProjection::Panorama();
+        return {};
+    }
+    return {Status::kBadInput, job_.input_name,
+            "a " + SizeText(*image) + " image has none of the shapes --from auto knows (2:1 " +
+                "equirect, " + KnownShapes() + "); name what it is with --from: equirect, " +
+                "a layout or a view"};
 }

@@ -30,7 +30,7 @@ class JobInput {
     // bits as PNG and JPEG are. False when it cannot be opened: the load says why.
     bool StartsDeepOnly();
 
-    // A cube map in the job's layout (auto: by the name or the image's shape):
+    // A cube map in the job's layout (none: by the name or the image's shape):
     // 8-bit pixmaps, or with deep PIXEL_RGBA_FLOAT ones (linear set for
     // Radiance and OpenEXR). watcher hears of a single file's rows as they are
     // decoded (8 bits only). The warnings about the source go to warnings.
@@ -43,8 +43,20 @@ class JobInput {
 
     // A panorama: one image, 8-bit or deep as for LoadCubeMap, and what its
     // GPano XMP says of it (engine/cropped_panorama.h).
+    // watcher hears of the rows decoded as for LoadCubeMap.
     Status LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
-                        std::vector<std::string>& warnings);
+                        std::vector<std::string>& warnings, TDecodeWatcher* watcher = nullptr);
+
+    // A single image whose kind the job leaves to auto, found in this order:
+    // its GPano XMP names it equirectangular (loaded as LoadPanorama), its
+    // shape is a cube-map layout's (4:3 hcross, 3:4 vcross, 6:1, 1:6, 3:2:
+    // into faces), or it is 2:1 within 1% (a panorama); otherwise refused,
+    // naming --from. found gets the kind, faces or image the source.
+    Status LoadFound(bool deep, TDecodeWatcher* watcher, JobProjection& found, CubeFaces& faces,
+                     PixmapRef& image, bool& linear, std::vector<std::string>& warnings);
+
+    // Whether the job's source is six face files.
+    bool NamesSixFaces() const;
 
     // After LoadPanorama: the file's GPano XMP named it an equirectangular
     // panorama, so its aspect is as meant.

@@ -30,19 +30,6 @@ const char* FormatName(int format) {
 
 CubeSource Refused(std::string line) { return {CubeFaces{}, std::move(line)}; }
 
-// One image in a layout other than faces: checks its shape against the grid.
-CubeSource FitImage(PixmapRef image, const std::string& name, CubeLayout layout) {
-    const std::string refusal = CubeImageShapeRefusal(name, image->width, image->height, layout);
-    if (!refusal.empty()) {
-        return Refused(refusal);
-    }
-    const LayoutGrid grid = GridOf(layout);
-    const int s = layout == CubeLayout::kHcross ? FaceSizeOf(*image)
-                  : grid.rows == 1              ? image->height
-                                                : image->width / grid.columns;
-    return {CubeFaces{layout, s, {image}}, ""};
-}
-
 CubeSource LoadSixFaces(const std::string& pattern, ImageLoader load, FaceNaming naming) {
     CubeFaces faces{CubeLayout::kFaces, 0, {}};
     std::string first_name;
@@ -85,6 +72,29 @@ std::string FaceFileName(const std::string& pattern, CubeFace face, FaceNaming n
     return name;
 }
 
+CubeSource FitCubeImage(PixmapRef image, const std::string& name, CubeLayout layout) {
+    if (layout == CubeLayout::kHcross) {
+        const std::string refusal = SourceRefusal(name, image.get(), LoadFailure{});
+        if (!refusal.empty()) {
+            return Refused(refusal);
+        }
+        return {CubeFaces{layout, FaceSizeOf(*image), {image}}, ""};
+    }
+    const LayoutGrid grid = GridOf(layout);
+    // One row of faces takes its face size from the height, every other grid from the width.
+    int s = grid.rows == 1 ? image->height : image->width / grid.columns;
+    const bool fits = s >= 1 && image->width == grid.columns * s && image->height == grid.rows * s;
+    if (!fits) {
+        s = s < 1 ? 1 : s;
+        return Refused(name + ": a " + SizeText(image->width, image->height) +
+                       " image does not fit the " + CubeLayoutName(layout) + " layout (" +
+                       std::to_string(grid.columns) + " x " + std::to_string(grid.rows) +
+                       " square faces: face size " + std::to_string(s) + " needs " +
+                       SizeText(grid.columns * s, grid.rows * s) + ")");
+    }
+    return {CubeFaces{layout, s, {image}}, ""};
+}
+
 CubeSource LoadCubeSource(const std::string& input, const std::string& display_name,
                           std::optional<CubeLayout> layout, ImageLoader load, FaceNaming naming) {
     const bool holds_placeholder = input.find(kFacePlaceholder) != std::string::npos;
@@ -103,7 +113,7 @@ CubeSource LoadCubeSource(const std::string& input, const std::string& display_n
                 CubeImageShapeRefusal(display_name, image->width, image->height, layout));
         }
     }
-    return FitImage(image, display_name, *layout);
+    return FitCubeImage(image, display_name, *layout);
 }
 
 std::string CubeImageShapeRefusal(const std::string& name, long long width, long long height,
@@ -115,8 +125,8 @@ std::string CubeImageShapeRefusal(const std::string& name, long long width, long
         }
         if (!layout && width == 2 * height) {
             return name + ": a " + size +
-                   " image is shaped as a panorama, not a cube map; --to LAYOUT turns a "
-                   "panorama into a cube map";
+                   " image is shaped as a panorama, not a cube map; --from auto or --from "
+                   "equirect reads it as one";
         }
         if (!layout) {
             return name + ": a " + size + " image has none of the shapes --layout auto knows (" +

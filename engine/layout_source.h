@@ -42,6 +42,9 @@ std::string CubeImageShapeRefusal(const std::string& name, long long width, long
 // size of the first face (first_size; 0 while none is loaded).
 std::string FaceShapeRefusal(const std::string& name, long long width, long long height,
                              const std::string& first_name, int first_size);
+// One image in layout (not faces) as a cube map, its shape checked against
+// the layout's grid (hcross: the cross pass's rules), or the refusal naming name.
+CubeSource FitCubeImage(PixmapRef image, const std::string& name, CubeLayout layout);
 
 // The face size --to writes for a width x height panorama (face_size_option,
 // or the width / 4 when that is 0), or a refusal: the face size lies outside 1

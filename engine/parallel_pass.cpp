@@ -191,17 +191,16 @@ void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,
     JoinAll(helpers);
 }
 
-void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
-                          std::atomic<int>* rows_done) {
-    RunParallelExactPass(FacesOfCross(source, face_size), panorama, jobs, rows_done);
-}
-
 void RunParallelExactPass(const CubeFaces& faces, TPixmap& panorama, int jobs,
-                          std::atomic<int>* rows_done) {
-    RunInRowStrips(
-        panorama.width / 2, jobs,
-        [&](int row_begin, int row_end) { RunExactPassRows(faces, panorama, row_begin, row_end); },
-        rows_done);
+                          std::atomic<int>* rows_done, SaveBesidePass* save_beside) {
+    const RowStripWork rows = [&](int row_begin, int row_end) {
+        RunExactPassRows(faces, panorama, row_begin, row_end);
+    };
+    if (save_beside != nullptr) {
+        RunInRowStripsWithSave(panorama.width / 2, jobs, rows, rows_done, *save_beside);
+    } else {
+        RunInRowStrips(panorama.width / 2, jobs, rows, rows_done);
+    }
 }
 
 bool FinishPassWithSave(StripPass& pass, std::vector<std::thread>& helpers,
@@ -232,17 +231,4 @@ void RunInRowStripsWithSave(int height, int jobs, const RowStripWork& make_rows,
     const int threads = std::max(1, std::min(jobs, pass.Strips()));
     std::vector<std::thread> helpers = StartHelpers(threads - 1, [&pass] { pass.MakeStrips(); });
     beside.saved = FinishPassWithSave(pass, helpers, beside.save, beside.pass_end);
-}
-
-bool RunParallelExactPassWithSave(const CubeFaces& faces, TPixmap& panorama, int jobs,
-                                  std::atomic<int>* rows_done, const SaveAlongsidePass& save,
-                                  int32_t& pass_end) {
-    SaveBesidePass beside{save};
-    beside.pass_end = pass_end;
-    RunInRowStripsWithSave(
-        panorama.width / 2, jobs,
-        [&](int row_begin, int row_end) { RunExactPassRows(faces, panorama, row_begin, row_end); },
-        rows_done, beside);
-    pass_end = beside.pass_end;
-    return beside.saved;
 }

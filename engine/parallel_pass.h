@@ -106,17 +106,6 @@ void JoinAll(std::vector<std::thread>& helpers);
 void RunInRowStrips(int height, int jobs, const RowStripWork& make_rows,
                     std::atomic<int>* rows_done = nullptr);
 
-// Fills panorama from source as RunPixelPass does, with jobs threads (at least 1;
-// jobs 1 runs on the caller's thread alone). rows_done, when given, counts the
-// finished rows as they complete, for a progress line.
-void RunParallelPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, int jobs,
-                          std::atomic<int>* rows_done = nullptr);
-
-// The exact pass from a cube map in any layout (RunExactPass), with jobs
-// threads, rows_done as above.
-void RunParallelExactPass(const CubeFaces& faces, TPixmap& panorama, int jobs,
-                          std::atomic<int>* rows_done = nullptr);
-
 // A save that takes its rows from feed; true when the file was written.
 using SaveAlongsidePass = std::function<bool(PngRowFeed& feed)>;
 
@@ -140,8 +129,9 @@ struct SaveBesidePass {
 void RunInRowStripsWithSave(int height, int jobs, const RowStripWork& make_rows,
                             std::atomic<int>* rows_done, SaveBesidePass& beside);
 
-// The pass and the save at once, jobs threads in all: save runs on the caller's
-// thread with the pass as its feed, and jobs - 1 helpers make strips.
-bool RunParallelExactPassWithSave(const CubeFaces& faces, TPixmap& panorama, int jobs,
-                                  std::atomic<int>* rows_done, const SaveAlongsidePass& save,
-                                  int32_t& pass_end);
+// The exact pass (RunExactPass) with jobs threads (at least 1; jobs 1 runs on
+// the caller's thread alone), rows_done as above; with save_beside its save
+// takes the rows as they are made, as RunInRowStripsWithSave.
+void RunParallelExactPass(const CubeFaces& faces, TPixmap& panorama, int jobs,
+                          std::atomic<int>* rows_done = nullptr,
+                          SaveBesidePass* save_beside = nullptr);

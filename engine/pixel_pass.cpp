@@ -142,8 +142,8 @@ bool TableOf(const CubeFaces& cube, FaceTable& table) {
 // are copied, the source pixels of the next are already asked for, so on a large
 // cross (hundreds of MiB, far beyond the caches) the reads do not wait on memory.
 template <typename TexelCopy, typename Source>
-bool RunPass(const Source& source, int face_size, TPixmap& panorama, StopTest stop_requested,
-             int row_begin, int row_end) {
+bool CopyInChunks(const Source& source, int face_size, TPixmap& panorama, StopTest stop_requested,
+                  int row_begin, int row_end) {
     const int width = panorama.width;
     const int height = row_end;
     if (width <= 0 || row_begin >= row_end) {
@@ -184,8 +184,8 @@ bool RunPass(const Source& source, int face_size, TPixmap& panorama, StopTest st
 
 // Any other source format, or faces whose images differ in pitch, pixel by
 // pixel through the general accessors.
-bool RunGeneralPass(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested,
-                    int row_begin, int row_end) {
+bool CopyPixelByPixel(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested,
+                      int row_begin, int row_end) {
     const int s = faces.face_size;
     const int width = panorama.width;
     const bool cross = faces.layout == CubeLayout::kHcross;
@@ -217,7 +217,8 @@ std::optional<bool> RunWithCopyFor(int source_format, const Source& source, int 
                                    TPixmap& panorama, StopTest stop_requested, int row_begin,
                                    int row_end) {
     const auto run = [&]<typename TexelCopy>() {
-        return RunPass<TexelCopy>(source, face_size, panorama, stop_requested, row_begin, row_end);
+        return CopyInChunks<TexelCopy>(source, face_size, panorama, stop_requested, row_begin,
+                                       row_end);
     };
     if (panorama.format == PIXEL_RGBA_FLOAT && source_format == PIXEL_RGBA_FLOAT) {
         return run.template operator()<WholeTexelCopy>();
@@ -237,8 +238,8 @@ std::optional<bool> RunWithCopyFor(int source_format, const Source& source, int 
     return std::nullopt;
 }
 
-bool RunPassOverRows(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested,
-                     int row_begin, int row_end) {
+bool ExactRows(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested, int row_begin,
+               int row_end) {
     const TPixmap& first = *faces.images.front();
     std::optional<bool> finished;
     if (faces.layout == CubeLayout::kHcross) {
@@ -249,28 +250,17 @@ bool RunPassOverRows(const CubeFaces& faces, TPixmap& panorama, StopTest stop_re
                                   row_begin, row_end);
     }
     return finished ? *finished
-                    : RunGeneralPass(faces, panorama, stop_requested, row_begin, row_end);
+                    : CopyPixelByPixel(faces, panorama, stop_requested, row_begin, row_end);
 }
 
 }  // namespace
 
-bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama,
-                  StopTest stop_requested) {
-    return RunPassOverRows(FacesOfCross(source, face_size), panorama, stop_requested, 0,
-                           panorama.width / 2);
-}
-
-void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
-                      int row_end) {
-    RunPassOverRows(FacesOfCross(source, face_size), panorama, nullptr, row_begin, row_end);
-}
-
 bool RunExactPass(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested) {
-    return RunPassOverRows(faces, panorama, stop_requested, 0, panorama.width / 2);
+    return ExactRows(faces, panorama, stop_requested, 0, panorama.width / 2);
 }
 
 void RunExactPassRows(const CubeFaces& faces, TPixmap& panorama, int row_begin, int row_end) {
-    RunPassOverRows(faces, panorama, nullptr, row_begin, row_end);
+    ExactRows(faces, panorama, nullptr, row_begin, row_end);
 }
 
 int FaceSizeOf(const TPixmap& source) { return source.width / 4; }

@@ -1,6 +1,6 @@
-// The pixel pass: every panorama pixel, row by row, takes the colour of the
-// cube-cross pixel the sampler names and is written to the sampler's column.
-// Shared by the windowed program and the command-line converter.
+// The exact pass: every panorama pixel, row by row, takes the colour of the
+// face texel the cross sampler names and is written to the sampler's column.
+// Shared by the window program and the converter.
 #pragma once
 
 #include "engine/cube_faces.h"
@@ -9,23 +9,17 @@
 // Asked before every pixel; true stops the pass at once.
 using StopTest = bool (*)();
 
-// Fills panorama (format 4, width W, height W / 2) from source with face size s.
-// Returns false when stop_requested said stop (the panorama is then incomplete),
-// true when every pixel was written. stop_requested may be null: nothing to test.
-bool RunPixelPass(const TPixmap& source, int face_size, TPixmap& panorama, StopTest stop_requested);
-
-// The same pass over panorama rows row_begin .. row_end - 1 only, with no stop
-// test. Every pixel depends on its own position alone, so disjoint row ranges
-// may run at the same time on different threads and give the same bytes.
-void RunPixelPassRows(const TPixmap& source, int face_size, TPixmap& panorama, int row_begin,
-                      int row_end);
-
-// The same pass from a cube map in any layout, its faces read in place: 8-bit
+// Fills panorama (width W, height W / 2) from a cube map in any layout (a
+// cross as FacesOfCross gives it), its faces read in place: 8-bit
 // faces (formats 1, 4, 6) into a format-4 panorama, or deep faces into a deep
 // panorama (PIXEL_RGBA_FLOAT both, every texel copied whole, bit for bit). Any
-// layout gives the bytes the cross gives for the same face texels.
+// layout gives the bytes the cross gives for the same face texels. Returns false
+// when stop_requested said stop (the panorama is then incomplete), true when
+// every pixel was written. stop_requested may be null: nothing to test.
 bool RunExactPass(const CubeFaces& faces, TPixmap& panorama, StopTest stop_requested);
-// Rows row_begin .. row_end - 1 of it, with no stop test (for row strips).
+// Rows row_begin .. row_end - 1 of it, with no stop test: every pixel depends
+// on its own position alone, so disjoint row ranges may run at the same time
+// on different threads and give the same bytes (its strip runner).
 void RunExactPassRows(const CubeFaces& faces, TPixmap& panorama, int row_begin, int row_end);
 
 // The face size of a cross: its width divided by 4 (a remainder is ignored).

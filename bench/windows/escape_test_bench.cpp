@@ -11,6 +11,7 @@
 #include "engine/pixel_pass.h"
 #include "image/loader.h"
 #include "platform/platform.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -430,9 +430,12 @@ TEST(ApiConvert, ProjectionsByNameAndAViewsSize) {
                     .Ok());
     EXPECT_EQ(output.image.Width(), 30);
     EXPECT_EQ(output.image.Height(), 20);
+    // A cross given as a panorama is refused, not read as one.
     const c2l::Status same =
         c2l::Convert(cross, kPanorama, kPanorama, Options(c2l::Filter::kNearest), output);
-    EXPECT_EQ(same.kind, c2l::Status::kBadOptions);
+    EXPECT_EQ(same.kind, c2l::Status::kBadInput);
+    EXPECT_NE(same.detail.find("shaped as a cube map (hcross), not a panorama"), std::string::npos)
+        << same.detail;
 }
 
 TEST(ApiConvert, SixImagesInAreSixFaces) {
@@ -655,7 +658,6 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
              o.geometry = c2l::Geometry::kExact;
              o.filter = c2l::Filter::kBicubic;
          })},
-        {"not a cube map into a cube map", Cube(c2l::CubeMapLayout::kC1x6), with([](auto&) {})},
         {"height needs", c2l::Projection::View(c2l::ViewKind::kFlat),
          with([](auto& o) { o.height = -1; })},
         {"a flat view needs fields of view under 180",

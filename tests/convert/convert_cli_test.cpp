@@ -297,9 +297,9 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         {"no layout's shape",
          {"short.png", "out.png"},
          1,
-         "cube2latlon-convert: short.png: a 256 x 100 image has none of the shapes --layout "
-         "auto knows (4:3 hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name its layout "
-         "with --layout"},
+         "cube2latlon-convert: short.png: a 256 x 100 image has none of the shapes --from auto "
+         "knows (2:1 equirect, 4:3 hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name "
+         "what it is with --from: equirect, a layout or a view"},
         {"odd width", {"cross.png", "out.png", "--width", "511"}, 64, width_line + "\"511\""},
         {"width 0", {"cross.png", "out.png", "--width", "0"}, 64, width_line + "\"0\""},
         {"width too big", {"cross.png", "out.png", "--width=32770"}, 64, width_line + "\"32770\""},

@@ -458,11 +458,11 @@ TEST_F(ConvertFormats, APanoramasGPanoPlacesItAndNamesItsAspect) {
     EXPECT_EQ(ReadPixel(*b.image.pixels, 2 * 16 + 8, 8) & 0xFFFFFF, 0u);
     EXPECT_NE(ReadPixel(*a.image.pixels, 2 * 16 + 8, 8) & 0xFFFFFF, 0u);
 
-    // The band alone is 4:1: without GPano it is warned about, with GPano
-    // naming it a whole equirectangular panorama it is not.
+    // The band alone is 4:1: read as a panorama without GPano it is warned
+    // about, with GPano naming it a whole equirectangular panorama it is not.
     WritePng(*band, folder_ / "wide.png");
     args = back;
-    args.insert(args.end(), {"wide.png", "faces-wide.png"});
+    args.insert(args.end(), {"--from", "equirect", "wide.png", "faces-wide.png"});
     EXPECT_NE(Convert(args, folder_.Path()).err.find("is not 2:1"), std::string::npos);
     tag("wide.png",
         {"ProjectionType=equirectangular", "FullPanoWidthPixels=256", "FullPanoHeightPixels=64"});

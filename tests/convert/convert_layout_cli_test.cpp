@@ -4,8 +4,10 @@
 // does not fit is refused with one line naming what was found and expected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,11 +15,11 @@
 #include <vector>
 
 #include "engine/cube_faces.h"
-#include "engine/filtered_pass.h"
 #include "engine/layout_source.h"
 #include "image/loader.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/pass_calls.h"
 #include "tests/support/scratch_files.h"
 #include "tools/sample_cross.h"
 
@@ -247,8 +249,9 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          64,
          "--width applies to a conversion into a panorama, not with --to"},
         {{"--to", "c6x1", "--layout", "c6x1", "pano.png", "out.png"},
-         64,
-         "--layout applies to a conversion into a panorama, not with --to"},
+         1,
+         "pano.png: a 200 x 100 image does not fit the c6x1 layout (6 x 1 square faces: face "
+         "size 100 needs 600 x 100)"},
         {{"pano.png", "out.png", "--face-size", "8"}, 64, "--face-size applies to --to only"},
         {{"--to", "c6x1", "pano.png", "out.png", "--face-size", "8193"},
          64,
@@ -292,9 +295,9 @@ TEST_F(ConvertLayoutCli, APanoramaOfAnySizeGoesBackWithAWarningWhenFarFrom2To1) 
         WritePng(*TPixmap::Create(c.width, c.height, PIXEL_RGB888, kRowAlignment), folder_ / name);
         for (const char* filter : {"nearest", "bilinear"}) {
             SCOPED_TRACE(name + ", " + filter);
-            const ChildResult result =
-                Convert({"--to", "c6x1", name, "out.png", "--face-size", "8", "--filter", filter},
-                        folder_.Path());
+            const ChildResult result = Convert({"--from", "equirect", "--to", "c6x1", name,
+                                                "out.png", "--face-size", "8", "--filter", filter},
+                                               folder_.Path());
             EXPECT_EQ(result.status, 0) << result.err;
             EXPECT_EQ(result.err.find("is not 2:1") != std::string::npos, c.warned) << result.err;
             LoadFailure failure;
@@ -411,6 +414,130 @@ TEST_F(ConvertLayoutCli, FaceNamesOfEveryEngineGoRoundTheSame) {
         Convert({"none-{face}.png", "out.png", "--face-names", "gl"}, folder_.Path());
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("none-px.png"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+
+namespace {
+
+// Whether image holds the texels of faces, face by face, in layout.
+void ExpectSameTexels(const CubeFaces& faces, const PixmapRef& image, CubeLayout layout) {
+    ASSERT_NE(image, nullptr);
+    const CubeFaces made{layout, faces.face_size, {image}};
+    for (const CubeFace face : kCubeFaces) {
+        for (int v = 0; v < faces.face_size; ++v) {
+            for (int u = 0; u < faces.face_size; ++u) {
+                ASSERT_EQ(ReadFaceTexel(made, face, u, v), ReadFaceTexel(faces, face, u, v))
+                    << CubeFaceName(face) << " at " << u << ", " << v;
+            }
+        }
+    }
+}
+
+// Any projection into any other, what INPUT is found by itself: a cross split
+// into faces or laid out again copies its texels, renamed; a panorama becomes
+// a view, the same panorama, a smaller, a turned one, another format; a batch
+// takes a panorama beside a cross. A cube map named as a panorama, or a
+// shape nobody knows, is refused.
+TEST_F(ConvertLayoutCli, AnyProjectionGoesIntoAnyOtherWhatInputIsFoundByItself) {
+    const CubeFaces cross{CubeLayout::kHcross, 8, {MakeTestCross(8)}};
+    WritePng(*cross.images.front(), folder_ / "sky.png");
+    PixmapRef panorama = TPixmap::Create(64, 32, PIXEL_RGB888, kRowAlignment);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            WritePixel(*panorama, x, y, 0xFF000000u | static_cast<uint32_t>(x * 4 << 16 | y * 8));
+        }
+    }
+    WritePng(*panorama, folder_ / "pano.png");
+    ASSERT_TRUE(std::filesystem::create_directory(folder_ / "cc"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder_ / "out"));
+    LoadFailure failure;
+
+    const ChildResult split =
+        Convert({"--to", "faces", "sky.png", "cc/{face}.png"}, folder_.Path());
+    EXPECT_EQ(split.status, 0) << split.err;
+    EXPECT_EQ(split.err, "");
+    for (const CubeFace face : kCubeFaces) {
+        const PixmapRef file = LoadImage(FaceFileName(folder_ / "cc/{face}.png", face), failure);
+        ASSERT_NE(file, nullptr) << CubeFaceName(face);
+        const CubeFaces one{CubeLayout::kHcross, 8, {cross.images.front()}};
+        for (int v = 0; v < 8; ++v) {
+            for (int u = 0; u < 8; ++u) {
+                ASSERT_EQ(ReadPixel(*file, u, v), ReadFaceTexel(one, face, u, v))
+                    << CubeFaceName(face) << " at " << u << ", " << v;
+            }
+        }
+    }
+    const ChildResult row =
+        Convert({"--from", "hcross", "--to", "c6x1", "sky.png", "row.png"}, folder_.Path());
+    EXPECT_EQ(row.status, 0) << row.err;
+    ExpectSameTexels(cross, LoadImage(folder_ / "row.png", failure), CubeLayout::kC6x1);
+
+    const ChildResult view =
+        Convert({"--to", "flat", "pano.png", "v.png", "--width", "16"}, folder_.Path());
+    EXPECT_EQ(view.status, 0) << view.err;
+    const PixmapRef flat = LoadImage(folder_ / "v.png", failure);
+    ASSERT_NE(flat, nullptr);
+    EXPECT_EQ(flat->width, 16);
+    EXPECT_EQ(flat->height, 16);
+
+    EXPECT_EQ(Convert({"pano.png", "same.png"}, folder_.Path()).status, 0);
+    const PixmapRef same = LoadImage(folder_ / "same.png", failure);
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(
+        Convert({"--yaw", "90", "--filter", "nearest", "pano.png", "turned.png"}, folder_.Path())
+            .status,
+        0);
+    const PixmapRef turned = LoadImage(folder_ / "turned.png", failure);
+    ASSERT_NE(turned, nullptr);
+    int copied = 0;
+    int shifted_right = 0;
+    int shifted_left = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t pixel = ReadPixel(*panorama, x, y);
+            copied += ReadPixel(*same, x, y) == pixel;
+            shifted_right += ReadPixel(*turned, (x + 16) % 64, y) == pixel;
+            shifted_left += ReadPixel(*turned, (x + 48) % 64, y) == pixel;
+        }
+    }
+    EXPECT_EQ(copied, 64 * 32);
+    EXPECT_EQ(std::max(shifted_right, shifted_left), 64 * 32);
+    EXPECT_EQ(Convert({"--width", "32", "pano.png", "small.png"}, folder_.Path()).status, 0);
+    const PixmapRef small = LoadImage(folder_ / "small.png", failure);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->width, 32);
+    EXPECT_EQ(small->height, 16);
+    EXPECT_EQ(Convert({"pano.png", "pano.hdr"}, folder_.Path()).status, 0);
+    EXPECT_TRUE(PathExists(folder_ / "pano.hdr"));
+
+    const ChildResult batch = Convert({"--out-dir", "out", "sky.png", "pano.png"}, folder_.Path());
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_TRUE(PathExists(folder_ / "out/sky.png"));
+    EXPECT_TRUE(PathExists(folder_ / "out/pano.png"));
+
+    WritePng(*TPixmap::Create(30, 10, PIXEL_RGB888, kRowAlignment), folder_ / "odd.png");
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } refused[] = {
+        {{"--from", "equirect", "sky.png", "out.png"},
+         "sky.png: a 32 x 24 image is shaped as a cube map (hcross), not a panorama; --from "
+         "auto or --from hcross reads it as one"},
+        {{"--from", "c6x1", "pano.png", "out.png"},
+         "pano.png: a 64 x 32 image does not fit the c6x1 layout (6 x 1 square faces: face size "
+         "32 needs 192 x 32)"},
+        {{"odd.png", "out.png"},
+         "odd.png: a 30 x 10 image has none of the shapes --from auto knows (2:1 equirect, 4:3 "
+         "hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name what it is with --from: "
+         "equirect, a layout or a view"},
+    };
+    for (const auto& c : refused) {
+        const ChildResult result = Convert(c.args, folder_.Path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "cube2latlon-convert: " + c.line + "\n");
+        EXPECT_FALSE(PathExists(folder_ / "out.png"));
+    }
 }
 
 }  // namespace

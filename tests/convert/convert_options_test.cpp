@@ -10,6 +10,17 @@
 
 namespace {
 
+// The two sides the options name, as the fields the tables hold.
+std::optional<ViewProjection> ToView(const ConvertOptions& o) {
+    return o.to.IsView() ? std::optional(o.to.view) : std::nullopt;
+}
+std::optional<ViewProjection> FromView(const ConvertOptions& o) {
+    return o.from.IsView() ? std::optional(o.from.view) : std::nullopt;
+}
+std::optional<CubeLayout> ToLayout(const ConvertOptions& o) {
+    return o.to.IsCubeMap() ? o.to.layout : std::nullopt;
+}
+
 ConvertOptions Parse(const std::vector<const char*>& args) {
     return ParseConvertOptions(static_cast<int>(args.size()), args.data());
 }
@@ -18,11 +29,11 @@ TEST(ConvertOptions, AcceptedCommandLines) {
     struct Case {
         std::vector<const char*> args;
         std::string input, output;
-        int width, compression;
+        int width, compression;  // width 0: none given (2048, or a panorama's own)
         bool time;
     };
     const Case cases[] = {
-        {{"in.png", "out.png"}, "in.png", "out.png", 2048, kDefaultCompression, false},
+        {{"in.png", "out.png"}, "in.png", "out.png", 0, kDefaultCompression, false},
         // Options before, between and after the names; both value spellings.
         {{"--width", "512", "in.png", "--time", "out.png", "--compression=9"},
          "in.png",
@@ -45,8 +56,8 @@ TEST(ConvertOptions, AcceptedCommandLines) {
          kDefaultCompression,
          false},
         // "-" alone is a name (standard input or output); "--" ends the options.
-        {{"-", "-"}, "-", "-", 2048, kDefaultCompression, false},
-        {{"--", "--time", "-x.png"}, "--time", "-x.png", 2048, kDefaultCompression, false},
+        {{"-", "-"}, "-", "-", 0, kDefaultCompression, false},
+        {{"--", "--time", "-x.png"}, "--time", "-x.png", 0, kDefaultCompression, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.empty() ? "" : c.args[0]);
@@ -154,7 +165,7 @@ TEST(ConvertOptions, SamplingOptions) {
         SCOPED_TRACE(c.args.back());
         const ConvertOptions o = Parse(c.args);
         ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
-        EXPECT_EQ(o.layout, c.layout);
+        EXPECT_EQ(o.from.layout, c.layout);
         EXPECT_EQ(o.geometry, c.geometry);
         EXPECT_EQ(o.sampling.filter, c.filter);
         EXPECT_EQ(o.sampling.supersample, 1);
@@ -250,13 +261,13 @@ TEST(ConvertOptions, ViewOptions) {
     const ConvertOptions flat = Parse({"--from", "equirect", "--to", "flat", "p.png", "v.png",
                                        "--width", "640", "--height=480", "--h-fov", "100.5"});
     ASSERT_EQ(flat.action, ConvertOptions::kConvert) << flat.error;
-    EXPECT_EQ(flat.to_view, ViewProjection::kFlat);
-    EXPECT_FALSE(flat.to_layout);
-    EXPECT_TRUE(flat.from_panorama);
+    EXPECT_EQ(ToView(flat), ViewProjection::kFlat);
+    EXPECT_FALSE(ToLayout(flat));
+    EXPECT_TRUE(flat.from.IsPanorama());
     EXPECT_EQ(flat.width, 640);
-    EXPECT_EQ(flat.height, 480);
-    EXPECT_EQ(flat.fov.horizontal, 100.5);
-    EXPECT_FALSE(flat.fov.vertical);
+    EXPECT_EQ(flat.to.height, 480);
+    EXPECT_EQ(flat.to.fov.horizontal, 100.5);
+    EXPECT_FALSE(flat.to.fov.vertical);
     EXPECT_EQ(flat.geometry, PanoramaGeometry::kCentred);
 
     struct Accepted {
@@ -291,14 +302,21 @@ TEST(ConvertOptions, ViewOptions) {
          std::nullopt,
          std::nullopt,  // auto
          false},
+        // Any to any: a panorama into a panorama, a cube map into a cube map.
+        {{"--from", "equirect", "a", "b"}, std::nullopt, std::nullopt, std::nullopt, true},
+        {{"--from", "hcross", "--to", "c6x1", "a", "b"},
+         std::nullopt,
+         CubeLayout::kC6x1,
+         CubeLayout::kHcross,
+         false},
     };
     for (const Accepted& c : accepted) {
         const ConvertOptions o = Parse(c.args);
         ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
-        EXPECT_EQ(o.to_view, c.to_view);
-        EXPECT_EQ(o.to_layout, c.to_layout);
-        EXPECT_EQ(o.layout, c.layout);
-        EXPECT_EQ(o.from_panorama, c.from_panorama);
+        EXPECT_EQ(ToView(o), c.to_view);
+        EXPECT_EQ(ToLayout(o), c.to_layout);
+        EXPECT_EQ(o.from.layout, c.layout);
+        EXPECT_EQ(o.from.IsPanorama(), c.from_panorama);
     }
 
     struct Refused {
@@ -324,13 +342,9 @@ TEST(ConvertOptions, ViewOptions) {
          "--layout applies to a cube-map INPUT, not with --from equirect"},
         {{"--to", "c6x1", "a", "b", "--h-fov", "8"},
          "--h-fov applies to a view: --to flat, fisheye, cylindrical or mercator"},
-        {{"--from", "equirect", "a", "b"},
-         "--from equirect needs --to: a cube-map layout or a view"},
-        {{"--from", "hcross", "--to", "c6x1", "a", "b"},
-         "--to LAYOUT reads a panorama; a cube map goes into a panorama or a view"},
         {{"--from", "sphere", "a", "b"},
-         "--from needs equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a view "
-         "(flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac, "
+         "--from needs auto, equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a "
+         "view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac, "
          "sinusoidal), "
          "not \"sphere\""},
         {{"--to", "flat", "a", "b", "--height", "0"},
@@ -348,20 +362,20 @@ TEST(ConvertOptions, ViewOptions) {
 TEST(ConvertOptions, ViewSourceOptions) {
     const ConvertOptions dual = Parse({"--from", "dfisheye", "--in-h-fov", "200", "a", "b"});
     ASSERT_EQ(dual.action, ConvertOptions::kConvert) << dual.error;
-    EXPECT_EQ(dual.from_view, ViewProjection::kDualFisheye);
-    EXPECT_EQ(dual.in_fov.horizontal, 200);
-    EXPECT_FALSE(dual.fov.horizontal);
+    EXPECT_EQ(FromView(dual), ViewProjection::kDualFisheye);
+    EXPECT_EQ(dual.from.fov.horizontal, 200);
+    EXPECT_FALSE(dual.to.fov.horizontal);
     EXPECT_EQ(dual.geometry, PanoramaGeometry::kCentred);
     const ConvertOptions view = Parse(
         {"--from", "stereographic", "--to", "og", "--v-fov", "90", "--in-d-fov", "120", "a", "b"});
     ASSERT_EQ(view.action, ConvertOptions::kConvert) << view.error;
-    EXPECT_EQ(view.from_view, ViewProjection::kStereographic);
-    EXPECT_EQ(view.to_view, ViewProjection::kOrthographic);
-    EXPECT_EQ(view.in_fov.diagonal, 120);
-    EXPECT_EQ(view.fov.vertical, 90);
+    EXPECT_EQ(FromView(view), ViewProjection::kStereographic);
+    EXPECT_EQ(ToView(view), ViewProjection::kOrthographic);
+    EXPECT_EQ(view.from.fov.diagonal, 120);
+    EXPECT_EQ(view.to.fov.vertical, 90);
     const ConvertOptions cube = Parse({"--from", "eac", "--to", "c3x2", "a", "b"});
     ASSERT_EQ(cube.action, ConvertOptions::kConvert) << cube.error;
-    EXPECT_EQ(cube.to_layout, CubeLayout::kC3x2);
+    EXPECT_EQ(ToLayout(cube), CubeLayout::kC3x2);
 
     struct Refused {
         std::vector<const char*> args;
@@ -413,7 +427,7 @@ TEST(ConvertOptions, TwoValuesOfOneOptionAreRefused) {
     }
     const ConvertOptions twice = Parse({"--to", "flat", "a", "b", "--to", "flat", "--time"});
     EXPECT_EQ(twice.action, ConvertOptions::kConvert) << twice.error;
-    EXPECT_EQ(twice.to_view, ViewProjection::kFlat);
+    EXPECT_EQ(ToView(twice), ViewProjection::kFlat);
 }
 
 // --height of a panorama OUTPUT, as v360's w=2048:h=1024 has it: half the
@@ -424,7 +438,7 @@ TEST(ConvertOptions, HeightOfAPanorama) {
         int width;
     };
     const Accepted accepted[] = {
-        {{"a", "b", "--height", "1024"}, 2048},
+        {{"a", "b", "--height", "1024"}, 0},  // none given: 2048
         {{"a", "b", "--width=512", "--height=256"}, 512},
         {{"--from", "flat", "a", "b", "--width", "64", "--height", "32"}, 64},
         {{"--out-dir", "d", "a", "--width", "8", "--height", "4"}, 8},
@@ -433,7 +447,7 @@ TEST(ConvertOptions, HeightOfAPanorama) {
         const ConvertOptions o = Parse(c.args);
         ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
         EXPECT_EQ(o.width, c.width);
-        EXPECT_EQ(o.height, 0) << "the panorama's own height";
+        EXPECT_EQ(o.to.height, 0) << "the panorama's own height";
     }
     const char* const cube_map =
         "--height applies to a panorama or a view OUTPUT; a cube map's faces are square "

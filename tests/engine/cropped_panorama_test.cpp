@@ -15,9 +15,9 @@
 
 #include "engine/cropped_panorama_pass.h"
 #include "engine/face_pass.h"
-#include "engine/filtered_pass.h"
 #include "image/gpano_xmp.h"
 #include "image/pixel_format.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
 #include "tests/support/image_fixtures.h"
+#include "tests/support/pass_calls.h"
 #include "tests/support/scratch_files.h"
 
 namespace {

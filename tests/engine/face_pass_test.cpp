@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 // pixel spans several texels (from cube maps, panoramas and views) and not
 // over faces finer than their own spacing (the round trip through faces keeps
 // its seams), and the same bytes for any number of threads.
-#include "engine/filtered_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,10 @@
 #include "engine/face_pass.h"
 #include "engine/general_pass.h"
 #include "engine/pixel_averages.h"
-#include "engine/view_source_pass.h"
 #include "projection/cross_sampler.h"
 #include "sampling/filtered_reads.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/pass_calls.h"
 #include "tools/image_score.h"
 #include "tools/seam_mask.h"
 
@@ -460,8 +459,8 @@ TEST(FilteredPass, ARoundTripThroughFacesKeepsItsSeams) {
         const PaddedCube<TexelBytes> cube(s, FilterReach(filter), [&](CubeFace face, int u, int v) {
             return BytesOf(ReadFaceTexel(faces, face, u, v));
         });
-        RunGeneralPass(PanoramaOutput(*plain, PixelAverage::kBytes, sampling),
-                       CubeInput<TexelBytes>{cube, 1}, sampling, PixelAverage(1), 2);
+        GeneralPassLoop(PanoramaOutput(*plain, PixelAverage::kBytes, sampling),
+                        CubeInput<TexelBytes>{cube, 1}, sampling, PixelAverage(1), 2);
         const double widened_db = ScoreImage(*widened, *truth, seams).masked_db;
         const double plain_db = ScoreImage(*plain, *truth, seams).masked_db;
         EXPECT_GE(widened_db, plain_db - 0.05) << SampleFilterName(filter);

@@ -12,6 +12,7 @@
 #include "engine/deep_pass.h"
 #include "projection/cross_sampler.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 

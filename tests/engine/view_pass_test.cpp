@@ -12,13 +12,12 @@
 #include <string>
 
 #include "engine/cube_faces.h"
-#include "engine/filtered_pass.h"
-#include "engine/view_source_pass.h"
 #include "image/pixel_format.h"
 #include "image/pixmap.h"
 #include "projection/cross_sampler.h"
 #include "projection/view_projections.h"
 #include "tests/support/cross_fixtures.h"
+#include "tests/support/pass_calls.h"
 
 namespace {
 
