@@ -450,7 +450,7 @@ std::string ViewMistake(const ConvertOptions& options, const std::string& given)
         for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
             if (has(name)) {
                 return std::string(name) +
-                       " applies to a view: --to flat, fisheye, cylindrical or mercator";
+                       " applies to a view: --to flat, fisheye and the like";
             }
         }
         if (to.IsCubeMap() && has("--height")) {

@@ -1,6 +1,7 @@
-// Conversions between projections: a cube map (any layout) into an
-// equirectangular panorama, a panorama into a cube map, and either into a
-// view (flat, fisheye, cylindrical, mercator), at every depth.
+// Conversions between projections: any of a cube map (any layout), the
+// equirectangular panorama and a view (every ViewKind) into any other, a cube
+// map into another layout and a panorama into another size too, at every
+// depth.
 // Convert works image to image in memory; ConvertFile works file to file and
 // overlaps decoding, the pass and encoding where it can. For the same options
 // both give the same values: Convert's result is what ConvertFile's file holds

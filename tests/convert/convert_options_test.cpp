@@ -341,7 +341,7 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--to", "flat", "--from", "e", "--layout", "c6x1", "a", "b"},
          "--layout applies to a cube-map INPUT, not with --from equirect"},
         {{"--to", "c6x1", "a", "b", "--h-fov", "8"},
-         "--h-fov applies to a view: --to flat, fisheye, cylindrical or mercator"},
+         "--h-fov applies to a view: --to flat, fisheye and the like"},
         {{"--from", "sphere", "a", "b"},
          "--from needs auto, equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a "
          "view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac, "
