@@ -4,6 +4,7 @@
 // memory is taken as it is, each image by the name its file would have.
 #include "engine/job_input.h"
 
+#include <cmath>
 #include <optional>
 #include <utility>
 
@@ -34,15 +35,28 @@ bool SixFaceFiles(const ConversionJob& job) {
             (!from.layout && job.input.find(kFacePlaceholder) != std::string::npos));
 }
 
-std::string SizeText(const TPixmap& image) {
-    return std::to_string(image.width) + " x " + std::to_string(image.height);
-}
-
 // A refusal line without the "name: " it starts with: the phrase a decoder's
 // failure carries, the load putting the name back in front.
 std::string WithoutName(const std::string& name, const std::string& line) {
     const std::string prefix = name + ": ";
     return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
+}
+
+// Why --from auto cannot tell what a width x height image is (none of the
+// cube layouts' shapes, nor 2:1 within 1%), without the name; "" when it can.
+// Asked from the header too, so an image of no known shape is refused before
+// any of its pixels are made.
+std::string AutoShapeRefusal(long long width, long long height) {
+    if (width <= kMaxImageSide && height <= kMaxImageSide &&
+        LayoutOfShape(static_cast<int>(width), static_cast<int>(height))) {
+        return "";
+    }
+    if (height > 0 && std::fabs(static_cast<double>(width) / height / 2 - 1) <= 0.01) {
+        return "";
+    }
+    return "a " + std::to_string(width) + " x " + std::to_string(height) +
+           " image has none of the shapes --from auto knows (2:1 equirect, " + KnownShapes() +
+           "); name what it is with --from: equirect, a layout or a view";
 }
 
 }  // namespace
@@ -188,7 +202,7 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
     // faces must have.
     std::string first_face;
     int first_face_size = 0;
-    const bool six_faces = NamesSixFaces(job_);
+    const bool six_faces = SixFaceFiles(job_);
     const ImageLoader load = [&](const std::string& name, LoadFailure& failure) {
         const std::string display = DisplayName(name);
         // The decoders refuse a shape the layout cannot use from the header,
@@ -197,7 +211,7 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
             return WithoutName(
                 display, six_faces
                              ? FaceShapeRefusal(display, width, height, first_face, first_face_size)
-                             : CubeImageShapeRefusal(display, width, height, job_.layout));
+                             : CubeImageShapeRefusal(display, width, height, job_.from.layout));
         });
         PixmapRef image;
         if (deep) {
@@ -271,9 +285,22 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
         // A panorama cut into faces of its width's quarter must give a face
         // size the converter makes: refused from the header. One with GPano
         // metadata is checked once its metadata is read with its size.
-        const bool faces_from_width =
-            job_.from.IsPanorama() && job_.to.IsCubeMap() && !ReadGPanoXmp(xmp).has_value();
+        const bool named = ReadGPanoXmp(xmp).has_value();
+        const bool found_by_shape = job_.from.kind == JobProjection::kAuto && !named;
         const ScopedImageShapeCheck shape([&](long long width, long long height) {
+            if (found_by_shape) {
+                const std::string refusal = AutoShapeRefusal(width, height);
+                if (!refusal.empty()) {
+                    return refusal;
+                }
+            }
+            // Found by its shape, it is a panorama unless a layout's shape says otherwise.
+            const bool panorama =
+                job_.from.IsPanorama() ||
+                (found_by_shape &&
+                 !(width <= kMaxImageSide && height <= kMaxImageSide &&
+                   LayoutOfShape(static_cast<int>(width), static_cast<int>(height))));
+            const bool faces_from_width = panorama && job_.to.IsCubeMap() && !named;
             int face_size = 0;
             return faces_from_width && width <= kMaxImageSide && height <= kMaxImageSide
                        ? WithoutName(
@@ -339,8 +366,5 @@ Status JobInput::LoadFound(bool deep, TDecodeWatcher* watcher, JobProjection& fo
         found = JobProjection::Panorama();
         return {};
     }
-    return {Status::kBadInput, job_.input_name,
-            "a " + SizeText(*image) + " image has none of the shapes --from auto knows (2:1 " +
-                "equirect, " + KnownShapes() + "); name what it is with --from: equirect, " +
-                "a layout or a view"};
+    return {Status::kBadInput, job_.input_name, AutoShapeRefusal(image->width, image->height)};
 }

@@ -59,9 +59,15 @@ TEST_F(ConvertHostileSource, TinyFilesClaimingGigabytesAreRefusedFromTheirHeader
          Fuzz("regressions/jpeg_decoder-progressive-40000x30000-over-one-row-of-blocks.jpg"),
          {"in.jpg", "out.png"},
          "in.jpg: damaged JPEG data (the file holds data for at most 16 of its 30000 rows)"},
-        {"30-byte lossless WebP of 16383 x 12287, no cube map's shape",
+        {"30-byte lossless WebP of 16383 x 12287, no shape --from auto knows",
          Fuzz("bombs/lossless-16383x12287-in-30-bytes.webp"),
          {"in.webp", "out.png"},
+         "in.webp: a 16383 x 12287 image has none of the shapes --from auto knows (2:1 "
+         "equirect, 4:3 hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name what it is with "
+         "--from: equirect, a layout or a view"},
+        {"the same WebP read as a cube map of no known shape",
+         Fuzz("bombs/lossless-16383x12287-in-30-bytes.webp"),
+         {"in.webp", "out.png", "--from", "cube"},
          "in.webp: a 16383 x 12287 image has none of the shapes --layout auto knows (4:3 "
          "hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name its layout with --layout"},
         {"the same WebP named a row of six faces",
