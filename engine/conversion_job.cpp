@@ -162,7 +162,10 @@ class SaveProgressFeed final : public PngRowFeed {
 // The target of one face file when target names six.
 OutputTarget FaceTarget(const OutputTarget& target, CubeFace face, FaceNaming naming) {
     const std::string file = FaceFileName(target.file, face, naming);
-    return {file, file, nullptr};
+    OutputTarget face_target;
+    face_target.file = file;
+    face_target.name = file;
+    return face_target;
 }
 
 // Everything the steps share.
@@ -727,14 +730,19 @@ Status Save(Work& work) {
     if (work.cube.layout != CubeLayout::kFaces) {
         return save_one(*work.cube.images.front(), job.output);
     }
+    // Six faces are one result: none replaces its old file until all are written.
+    TOutputFileSet faces;
     for (const CubeFace face : kCubeFaces) {
-        const Status status =
-            save_one(ImageOf(work.cube, face), FaceTarget(job.output, face, job.face_naming));
+        OutputTarget target = FaceTarget(job.output, face, job.face_naming);
+        target.set = &faces;
+        const Status status = save_one(ImageOf(work.cube, face), target);
         if (!status.Ok()) {
             return status;
         }
     }
-    return {};
+    SaveFailure failure;
+    std::string failed;
+    return faces.Commit(failure, failed) ? Status{} : CannotSave(failed, failure);
 }
 
 // The milestones of one job, cut into its times (engine/job_progress.h) at

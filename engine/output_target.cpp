@@ -40,6 +40,12 @@ bool Save(const TImageCodec& codec, const TPixmap& pixels, const TEncodeRequest&
             return EncodeImage(codec, pixels, request, stream, failure);
         });
     }
+    if (target.set != nullptr) {
+        TOutputFile* output = target.set->Open(FileNameFromUrl(target.file), failure);
+        return output != nullptr &&
+               EncodeImage(codec, pixels, request, output->Stream(), failure) &&
+               target.set->Finish(*output, failure);
+    }
     TOutputFile output;
     return output.Open(FileNameFromUrl(target.file), failure) &&
            EncodeImage(codec, pixels, request, output.Stream(), failure) && output.Commit(failure);

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "image/codec.h"
+#include "image/output_file.h"
 #include "image/pixmap.h"
 #include "image/png_codec.h"
 #include "image/png_writer.h"
@@ -64,6 +65,10 @@ struct OutputTarget {
     // When set, called once the save begins: a stream of the caller's own (closed
     // after the save without closing what it duplicates), or null with errno set.
     std::function<std::FILE*()> open_stream;
+    // When set, the file joins this set of files replaced as one (a cube map's
+    // six faces): written and finished into its temporary, and put in place
+    // only when the set commits.
+    TOutputFileSet* set = nullptr;
 };
 
 // pixmap: 8-bit RGB (format 4). feed as for SavePixmapAsPng. False with failure

@@ -1,8 +1,8 @@
-// The file side of a save: the checks on an existing target, the temporary
-// beside it (named where a signal handler can remove it), its mode, the sync
-// and the rename; and the straight open of a device or FIFO.
-#include "image/output_file.h"
-
+// The file side of a save: the checks on an existing target, the temporaries
+// beside it (named where a signal handler can remove them, and after the
+// process, so a later run can remove those a killed process left), their mode,
+// the sync and the rename; and the straight open of a device or FIFO.
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -12,47 +12,156 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <set>
+
+#include "image/output_file.h"
+#include "image/output_file_names.h"
 
 namespace {
 
-// The temporary of the save in progress, kept where a signal handler can read
-// it without allocating: the path is complete whenever the flag is set.
-char pending_path[PATH_MAX];
-volatile sig_atomic_t pending = 0;
+// The temporaries pending, kept where a signal handler can read them without
+// allocating: a slot's path is complete whenever its flag is set. Slots are
+// taken and given back on the save's turn (SaveTurn).
+struct PendingTemporary {
+    char path[PATH_MAX];
+    volatile sig_atomic_t used;
+};
+PendingTemporary pending[kMaxPendingTemporaries];
 
-// Taken by each save for its whole course, so that one temporary at a time is
-// pending (the signal handler knows one).
-std::mutex one_save;
+// What mkostemp puts in place of the template's XXXXXX.
+constexpr size_t kSuffixLength = 6;
+constexpr const char* kSuffixCharacters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
-// Creates "<dir>/.<name>.XXXXXX" beside target and notes it as pending; -1
-// with errno set when it cannot be made.
-int CreatePendingTemporary(const std::string& target) {
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// When the process numbered process started, in seconds since the epoch, as
+// /proc says; nothing where it cannot tell.
+std::optional<double> ProcessStart(unsigned long process) {
+    static const double boot = [] {
+        double seconds = -1;
+        if (std::FILE* stat = std::fopen("/proc/stat", "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, stat) != nullptr) {
+                if (std::sscanf(line, "btime %lf", &seconds) == 1) break;
+            }
+            std::fclose(stat);
+        }
+        return seconds;
+    }();
+    const long ticks = sysconf(_SC_CLK_TCK);
+    if (boot < 0 || ticks <= 0) return std::nullopt;
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(process) + "/stat").c_str(), "r");
+    if (stat == nullptr) return std::nullopt;
+    char text[1024];
+    const size_t length = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[length] = '\0';
+    // The name in parentheses may hold spaces; the start time is the 20th
+    // field after it (the 22nd in all).
+    const char* field = std::strrchr(text, ')');
+    for (int i = 0; field != nullptr && i < 20; ++i) {
+        field = std::strchr(field + 1, ' ');
+    }
+    unsigned long long start_ticks = 0;
+    if (field == nullptr || std::sscanf(field + 1, "%llu", &start_ticks) != 1) return std::nullopt;
+    return boot + static_cast<double>(start_ticks) / static_cast<double>(ticks);
+}
+
+// Whether the temporary written last at written by process may go: that
+// process is gone, or the number now belongs to one started after the
+// temporary was last written (two seconds of slack for the clocks' grain).
+bool WriterIsGone(unsigned long process, double written) {
+    if (process == 0 || process > static_cast<unsigned long>(INT_MAX)) return false;
+    if (kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) return true;
+    const std::optional<double> started = ProcessStart(process);
+    return started && *started > written + 2;
+}
+
+bool IsPending(const std::string& path) {
+    for (const PendingTemporary& slot : pending) {
+        if (slot.used && path == slot.path) return true;
+    }
+    return false;
+}
+
+// Removes the temporaries in directory that a process of ours left when it
+// was killed mid-save; once per folder and process.
+void RemoveLeftTemporaries(const std::string& directory) {
+    static std::set<std::string> swept;  // on the save's turn
+    if (!swept.insert(directory).second) return;
+    DIR* folder = opendir(directory.c_str());
+    if (folder == nullptr) return;
+    while (const dirent* entry = readdir(folder)) {
+        const std::string name = entry->d_name;
+        const std::optional<unsigned long> writer =
+            WriterOfTemporary(name, kSuffixLength, kSuffixCharacters);
+        if (!writer) continue;
+        const std::string path = directory + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
+            IsPending(path)) {
+            continue;
+        }
+        const double written =
+            static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9;
+        if (WriterIsGone(*writer, written)) unlink(path.c_str());
+    }
+    closedir(folder);
+}
+
+// Creates "<dir>/.<name>.saving-<pid>-XXXXXX" beside target and notes it as
+// pending in a free slot, whose number it returns; -1 with errno set when it
+// cannot be made. fd receives the open file.
+int CreatePendingTemporary(const std::string& target, int& fd) {
     const size_t slash = target.rfind('/');
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
     const std::string path =
-        target.substr(0, name_start) + "." + target.substr(name_start) + ".XXXXXX";
-    if (path.size() >= sizeof pending_path) {
+        target.substr(0, name_start) +
+        TemporaryNameStem(target.substr(name_start), static_cast<unsigned long>(getpid())) +
+        "XXXXXX";
+    int slot = 0;
+    while (slot < kMaxPendingTemporaries && pending[slot].used) ++slot;
+    if (slot == kMaxPendingTemporaries) {
+        errno = EMFILE;
+        return -1;
+    }
+    if (path.size() >= sizeof pending[slot].path) {
         errno = ENAMETOOLONG;
         return -1;
     }
-    std::memcpy(pending_path, path.c_str(), path.size() + 1);
+    std::memcpy(pending[slot].path, path.c_str(), path.size() + 1);
     // A fatal signal delivered as the create returns would find the file made
     // but not yet noted. Every signal is held back until it is noted, so the
     // handler of one that arrived meanwhile removes the file.
     sigset_t all, previous;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &previous);
-    const int fd = mkostemp(pending_path, O_CLOEXEC);
+    fd = mkostemp(pending[slot].path, O_CLOEXEC);
     if (fd >= 0) {
         std::atomic_signal_fence(std::memory_order_seq_cst);
-        pending = 1;
+        pending[slot].used = 1;
     }
     const int create_errno = errno;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     errno = create_errno;
-    return fd;
+    return fd >= 0 ? slot : -1;
+}
+
+void DropPending(int slot) {
+    if (slot >= 0 && pending[slot].used) {
+        unlink(pending[slot].path);
+        pending[slot].used = 0;
+    }
 }
 
 // A symbolic link is written through, as an open of the name would: the file
@@ -67,13 +176,6 @@ std::string ResolveTarget(const std::string& name) {
         }
     }
     return name;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 mode_t NewFileMode() {
@@ -116,14 +218,11 @@ std::unique_ptr<TCStream> StreamOver(int fd) {
 
 TOutputFile::~TOutputFile() {
     stream_.reset();
-    if (replacing_ && pending) {
-        unlink(pending_path);
-        pending = 0;
-    }
+    DropPending(slot_);
 }
 
 bool TOutputFile::Open(const std::string& name, SaveFailure& failure) {
-    turn_ = std::unique_lock<std::mutex>(one_save);
+    turn_ = std::unique_lock<std::recursive_mutex>(SaveTurn());
     target_ = ResolveTarget(name);
     struct stat existing;
     const bool exists = stat(target_.c_str(), &existing) == 0;
@@ -150,35 +249,52 @@ bool TOutputFile::Open(const std::string& name, SaveFailure& failure) {
         errno = EACCES;
         return Fail(failure, SaveFailure::kCannotOpen);
     }
-    const int fd = CreatePendingTemporary(target_);
-    if (fd < 0) {
+    RemoveLeftTemporaries(DirectoryOf(target_));
+    int fd = -1;
+    slot_ = CreatePendingTemporary(target_, fd);
+    if (slot_ < 0) {
         return Fail(failure, SaveFailure::kCannotOpen);
     }
-    replacing_ = true;
     fchmod(fd, exists ? (existing.st_mode & 0777) : NewFileMode());
     stream_ = StreamOver(fd);
     return stream_ != nullptr || Fail(failure, SaveFailure::kCannotOpen);
 }
 
-bool TOutputFile::Commit(SaveFailure& failure) {
-    if (!stream_->Flush() || (replacing_ && !SyncFile(fileno(stream_->File()))) ||
-        !stream_->Close()) {
-        return Fail(failure, SaveFailure::kWriteFailed);
+bool TOutputFile::Finish(SaveFailure& failure) {
+    if (stream_ == nullptr) {
+        return true;  // finished before
     }
-    if (!replacing_) {
+    const bool finished =
+        stream_->Flush() && (slot_ < 0 || SyncFile(fileno(stream_->File()))) && stream_->Close();
+    const int error = errno;
+    stream_.reset();
+    errno = error;
+    return finished || Fail(failure, SaveFailure::kWriteFailed);
+}
+
+bool TOutputFile::Place(SaveFailure& failure) {
+    if (!Finish(failure)) {
+        return false;
+    }
+    if (slot_ < 0) {
         return true;
     }
-    if (rename(pending_path, target_.c_str()) != 0) {
+    if (rename(pending[slot_].path, target_.c_str()) != 0) {
         return Fail(failure, SaveFailure::kCannotOpen);
     }
-    pending = 0;
+    pending[slot_].used = 0;
+    slot_ = -1;
     SyncDirectory(DirectoryOf(target_));
     return true;
 }
 
+bool TOutputFile::Commit(SaveFailure& failure) { return Finish(failure) && Place(failure); }
+
 void RemovePendingSaveTemporary() {
-    if (pending) {
-        unlink(pending_path);
-        pending = 0;
+    for (int slot = 0; slot < kMaxPendingTemporaries; ++slot) {
+        if (pending[slot].used) {
+            unlink(pending[slot].path);
+            pending[slot].used = 0;
+        }
     }
 }

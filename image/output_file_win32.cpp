@@ -1,9 +1,10 @@
 // The file side of a save on Windows: the checks on an existing target, the
-// temporary beside it, the write-through flush and the replacing rename; and the
-// straight open of a device or pipe (NUL, a named pipe). A console close or
-// Ctrl+C runs its handler on a thread of its own, so the temporary is opened
-// with delete sharing: the handler's DeleteFile takes it away even while this
-// thread still writes.
+// temporaries beside it (named after the process, so a later run can remove
+// those a killed process left), the write-through flush and the replacing
+// rename; and the straight open of a device or pipe (NUL, a named pipe). A
+// console close or Ctrl+C runs its handler on a thread of its own, so the
+// temporaries are opened with delete sharing: the handler's DeleteFile takes
+// them away even while this thread still writes.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -12,20 +13,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <optional>
+#include <set>
 
 #include "image/output_file.h"
+#include "image/output_file_names.h"
 
 namespace {
 
-// Taken by each save for its whole course, so that one temporary at a time is
-// pending (the console handler knows one).
-std::mutex one_save;
+// The temporaries pending, readable by the console handler without
+// allocating: a slot's path is complete whenever its flag is set. Slots are
+// taken and given back on the save's turn (SaveTurn).
+struct PendingTemporary {
+    char path[MAX_PATH];
+    std::atomic<bool> used{false};
+};
+PendingTemporary pending[kMaxPendingTemporaries];
 
-// The temporary of the save in progress, readable by the console handler
-// without allocating: the path is complete whenever the flag is set.
-char pending_path[MAX_PATH];
-std::atomic<bool> pending{false};
+// The suffix after the process: the attempt's number.
+constexpr size_t kMaxSuffixLength = 2;
+constexpr const char* kSuffixDigits = "0123456789";
 
 int ErrnoFor(DWORD error) {
     switch (error) {
@@ -87,48 +94,119 @@ bool IsDeviceOrPipe(const std::string& name) {
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
 
-// Creates "<dir>\.<name>.<process>-<n>" beside target, open for writing, and
-// notes it as pending; INVALID_HANDLE_VALUE with errno set when it cannot be made.
-HANDLE CreatePendingTemporary(const std::string& target) {
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    return path.substr(0, slash + 1);
+}
+
+uint64_t Ticks(const FILETIME& time) {
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// Whether the temporary last written at written by process may go: that
+// process is gone, or the number now belongs to one created after the
+// temporary was last written (two seconds of slack).
+bool WriterIsGone(unsigned long process, const FILETIME& written) {
+    const HANDLE handle =
+        OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process));
+    if (handle == nullptr) {
+        // No such process; one we may not look at is still at work.
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    }
+    DWORD exit_code = 0;
+    FILETIME created, exited, kernel, user;
+    bool gone = GetExitCodeProcess(handle, &exit_code) && exit_code != STILL_ACTIVE;
+    if (!gone && GetProcessTimes(handle, &created, &exited, &kernel, &user)) {
+        gone = Ticks(created) > Ticks(written) + 2 * 10000000ull;
+    }
+    CloseHandle(handle);
+    return gone;
+}
+
+bool IsPending(const std::string& path) {
+    for (const PendingTemporary& slot : pending) {
+        if (slot.used && path == slot.path) return true;
+    }
+    return false;
+}
+
+// Removes the temporaries in directory that a process of ours left when it
+// was ended mid-save; once per folder and process.
+void RemoveLeftTemporaries(const std::string& directory) {
+    static std::set<std::string> swept;  // on the save's turn
+    if (!swept.insert(directory).second) return;
+    const std::string prefix = directory == "." ? "" : directory;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        std::optional<unsigned long> writer;
+        for (size_t length = 1; length <= kMaxSuffixLength && !writer; ++length) {
+            writer = WriterOfTemporary(name, length, kSuffixDigits);
+        }
+        const std::string path = prefix + name;
+        if (writer && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+            !IsPending(path) && WriterIsGone(*writer, found.ftLastWriteTime)) {
+            DeleteFileA(path.c_str());
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// Creates "<dir>\.<name>.saving-<process>-<n>" beside target, open for
+// writing, and notes it as pending in a free slot, whose number it returns;
+// -1 with errno set when it cannot be made. handle receives the open file.
+int CreatePendingTemporary(const std::string& target, HANDLE& handle) {
     const size_t slash = target.find_last_of("/\\");
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
-    const std::string stem = target.substr(0, name_start) + "." + target.substr(name_start) + "." +
-                             std::to_string(GetCurrentProcessId()) + "-";
+    const std::string stem = target.substr(0, name_start) +
+                             TemporaryNameStem(target.substr(name_start), GetCurrentProcessId());
+    int slot = 0;
+    while (slot < kMaxPendingTemporaries && pending[slot].used) ++slot;
+    if (slot == kMaxPendingTemporaries) {
+        errno = EMFILE;
+        return -1;
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = stem + std::to_string(attempt);
-        if (path.size() >= sizeof pending_path) {
+        if (path.size() >= sizeof pending[slot].path) {
             errno = ENAMETOOLONG;
-            return INVALID_HANDLE_VALUE;
+            return -1;
         }
-        std::memcpy(pending_path, path.c_str(), path.size() + 1);
-        const HANDLE handle =
-            CreateFileA(pending_path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        std::memcpy(pending[slot].path, path.c_str(), path.size() + 1);
+        handle = CreateFileA(pending[slot].path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            pending = true;
-            return handle;
+            pending[slot].used = true;
+            return slot;
         }
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
             errno = ErrnoFor(error);
-            return INVALID_HANDLE_VALUE;
+            return -1;
         }
     }
     errno = EEXIST;
-    return INVALID_HANDLE_VALUE;
+    return -1;
+}
+
+void DropPending(int slot) {
+    if (slot >= 0 && pending[slot].used.exchange(false)) {
+        DeleteFileA(pending[slot].path);
+    }
 }
 
 }  // namespace
 
 TOutputFile::~TOutputFile() {
     stream_.reset();
-    if (replacing_ && pending.exchange(false)) {
-        DeleteFileA(pending_path);
-    }
+    DropPending(slot_);
 }
 
 bool TOutputFile::Open(const std::string& name, SaveFailure& failure) {
-    turn_ = std::unique_lock<std::mutex>(one_save);
+    turn_ = std::unique_lock<std::recursive_mutex>(SaveTurn());
     target_ = name;
     if (IsDeviceOrPipe(target_)) {
         const HANDLE handle =
@@ -153,41 +231,59 @@ bool TOutputFile::Open(const std::string& name, SaveFailure& failure) {
             return Fail(failure, SaveFailure::kCannotOpen);
         }
     }
-    const HANDLE handle = CreatePendingTemporary(target_);
-    if (handle == INVALID_HANDLE_VALUE) {
+    RemoveLeftTemporaries(DirectoryOf(target_));
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    slot_ = CreatePendingTemporary(target_, handle);
+    if (slot_ < 0) {
         return Fail(failure, SaveFailure::kCannotOpen);
     }
-    replacing_ = true;
     stream_ = StreamOver(handle);
     return stream_ != nullptr || Fail(failure, SaveFailure::kCannotOpen);
 }
 
-bool TOutputFile::Commit(SaveFailure& failure) {
+bool TOutputFile::Finish(SaveFailure& failure) {
+    if (stream_ == nullptr) {
+        return true;  // finished before
+    }
     if (!stream_->Flush()) {
+        stream_.reset();
         return Fail(failure, SaveFailure::kWriteFailed);
     }
-    if (replacing_) {
+    if (slot_ >= 0) {
         const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream_->File())));
         if (!FlushFileBuffers(handle)) {
-            return FailWith(failure, SaveFailure::kWriteFailed, GetLastError());
+            const DWORD error = GetLastError();
+            stream_.reset();
+            return FailWith(failure, SaveFailure::kWriteFailed, error);
         }
     }
-    if (!stream_->Close()) {
-        return Fail(failure, SaveFailure::kWriteFailed);
+    const bool closed = stream_->Close();
+    stream_.reset();
+    return closed || Fail(failure, SaveFailure::kWriteFailed);
+}
+
+bool TOutputFile::Place(SaveFailure& failure) {
+    if (!Finish(failure)) {
+        return false;
     }
-    if (!replacing_) {
+    if (slot_ < 0) {
         return true;
     }
-    if (!MoveFileExA(pending_path, target_.c_str(),
+    if (!MoveFileExA(pending[slot_].path, target_.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return FailWith(failure, SaveFailure::kCannotOpen, GetLastError());
     }
-    pending = false;
+    pending[slot_].used = false;
+    slot_ = -1;
     return true;
 }
 
+bool TOutputFile::Commit(SaveFailure& failure) { return Finish(failure) && Place(failure); }
+
 void RemovePendingSaveTemporary() {
-    if (pending.exchange(false)) {
-        DeleteFileA(pending_path);
+    for (PendingTemporary& slot : pending) {
+        if (slot.used.exchange(false)) {
+            DeleteFileA(slot.path);
+        }
     }
 }

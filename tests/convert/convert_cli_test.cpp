@@ -3,10 +3,12 @@
 // and output, devices and FIFOs as OUTPUT, every refusal with its line and status
 // (OUTPUT the same file as INPUT, a terminal on a real pseudo-terminal), and
 // OUTPUT kept intact whenever the conversion or the save fails.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -662,6 +664,94 @@ TEST_F(ConvertCli, InterruptedSaveLeavesNoTemporaryAndTheOldOutput) {
     EXPECT_EQ(result.status, SIGTERM);
     EXPECT_EQ(ReadText(folder_ / "out.png"), "an earlier panorama");
     EXPECT_EQ(NamesIn(folder_.Path()), names_before);
+}
+
+// A SIGKILL leaves no chance to remove the save's temporary; the next run that
+// saves into the folder removes it, and every other temporary of ours whose
+// process is gone or whose number now belongs to a process started after it
+// was written, but never one of a process still at work, nor a file of
+// another kind.
+TEST_F(ConvertCli, TemporariesOfKilledSavesGoAtTheNextRunIntoTheFolder) {
+    WritePng(*MakeTestCross(64), folder_ / "cross.png");
+    WriteFile(folder_ / "out.png", "an earlier panorama");
+    ChildProcess child(
+        {C2L_CONVERT_PATH, "cross.png", "out.png", "--width", "4096", "--compression", "9"},
+        folder_.Path(), kNoDisplay);
+    const auto temporaries = [this] {
+        std::vector<std::string> found;
+        for (const std::string& name : NamesIn(folder_.Path())) {
+            if (name.rfind(".out.png.", 0) == 0) found.push_back(name);
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (temporaries().empty() && child.Running() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    child.Signal(SIGKILL);
+    const ChildResult killed = Finish(child);
+    ASSERT_EQ(killed.status, SIGKILL);
+    ASSERT_EQ(temporaries().size(), 1u) << "the kill left no temporary";
+    EXPECT_EQ(ReadText(folder_ / "out.png"), "an earlier panorama");
+
+    const std::string us = std::to_string(getpid());
+    // This process is at work; under its number, a temporary last written
+    // before it started is another's that was given the same number.
+    WriteFile(folder_ / (".view.png.saving-" + us + "-Live00"), "at work");
+    WriteFile(folder_ / (".pano.png.saving-" + us + "-Reused"), "left long ago");
+    const timespec long_ago[2] = {{978307200, 0}, {978307200, 0}};  // 2001
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder_ / (".pano.png.saving-" + us + "-Reused")).c_str(),
+                        long_ago, 0),
+              0);
+    // Names of other kinds stay whatever their number.
+    for (const char* other :
+         {".notes.saving-1-x", ".png.saving-1-Abcdef", "pano.saving-1-Abcdef"}) {
+        WriteFile(folder_ / other, "not a temporary of ours");
+    }
+    const ChildResult next = Convert({"cross.png", "small.png", "--width", "64"}, folder_.Path());
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(NamesIn(folder_.Path()),
+              (std::vector<std::string>{".notes.saving-1-x", ".png.saving-1-Abcdef",
+                                        ".view.png.saving-" + us + "-Live00", "cross.png",
+                                        "out.png", "pano.saving-1-Abcdef", "small.png"}));
+}
+
+// Six face files are one result: on a disk that fills before the last is
+// written, every old face stays and no temporary is left.
+TEST_F(ConvertCli, SixFacesOnAFullDiskLeaveEveryOldFace) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small disk needs root";
+    const std::string disk = folder_ / "disk";
+    std::filesystem::create_directory(disk);
+    // Room for about three of the six 256 x 256 stored faces (197 kB each).
+    if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=720k,mode=0755") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    PixmapRef panorama = TPixmap::Create(1024, 512, PIXEL_RGB888, 4);
+    for (size_t i = 0; i < panorama->capacity; ++i) {
+        panorama->pixels[i] = static_cast<uint8_t>(i * 7);
+    }
+    WritePng(*panorama, folder_ / "pano.png");
+    const char* const faces[] = {"right", "left", "up", "down", "front", "back"};
+    for (const char* face : faces) {
+        WriteFile(disk + "/sky-" + face + ".png", std::string("the old ") + face + " face");
+    }
+    const ChildResult result = Convert({"--to", "faces", "pano.png", "disk/sky-{face}.png",
+                                        "--face-size", "256", "--compression", "0"},
+                                       folder_.Path());
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_EQ(result.err.rfind("cube2latlon-convert: could not write disk/sky-", 0), 0u)
+        << result.err;
+    for (const char* face : faces) {
+        EXPECT_TRUE(ReadText(disk + "/sky-" + face + ".png") ==
+                    std::string("the old ") + face + " face")
+            << "the " << face << " face was replaced";
+    }
+    EXPECT_EQ(NamesIn(disk).size(), 6u) << "a temporary was left";
 }
 
 // OUTPUT naming INPUT's own file, however spelled, is refused before INPUT is
