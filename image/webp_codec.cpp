@@ -84,7 +84,12 @@ bool DecodeWebp(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
     }
     const bool alpha = features.has_alpha != 0;
     const PixelFormat format = alpha ? PIXEL_RGBA8888 : PIXEL_RGB888;
-    if (!WithinImageLimits(features.width, features.height, BytesPerPixel(format), failure)) {
+    // A lossless image decodes through libwebp's own ARGB picture, 4 bytes a
+    // pixel beside ours, so the limits count it too: a 30-byte file may name
+    // 16383 x 16383 pixels.
+    const int working_bytes = features.format == 2 ? 4 : 0;
+    if (!WithinImageLimits(features.width, features.height, BytesPerPixel(format) + working_bytes,
+                           failure)) {
         return false;
     }
     const PixmapRef pixels =
