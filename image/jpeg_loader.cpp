@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 // jpeglib.h needs FILE and size_t declared before it.
@@ -225,7 +226,7 @@ JDIMENSION RowsWorthDecoding(const JpegDecode& decode) {
 }
 
 // Decodes the scanlines, top row first, straight into rows pitch bytes apart,
-// as far as the data reaches; the rest are filled in.
+// as far as the data reaches.
 bool DecodeJpegRows(JpegDecode* decode, unsigned char* pixels, long pitch) {
     if (setjmp(decode->errors.jump)) {
         return false;
@@ -235,23 +236,29 @@ bool DecodeJpegRows(JpegDecode* decode, unsigned char* pixels, long pitch) {
         JSAMPROW row = pixels + info.output_scanline * pitch;
         jpeg_read_scanlines(&info, &row, 1);
     }
+    return true;
+}
+
+// Fills the rows the decode did not reach. Only once the image is kept: the
+// pixmap's pages are touched here, all of them for a large header over data
+// that held a few rows.
+void FillUndecodedRows(const jpeg_decompress_struct& info, unsigned char* pixels, long pitch) {
     const size_t row_bytes = static_cast<size_t>(info.output_width) * info.output_components;
     for (JDIMENSION y = info.output_scanline; y < info.output_height; ++y) {
         std::memset(pixels + y * pitch, kFillSample, row_bytes);
     }
-    return true;
 }
 
-// The most rows the data after the first scan's header could hold, or the
-// image's height when that is not known (an arithmetic coder, a stream of
-// unknown size): each block of the first scan takes at least the bits above.
-unsigned long long MostRowsTheDataHolds(const JpegDecode& decode, TStream& stream) {
+// The most rows the data after the first scan's header could hold, or none
+// when that is not known (an arithmetic coder, a stream of unknown size): each
+// block of the first scan takes at least the bits above.
+std::optional<unsigned long long> MostRowsTheDataHolds(const JpegDecode& decode, TStream& stream) {
     const jpeg_decompress_struct& info = decode.info;
     const long size = stream.Size();
     const long position = stream.Position();
     const long long unread = static_cast<long long>(info.src->bytes_in_buffer);
     if (info.arith_code || size < 0 || position < 0 || position - unread > size) {
-        return info.image_height;
+        return std::nullopt;
     }
     const long long block_bits =
         info.progressive_mode ? kLeastProgressiveBlockBits : kLeastSequentialBlockBits;
@@ -262,7 +269,7 @@ unsigned long long MostRowsTheDataHolds(const JpegDecode& decode, TStream& strea
             static_cast<long long>(component.width_in_blocks) * component.v_samp_factor;
     }
     if (blocks_per_mcu_row <= 0) {
-        return info.image_height;
+        return std::nullopt;
     }
     const unsigned long long data_bits =
         static_cast<unsigned long long>(size - (position - unread)) * 8;
@@ -398,24 +405,33 @@ PixmapRef TPixmapLoaderJPG::LoadPixmap(TStream& stream, LoadFailure& failure) {
                    "damaged JPEG data (the first scan of a progressive image is not a DC scan)"};
         return nullptr;
     }
-    if (HoldsTooFewRows(MostRowsTheDataHolds(*decode, stream), info.image_height, failure)) {
+    const std::optional<unsigned long long> most_rows = MostRowsTheDataHolds(*decode, stream);
+    if (most_rows && HoldsTooFewRows(*most_rows, info.image_height, failure)) {
         return nullptr;
     }
     if (!StartJpegDecompress(decode.get())) {
         failure = DescribeDecodeFailure(*decode);
         return nullptr;
     }
+    // Where the data sets no bound, a header over a few bytes may still name
+    // gigabytes: the pixmap's pages are then faulted in as rows are decoded,
+    // so such a file costs no memory before it is refused below.
     PixmapRef pixmap = TPixmap::Create(static_cast<int>(info.output_width),
-                                       static_cast<int>(info.output_height), format, kRowAlignment);
+                                       static_cast<int>(info.output_height), format, kRowAlignment,
+                                       most_rows ? TPixmap::kFaultNow : TPixmap::kFaultOnUse);
     if (!DecodeJpegRows(decode.get(), pixmap->pixels, pixmap->pitch)) {
         failure = DescribeDecodeFailure(*decode);
         return nullptr;
     }
+    // An arithmetic coder's data sets no bound before the decode (see
+    // MostRowsTheDataHolds), so a few hundred bytes may still name gigabytes
+    // of rows: where the data ran out is known only now, before the fill.
+    if (decode->source.ended_early && decode->source.ended_in_scan == 1 &&
+        HoldsTooFewRows(decode->source.ended_at_row, info.image_height, failure)) {
+        return nullptr;
+    }
+    FillUndecodedRows(info, pixmap->pixels, pixmap->pitch);
     if (decode->source.ended_early) {
-        if (decode->source.ended_in_scan == 1 &&
-            HoldsTooFewRows(decode->source.ended_at_row, info.image_height, failure)) {
-            return nullptr;
-        }
         failure.notice = DescribeEarlyEnd(*decode);
     }
     return pixmap;

@@ -397,6 +397,12 @@ TEST_F(BoundedDecode, ClaimedSizesBeyondTheDataAreRefusedBeforeAllocating) {
          "damaged JPEG data (the file holds data for at most 8 of its 49125 rows)"},
         {"progressive JPEG of 40000 x 30000", JpegClaiming(40000, 30000, 3, true),
          "damaged JPEG data (the file holds data for at most 16 of its 30000 rows)"},
+        // Found by the fuzzer: an arithmetic coder's data sets no bound before
+        // the decode, so this one is refused once its data has run out, before
+        // the 1.9 GB of rows past it are filled in.
+        {"arithmetic JPEG of 65476 x 9996 over a few bytes",
+         Seed("../regressions/jpeg_decoder-arithmetic-65476x9996-over-a-few-bytes.jpg"),
+         "damaged JPEG data (the file holds data for at most 0 of its 9996 rows)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
