@@ -10,14 +10,17 @@
 #include <cmath>
 
 #include "projection/angle_polynomials.h"
+#include "projection/view_coordinates.h"
+#include "projection/view_nets.h"
 #include "projection/view_row.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
-// v360's axes (x right, y down, z forward) and the view's.
-ViewDirection FromRightDownForward(double x, double y, double z) { return {-x, -y, -z}; }
+using view_coordinates::FromRightDownForward;
+using view_coordinates::kPi;
+using view_coordinates::PointAt;
+using view_coordinates::Reaches;
+using view_coordinates::ReachesAt;
 
 // The measures of an angle a from forward (the reach of a field of view is
 // the measure of its half angle).
@@ -34,24 +37,6 @@ constexpr ViewMeasure kTangent{Tangent, ArcTangentOf, 180};
 constexpr ViewMeasure kTangentOfHalf{TangentOfHalf, TwiceArcTangent, 0};
 constexpr ViewMeasure kSineOfHalf{SineOfHalf, TwiceArcSine, 0};
 constexpr ViewMeasure kSine{SineUpToQuarter, ArcSine, 0};
-
-// Image point (x, y) of a one-picture image, -1 to 1 each way, and its reaches.
-struct Reaches {
-    double u, v, across, down;
-};
-Reaches ReachesAt(const ViewShape& shape, double x, double y) {
-    const double u = 2 * x / shape.frame.width - 1;
-    const double v = 2 * y / shape.frame.height - 1;
-    return {u, v, u * shape.reach_across, v * shape.reach_down};
-}
-
-// The image point of (u, v), -1 to 1 each way, or nothing outside the image.
-std::optional<ViewPoint> PointAt(const ViewShape& shape, double u, double v) {
-    if (!(std::fabs(u) <= 1 && std::fabs(v) <= 1)) {
-        return std::nullopt;
-    }
-    return ViewPoint{(u + 1) * shape.frame.width / 2, (v + 1) * shape.frame.height / 2};
-}
 
 // ---- flat: rectilinear perspective (a camera's view)
 
@@ -475,10 +460,139 @@ ViewTexel SinusoidalTexelStandingFor(const ViewShape& shape, int x, int y) {
     return {std::clamp(static_cast<int>(std::floor(inside)), 0, frame.width - 1), y};
 }
 
+// A texel outside the unit disc of (u, v) (an ellipse in the image) stands for
+// the one just inside it, on the way to the centre, as a fisheye's rim does.
+ViewTexel DiscTexelStandingFor(const ViewShape& shape, int x, int y) {
+    const ViewFrame& frame = shape.frame;
+    const double u = (x + 0.5) * 2 / frame.width - 1;
+    const double v = (y + 0.5) * shape.per_half_height - 1;
+    const double square = u * u + v * v;
+    if (square <= 1) {
+        return {x, y};
+    }
+    const double radius = std::min(frame.width, frame.height) / 2.0;
+    const double scale = std::max(0.0, (1 - 0.75 / std::max(radius, 1.0)) / std::sqrt(square));
+    const auto clamp = [](double p, int size) {
+        return std::clamp(static_cast<int>(std::floor(p)), 0, size - 1);
+    };
+    return {clamp((u * scale + 1) * frame.width / 2, frame.width),
+            clamp((v * scale + 1) * frame.height / 2, frame.height)};
+}
+
+// ---- hammer: Hammer's equal-area ellipse of the whole sphere (v360's: the
+// ellipse fills the image); outside it nothing.
+
+std::optional<ViewDirection> HammerDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    if (r.u * r.u + r.v * r.v > 1) {
+        return std::nullopt;
+    }
+    const double z = std::sqrt(1 - 0.5 * (r.u * r.u + r.v * r.v));
+    const double a = std::sqrt(2.0) * r.u * z;  // the sine and cosine of half the
+    const double b = 2 * z * z - 1;             // longitude, to a common scale
+    const double down = std::sqrt(2.0) * r.v * z;
+    const double ring = std::sqrt(std::max(0.0, 1 - down * down));
+    const double square = a * a + b * b;
+    if (square == 0) {
+        return FromRightDownForward(0, down, 0);
+    }
+    return FromRightDownForward(ring * 2 * a * b / square, down, ring * (b * b - a * a) / square);
+}
+
+std::optional<ViewPoint> HammerPoint(const ViewShape& shape, const ViewDirection& d) {
+    const view_coordinates::RightDownForward v = view_coordinates::UnitRightDownForward(d);
+    const double half_longitude = ArcTangent2(v.x, v.z) / 2;
+    const double ring = std::sqrt(std::max(0.0, 1 - v.y * v.y));
+    const double z = std::sqrt(1 + ring * std::cos(half_longitude));
+    return PointAt(shape, std::clamp(ring * std::sin(half_longitude) / z, -1.0, 1.0), v.y / z);
+}
+
+// ---- cylindricalea: Lambert's cylindrical equal area: longitude across, the
+// sine of latitude down. Separable, as cylindrical is.
+AxisValues EqualAreaColumn(const ViewShape& shape, double x) {
+    return LongitudeColumn((2 * x / shape.frame.width - 1) * kPi);
+}
+AxisValues EqualAreaRow(const ViewShape& shape, double y) {
+    const double down = std::clamp(2 * y / shape.frame.height - 1, -1.0, 1.0);
+    return {std::sqrt(1 - down * down), down};
+}
+
+std::optional<ViewPoint> EqualAreaPoint(const ViewShape& shape, const ViewDirection& d) {
+    const double x = -d.x;
+    const double y = -d.y;
+    const double z = -d.z;
+    return PointAt(shape, ArcTangent2(x, z) * (1 / kPi), y / std::sqrt(x * x + y * y + z * z));
+}
+
+// ---- pannini: the Pannini projection of distance 1 (the vedutismo: the
+// image of a cylinder seen from its rim): across, twice the tangent of half
+// the longitude; down, the tangent of latitude over the same stretch, so
+// verticals stay vertical and radial lines through the centre stay straight.
+// v360 takes its distance from h_fov and spans -1 to 1; here the distance is
+// 1 and the fields of view say the span (v360's with h_fov=1 is 106.26 by 90).
+double TwiceTangentOfHalf(double a) { return 2 * std::tan(a / 2); }
+double TwiceArcTangentOfHalf(double r) { return 2 * std::atan(r / 2); }
+constexpr ViewMeasure kPanniniAcross{TwiceTangentOfHalf, TwiceArcTangentOfHalf, 360};
+
+std::optional<ViewDirection> PanniniDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const double t = r.across / 2;  // the tangent of half the longitude
+    return FromRightDownForward(2 * t, r.down, 1 - t * t);
+}
+
+std::optional<ViewPoint> PanniniPoint(const ViewShape& shape, const ViewDirection& d) {
+    const double x = -d.x;
+    const double y = -d.y;
+    const double z = -d.z;
+    const double ring = std::sqrt(x * x + z * z);
+    // ring + z, where it cancels (behind) as x^2 / (ring - z).
+    const double stretch = z >= 0 ? ring + z : x * x / (ring - z);
+    if (!(stretch > 0)) {
+        return std::nullopt;  // straight behind
+    }
+    return PointAt(shape, 2 * x / stretch * shape.per_reach_across,
+                   2 * y / stretch * shape.per_reach_down);
+}
+
+// ---- perspective: the globe seen from outside, from kPerspectiveDistance of
+// its radii from its centre (v360's: 1 + its default v_fov), the horizon's
+// circle touching the image's edges; beyond the horizon nothing. v360 has it
+// as an output alone; its inverse is as plain, so it reads too.
+constexpr double kPerspectiveDistance = 181;
+// The horizon's radius on the plane through the centre, in radii.
+const double kHorizonRadius = std::sqrt((kPerspectiveDistance - 1) / (kPerspectiveDistance + 1));
+
+std::optional<ViewDirection> PerspectiveDirection(const ViewShape& shape, double x, double y) {
+    const Reaches r = ReachesAt(shape, x, y);
+    const double square = r.u * r.u + r.v * r.v;
+    if (square > 1) {
+        return std::nullopt;
+    }
+    // The sine of the angle from forward over the image radius (Snyder's
+    // vertical perspective, its near side).
+    const double p = kPerspectiveDistance;
+    const double rho_square = square * kHorizonRadius * kHorizonRadius;
+    const double sine_over_radius =
+        kHorizonRadius * (p - std::sqrt(1 - square)) / ((p - 1) + rho_square / (p - 1));
+    const double side = sine_over_radius * sine_over_radius * square;
+    return FromRightDownForward(r.u * sine_over_radius, r.v * sine_over_radius,
+                                std::sqrt(std::max(0.0, 1 - side)));
+}
+
+std::optional<ViewPoint> PerspectivePoint(const ViewShape& shape, const ViewDirection& d) {
+    const view_coordinates::RightDownForward v = view_coordinates::UnitRightDownForward(d);
+    const double p = kPerspectiveDistance;
+    if (v.z < 1 / p) {
+        return std::nullopt;  // beyond the horizon
+    }
+    const double scale = (p - 1) / (p - v.z) / kHorizonRadius;
+    return PointAt(shape, v.x * scale, v.y * scale);
+}
+
 // ---- the table, in the order of the views' values
 
 constexpr ViewRow kRows[] = {
-    {.names = {"flat"},
+    {.names = {"flat", "rectilinear", "gnomonic"},
      .what = "a perspective view",
      .takes_fov = true,
      .default_fov = 90,
@@ -566,6 +680,59 @@ constexpr ViewRow kRows[] = {
      .direction = SinusoidalDirection,
      .point = SinusoidalPoint,
      .standing_for = SinusoidalTexelStandingFor},
+    {.names = {"hammer"},
+     .what = "Hammer's equal-area ellipse of the whole sphere",
+     .direction = HammerDirection,
+     .point = HammerPoint,
+     .standing_for = DiscTexelStandingFor},
+    {.names = {"cylindricalea"},
+     .what = "cylindrical equal area: longitude across, the sine of latitude down",
+     .fixed_v_fov = 180,
+     .direction = RingDirectionAt<EqualAreaColumn, EqualAreaRow>,
+     .point = EqualAreaPoint,
+     .column = EqualAreaColumn,
+     .row = EqualAreaRow,
+     .combine = RingDirection},
+    {.names = {"pannini"},
+     .what = "Pannini's, verticals and lines through the centre straight",
+     .takes_fov = true,
+     .default_fov = 106.26020470831196,
+     .across = kPanniniAcross,
+     .down = kTangent,
+     .direction = PanniniDirection,
+     .point = PanniniPoint},
+    {.names = {"perspective"},
+     .what = "the globe seen from 180 radii away",
+     .direction = PerspectiveDirection,
+     .point = PerspectivePoint,
+     .standing_for = DiscTexelStandingFor},
+    {.names = {"barrel", "fb"},
+     .what = "a band of latitude 45 degrees either way and the two caps",
+     .direction = view_nets::BarrelDirection,
+     .point = view_nets::BarrelPoint},
+    {.names = {"barrelsplit"},
+     .what = "the band's front above its back, and four half caps",
+     .direction = view_nets::BarrelSplitDirection,
+     .point = view_nets::BarrelSplitPoint},
+    {.names = {"ball"},
+     .what = "the whole sphere in a disc, the back at its rim",
+     .across = kSineOfHalf,
+     .down = kSineOfHalf,
+     .direction = EquisolidDirection,
+     .point = EquisolidPoint,
+     .standing_for = DiscTexelStandingFor},
+    {.names = {"tetrahedron"},
+     .what = "a tetrahedron's four faces",
+     .direction = view_nets::TetrahedronDirection,
+     .point = view_nets::TetrahedronPoint},
+    {.names = {"octahedron"},
+     .what = "an octahedron's eight faces, the front a diamond",
+     .direction = view_nets::OctahedronDirection,
+     .point = view_nets::OctahedronPoint},
+    {.names = {"tsp"},
+     .what = "a truncated square pyramid, the front at full size",
+     .direction = view_nets::PyramidDirection,
+     .point = view_nets::PyramidPoint},
 };
 
 // The views the public API names are the rows of the same names.

@@ -19,7 +19,9 @@ ImageArray = npt.NDArray[np.uint8] | npt.NDArray[np.uint16] | npt.NDArray[np.flo
 Faces = Mapping[str, ImageArray] | Sequence[ImageArray]
 Layout = Literal["hcross", "vcross", "c6x1", "c1x6", "c3x2"]
 View = Literal[
-    "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid", "og", "hequirect", "eac"
+    "flat", "fisheye", "cylindrical", "mercator", "dfisheye", "sg", "equisolid", "og", "hequirect", "eac",
+    "sinusoidal", "hammer", "cylindricalea", "pannini", "perspective", "barrel", "fb", "barrelsplit",
+    "ball", "tetrahedron", "octahedron", "tsp", "rectilinear", "gnomonic"
 ]
 Source = Layout | View | Literal["faces", "auto", "cube", "equirect", "e"]
 Filter = Literal["nearest", "bilinear", "bicubic", "lanczos3", "near", "linear", "cubic", "lanczos"]

@@ -345,7 +345,8 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--from", "sphere", "a", "b"},
          "--from needs auto, equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a "
          "view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac, "
-         "sinusoidal), "
+         "sinusoidal, hammer, cylindricalea, pannini, perspective, barrel, barrelsplit, ball, "
+         "tetrahedron, octahedron, tsp), "
          "not \"sphere\""},
         {{"--to", "flat", "a", "b", "--height", "0"},
          "--height needs a number from 1 to 32768, not \"0\""},

@@ -18,6 +18,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The views the table holds beyond the public API's names.
 const ViewProjection kSinusoidal = *ViewProjectionNamed("sinusoidal");
+ViewFrame Named(const char* name, int width, int height) {
+    return FrameOf(*ViewProjectionNamed(name), width, height, {});
+}
 
 // The angles of d: to the right of forward (longitude) and up from the
 // horizon (latitude), in degrees, in the view's axes (forward -Z, up +Y, right -X).
@@ -185,6 +188,39 @@ TEST(ViewProjections, LensesCellsAndOutsidesSitWhereV360HasThem) {
         {"sinusoidal: at 60 degrees up, longitude is twice as wide",
          FrameOf(kSinusoidal, 200, 100, {}), 125, 50.0 / 3,
          ViewDirection{-0.5, std::sqrt(0.75), 0}},
+        {"hammer: the equator's right end looks back", Named("hammer", 200, 100), 200, 50,
+         ViewDirection{0, 0, 1}},
+        {"hammer: a corner lies outside the ellipse", Named("hammer", 200, 100), 1, 1,
+         std::nullopt},
+        {"cylindricalea: half way down the top half is 30 degrees up",
+         Named("cylindricalea", 200, 100), 100, 25, ViewDirection{0, 0.5, -std::sqrt(0.75)}},
+        {"pannini: twice the tangent of half the longitude across",
+         FrameOf(*ViewProjectionNamed("pannini"), 200, 200,
+                 {2 * 2 * std::atan(0.5) * 180 / kPi, {}, {}}),
+         200, 100, ViewDirection{-0.8, 0, -0.6}},
+        {"perspective: a corner lies beyond the horizon", Named("perspective", 64, 64), 1, 1,
+         std::nullopt},
+        {"barrel: the band's centre looks forward", Named("barrel", 500, 200), 200, 100,
+         ViewDirection{0, 0, -1}},
+        {"barrel: the top cap holds up", Named("barrel", 500, 200), 450, 50,
+         ViewDirection{0, 1, 0}},
+        {"barrel: the bottom cap holds down", Named("barrel", 500, 200), 450, 150,
+         ViewDirection{0, -1, 0}},
+        {"barrelsplit: the lower band's middle looks back", Named("barrelsplit", 768, 512), 256,
+         384, ViewDirection{0, 0, 1}},
+        {"barrelsplit: the front's top cap looks up ahead", Named("barrelsplit", 768, 512), 640, 64,
+         ViewDirection{0, 2 / std::sqrt(5.0), -1 / std::sqrt(5.0)}},
+        {"ball: the rim looks back", Named("ball", 64, 64), 64, 32, ViewDirection{0, 0, 1}},
+        {"tetrahedron: the centre looks right", Named("tetrahedron", 64, 64), 32, 32,
+         ViewDirection{-1, 0, 0}},
+        {"octahedron: a corner looks back", Named("octahedron", 64, 64), 0, 0,
+         ViewDirection{0, 0, 1}},
+        {"octahedron: the middle of the top edge looks up", Named("octahedron", 64, 64), 32, 0,
+         ViewDirection{0, 1, 0}},
+        {"tsp: the left half's centre looks forward", Named("tsp", 64, 64), 16, 32,
+         ViewDirection{0, 0, -1}},
+        {"tsp: the small square's centre looks back", Named("tsp", 64, 64), 48, 32,
+         ViewDirection{0, 0, 1}},
         {"hequirect: the top edge looks up",
          {ViewProjection::kHalfEquirect, 64, 64, 180, 180},
          32,
@@ -218,6 +254,15 @@ TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
         {ViewProjection::kCylindrical, 64, 32, 300, 120},
         {ViewProjection::kMercator, 64, 64, 360, 360},
         {kSinusoidal, 64, 32, 360, 180},
+        Named("hammer", 64, 32),
+        Named("cylindricalea", 64, 32),
+        FrameOf(*ViewProjectionNamed("pannini"), 64, 48, {200, {}, {}}),
+        Named("perspective", 64, 64),
+        Named("barrelsplit", 96, 64),
+        Named("ball", 64, 64),
+        Named("tetrahedron", 64, 64),
+        Named("octahedron", 64, 64),
+        Named("tsp", 64, 64),
     };
     for (const ViewFrame& frame : frames) {
         SCOPED_TRACE(ViewProjectionName(frame.projection));
@@ -229,10 +274,13 @@ TEST(ViewProjections, EveryPointComesBackFromItsDirection) {
                 }
                 const std::optional<ViewPoint> point = ViewPointOf(frame, *d);
                 ASSERT_TRUE(point) << x << ", " << y;
-                // An equi-angular cube map's padding shows what its faces show.
+                // An equi-angular cube map's padding shows what its faces show,
+                // and the split barrel's caps' corners what its band shows.
                 const int row = y % (frame.height / 2);
-                if (frame.projection == ViewProjection::kEquiAngularCube &&
-                    (x < 2 || x >= frame.width - 2 || row < 2 || row >= frame.height / 2 - 2)) {
+                if ((frame.projection == ViewProjection::kEquiAngularCube &&
+                     (x < 2 || x >= frame.width - 2 || row < 2 || row >= frame.height / 2 - 2)) ||
+                    (frame.projection == *ViewProjectionNamed("barrelsplit") &&
+                     3 * x >= 2 * frame.width)) {
                     const ViewDirection e = *ViewDirectionOf(frame, point->x, point->y);
                     const double scale = std::sqrt((d->x * d->x + d->y * d->y + d->z * d->z) /
                                                    (e.x * e.x + e.y * e.y + e.z * e.z));

@@ -5,7 +5,10 @@
 # with --from P and v360's with input=P). Each pair must agree (PSNR over
 # the part both show: a fisheye's circle's inner square, a view's coverage
 # in the panorama) within what v360's half-pixel shift allows, and our image
-# mirrored must score clearly worse, so the comparison can tell.
+# mirrored must score clearly worse, so the comparison can tell. Where v360
+# reads no such input (perspective) the back is "-"; where a least is given
+# for the round trip, our panorama into the view and back must agree with the
+# panorama over the same region.
 # Usage: views_against_v360.sh CONVERT MAKE_SAMPLE_CROSS
 set -euo pipefail
 convert=$1
@@ -38,7 +41,8 @@ check() {
 }
 
 # projection|size|our fields of view|v360's|region of the view compared|
-# region of the panorama compared|least dB forward, nearest and bilinear|back
+# region of the panorama compared|least dB forward, nearest and bilinear|back|
+# round trip
 cases=(
     "flat|512x384|--h-fov 100 --v-fov 83.6226|:h_fov=100:v_fov=83.6226|512:384:0:0|228:142:398:185|24 32|30"
     "fisheye|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30"
@@ -51,9 +55,19 @@ cases=(
     "hequirect|512x512|||512:512:0:0|500:500:262:6|24 32|30"
     "eac|768x512|||768:512:0:0|1024:512:0:0|30 36|45"
     "sinusoidal|512x256|||358:128:77:64|640:320:192:96|26 36|36"
+    "hammer|512x256|||360:180:76:38|800:400:112:56|32 38|28|30"
+    "cylindricalea|512x256|||512:256:0:0|1024:400:0:56|28 34|35|31"
+    "pannini|512x512|--h-fov 106.2602 --v-fov 90|:h_fov=1|512:512:0:0|280:200:372:156|34 40|42|37"
+    "perspective|512x512|||360:360:76:76|340:240:342:136|34 40|-|36"
+    "barrel|640x256|||640:256:0:0|1024:512:0:0|32 36|26|30"
+    "barrelsplit|768x512|||768:512:0:0|1024:512:0:0|34 36|28|35"
+    "ball|512x512|||360:360:76:76|600:400:212:56|32 38|36|34"
+    "tetrahedron|512x512|||512:512:0:0|1024:512:0:0|30 36|29|33"
+    "octahedron|512x512|||512:512:0:0|1024:512:0:0|30 35|32|35"
+    "tsp|512x512|||512:512:0:0|1024:512:0:0|32 38|27|29"
 )
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name size ours_fov theirs_fov view_region pano_region least back <<<"$entry"
+    IFS='|' read -r name size ours_fov theirs_fov view_region pano_region least back round <<<"$entry"
     w=${size%x*} h=${size#*x}
     read -r least_nearest least_linear <<<"$least"
     for filter in nearest bilinear; do
@@ -67,11 +81,21 @@ for entry in "${cases[@]}"; do
             -vf "v360=input=e:output=$name:w=$w:h=$h:interp=$interp$theirs_fov" "$work/theirs.png"
         check "e -> $name, $filter" "$work/ours.png" "$work/theirs.png" "$view_region" "$least_now"
     done
+    # shellcheck disable=SC2001
+    in_fov=$(sed 's/--/--in-/g' <<<"$ours_fov")
+    if [ -n "$round" ]; then
+        # shellcheck disable=SC2086
+        "$convert" --from "$name" --to e "$work/ours.png" "$work/round.png" --width 1024 \
+            --filter bilinear $in_fov
+        # The round trip has no peer: our own view mirrored stands for the far one.
+        check "e -> $name -> e" "$work/round.png" "$work/pano.png" "$pano_region" "$round"
+    fi
+    if [ "$back" = - ]; then
+        continue
+    fi
     # Back: v360's view into a panorama, by both.
     ffmpeg -nostdin -v error -y -i "$work/pano.png" \
         -vf "v360=input=e:output=$name:w=$w:h=$h:interp=line$theirs_fov" "$work/view.png"
-    # shellcheck disable=SC2001
-    in_fov=$(sed 's/--/--in-/g' <<<"$ours_fov")
     # shellcheck disable=SC2086
     "$convert" --from "$name" --to e "$work/view.png" "$work/ours.png" --width 1024 \
         --filter bilinear $in_fov

@@ -250,7 +250,9 @@ def refusals(sources, folder):
         (lambda: c2l.convert({"right": cross}), c2l.OptionsError, "the left face is missing"),
         (lambda: c2l.convert(cross, to="sphere"), c2l.OptionsError,
          'to needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, flat, fisheye, dfisheye, sg, '
-         'equisolid, og, cylindrical, mercator, hequirect, eac, sinusoidal, equirect, not "sphere"'),
+         'equisolid, og, cylindrical, mercator, hequirect, eac, sinusoidal, hammer, cylindricalea, '
+         'pannini, perspective, barrel, barrelsplit, ball, tetrahedron, octahedron, tsp, equirect, '
+         'not "sphere"'),
         (lambda: c2l.convert(cross, src="sphere"), c2l.OptionsError, 'src needs one of'),
         (lambda: c2l.convert(cross, filter="gauss"), c2l.OptionsError,
          'filter needs nearest, bilinear, bicubic or lanczos3, not "gauss"'),
