@@ -134,9 +134,9 @@ std::string HelpText() {
            std::to_string(kDefaultCompression) +
            "\n"
            "  --jobs N           threads for the work, 1 to " +
-           std::to_string(kMaxConvertJobs) +
-           "; default: every core the process may\n"
-           "                     use. The bytes written are the same for every N\n"
+           std::to_string(kMaxJobThreads) +
+           "; 0 (default): every core the process\n"
+           "                     may use. The bytes written are the same for every N\n"
            "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
            "                     DIR/<its stem>.png (.hdr or .exr by --format), the files\n"
            "                     shared among the jobs; a failing INPUT is reported on its\n"

@@ -161,25 +161,15 @@ std::string FormatRefusal(const ConvertOptions& options) {
 // The engine's job for what the command line asks; input_bytes holds standard
 // input when INPUT is "-".
 ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
-    ConversionJob job;
-    job.input = options.input;
+    ConversionJob job = JobSettingsOf(options);
     job.input_name = DisplayName(options.input, "standard input");
     job.input_bytes = input_bytes;
-    job.output.file = options.output;
     job.output.name = DisplayName(options.output, "standard output");
     if (IsStandardStream(options.output)) {
         job.output.open_stream = OpenStandardOutputCopy;
     }
-    job.from = options.from;
-    job.to = options.to;
-    job.geometry = options.geometry;
-    job.sampling = options.sampling;
-    job.width = options.width;
-    job.face_size = options.face_size;
     job.face_naming = FaceNamingOf(options);
     job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
-    job.format = {options.format,      options.depth,   options.keep_alpha,
-                  options.compression, options.quality, options.metadata};
     return job;
 }
 

@@ -9,12 +9,32 @@
 #include <vector>
 
 #include "cube2latlon/convert.h"
+#include "engine/job_rules.h"
 #include "image/codec_registry.h"
 #include "projection/cube_layouts.h"
 #include "projection/projection_names.h"
 #include "sampling/sampling_options.h"
 
 namespace {
+
+// The options as the converter names them, in JobField order.
+constexpr JobFieldWords kConverterWords = {
+    "--from",     "--to",       "--layout",      "--width",    "--height",      "--face-size",
+    "--geometry", "--filter",   "--supersample", "--yaw",      "--pitch",       "--roll",
+    "--h-fov",    "--v-fov",    "--d-fov",       "--in-h-fov", "--in-v-fov",    "--in-d-fov",
+    "--jobs",     "--depth 16", "--alpha keep",  "floats",     "--compression", "--quality",
+    "limits",     "INPUT",      "OUTPUT"};
+
+// The field an option (its name, "--yaw") sets.
+JobField FieldOfOption(const std::string& name) {
+    for (size_t field = 0; field < kJobFieldCount; ++field) {
+        const std::string_view word = kConverterWords[field];
+        if (word.substr(0, word.find(' ')) == name) {
+            return static_cast<JobField>(field);
+        }
+    }
+    return JobField::kFrom;
+}
 
 // The value of a decimal number of at most 9 digits (enough for every limit
 // here), or nothing when text is not one.
@@ -32,25 +52,23 @@ std::optional<int> DecimalNumber(const std::string& text) {
     return value;
 }
 
-bool ParseWidth(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> width = DecimalNumber(text);
-    if (!width || *width < 2 || *width > kMaxConvertWidth || *width % 2 != 0) {
-        options.error = "--width needs an even number from 2 to " +
-                        std::to_string(kMaxConvertWidth) + ", not \"" + text + "\"";
+// A number option's value: its digits read here, its range the rule book's.
+bool ParseNumber(const std::string& text, JobField field, int& value, ConvertOptions& options) {
+    const std::optional<int> number = DecimalNumber(text);
+    if (!number) {
+        options.error = FieldNeeds(field, kConverterWords) + ", not \"" + text + "\"";
         return false;
     }
-    options.width = *width;
+    value = *number;
     return true;
 }
 
+bool ParseWidth(const std::string& text, ConvertOptions& options) {
+    return ParseNumber(text, JobField::kWidth, options.width, options);
+}
+
 bool ParseCompression(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> level = DecimalNumber(text);
-    if (!level || *level > 9) {
-        options.error = "--compression needs a level from 0 to 9, not \"" + text + "\"";
-        return false;
-    }
-    options.compression = *level;
-    return true;
+    return ParseNumber(text, JobField::kCompression, options.compression, options);
 }
 
 bool ParseDepth(const std::string& text, ConvertOptions& options) {
@@ -112,13 +130,7 @@ void TakeFormatOfName(const std::string& name, ConvertOptions& options) {
 }
 
 bool ParseQuality(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> quality = DecimalNumber(text);
-    if (!quality || *quality < 1 || *quality > 100) {
-        options.error = "--quality needs a number from 1 to 100, not \"" + text + "\"";
-        return false;
-    }
-    options.quality = *quality;
-    return true;
+    return ParseNumber(text, JobField::kQuality, options.quality, options);
 }
 
 bool ParseMetadata(const std::string& text, ConvertOptions& options) {
@@ -153,14 +165,7 @@ bool ParseDeepValue(const std::string& name, const std::string& value, ConvertOp
 }
 
 bool ParseFaceSize(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> size = DecimalNumber(text);
-    if (!size || *size < 1 || *size > kMaxConvertFaceSize) {
-        options.error = "--face-size needs a number from 1 to " +
-                        std::to_string(kMaxConvertFaceSize) + ", not \"" + text + "\"";
-        return false;
-    }
-    options.face_size = *size;
-    return true;
+    return ParseNumber(text, JobField::kFaceSize, options.face_size, options);
 }
 
 bool ParseFaceNames(const std::string& text, ConvertOptions& options) {
@@ -245,14 +250,7 @@ bool ParseFrom(const std::string& text, ConvertOptions& options) {
 }
 
 bool ParseHeight(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> height = DecimalNumber(text);
-    if (!height || *height < 1 || *height > kMaxConvertWidth) {
-        options.error = "--height needs a number from 1 to " + std::to_string(kMaxConvertWidth) +
-                        ", not \"" + text + "\"";
-        return false;
-    }
-    options.to.height = *height;
-    return true;
+    return ParseNumber(text, JobField::kHeight, options.to.height, options);
 }
 
 bool ParseGeometry(const std::string& text, ConvertOptions& options) {
@@ -279,14 +277,7 @@ bool ParseFilter(const std::string& text, ConvertOptions& options) {
 }
 
 bool ParseSupersample(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> n = DecimalNumber(text);
-    if (!n || *n < 1 || *n > kMaxSupersample) {
-        options.error = "--supersample needs a number from 1 to " +
-                        std::to_string(kMaxSupersample) + ", not \"" + text + "\"";
-        return false;
-    }
-    options.sampling.supersample = *n;
-    return true;
+    return ParseNumber(text, JobField::kSupersample, options.sampling.supersample, options);
 }
 
 // Degrees of a turn: an optional "-", digits, and optionally "." and more digits,
@@ -312,19 +303,15 @@ std::optional<double> Degrees(const std::string& text) {
     if (i != text.size()) {
         return std::nullopt;
     }
-    const double degrees = std::strtod(text.c_str(), nullptr);
-    if (degrees < -360 || degrees > 360) {
-        return std::nullopt;
-    }
-    return degrees;
+    return std::strtod(text.c_str(), nullptr);
 }
 
 // --yaw, --pitch or --roll.
 bool ParseTurn(const std::string& name, const std::string& text, ConvertOptions& options) {
     const std::optional<double> degrees = Degrees(text);
     if (!degrees) {
-        options.error =
-            name + " needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"" + text + "\"";
+        options.error = FieldNeeds(FieldOfOption(name), kConverterWords) +
+                        " (e.g. 90 or -12.5), not \"" + text + "\"";
         return false;
     }
     double& angle = name == "--yaw"     ? options.sampling.turn.yaw
@@ -344,26 +331,6 @@ bool ParseSamplingValue(const std::string& name, const std::string& value,
         return ParseSupersample(value, options);
     }
     return ParseTurn(name, value, options);
-}
-
-// What sampling beyond one nearest texel asks of the geometry: the centred one,
-// which it implies; the exact geometry given with it is refused.
-std::string SamplingMistake(ConvertOptions& options, bool geometry_given) {
-    if (IsPlainSampling(options.sampling)) {
-        return "";
-    }
-    if (geometry_given && options.geometry == PanoramaGeometry::kExact) {
-        const SamplingOptions& sampling = options.sampling;
-        const std::string what =
-            sampling.filter != SampleFilter::kNearest
-                ? "--filter " + std::string(SampleFilterName(sampling.filter))
-                : (sampling.supersample != 1 ? "--supersample" : "--yaw, --pitch and --roll");
-        return what +
-               " samples at pixel and texel centres and needs --geometry centred; --geometry "
-               "exact reads one texel per pixel with cube2latlon's scales";
-    }
-    options.geometry = PanoramaGeometry::kCentred;
-    return "";
 }
 
 // The options that would change the bytes --exact promises.
@@ -400,14 +367,19 @@ std::string DefaultsMistake(ConvertOptions& options, const std::string& given) {
         // (the public filters name the engine's in its order).
         options.sampling.filter = static_cast<SampleFilter>(cube2latlon::ConvertOptions{}.filter);
     }
-    return SamplingMistake(options, geometry_given);
+    // Sampling beyond one nearest texel takes the centred geometry unless the
+    // exact one is named (which the rule book then refuses with it).
+    if (!IsPlainSampling(options.sampling) && !geometry_given) {
+        options.geometry = PanoramaGeometry::kCentred;
+    }
+    return "";
 }
 
 // --h-fov, --v-fov or --d-fov: degrees above 0, up to 360.
 bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertOptions& options) {
     const std::optional<double> degrees = Degrees(text);
-    if (!degrees || !(*degrees > 0)) {
-        options.error = name + " needs degrees above 0, up to 360, not \"" + text + "\"";
+    if (!degrees) {
+        options.error = FieldNeeds(FieldOfOption(name), kConverterWords) + ", not \"" + text + "\"";
         return false;
     }
     FieldOfViewRequest& request = name.starts_with("--in-") ? options.from.fov : options.to.fov;
@@ -418,177 +390,8 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
     return true;
 }
 
-// --height with a panorama OUTPUT: half the width, as v360's w=2048:h=1024
-// says it, is the panorama --width makes (height 0 stands for it).
-std::string PanoramaHeightMistake(ConvertOptions& options) {
-    if (!options.to.IsPanorama() || options.to.height == 0) {
-        return "";
-    }
-    const int width = options.width > 0 ? options.width : kDefaultJobWidth;
-    if (options.to.height == width / 2) {
-        options.to.height = 0;
-        return "";
-    }
-    return "--height " + std::to_string(options.to.height) + " with --width " +
-           std::to_string(width) + ": a panorama is twice as wide as high (--height " +
-           std::to_string(width / 2) + ")";
-}
-
-// --height with a cube-map OUTPUT, whose faces are square.
-constexpr const char* kHeightNotForCubeMap =
-    "--height applies to a panorama or a view OUTPUT; a cube map's faces are square "
-    "(--face-size)";
-
-// What a view (--to flat and the like) cannot do with the rest.
-std::string ViewMistake(const ConvertOptions& options, const std::string& given) {
-    const auto has = [&given](const char* name) {
-        return given.find(std::string(" ") + name + " ") != std::string::npos;
-    };
-    const bool fov_given = has("--h-fov") || has("--v-fov") || has("--d-fov");
-    const JobProjection& to = options.to;
-    if (!to.IsView()) {
-        for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
-            if (has(name)) {
-                return std::string(name) +
-                       " applies to a view: --to flat, fisheye and the like";
-            }
-        }
-        if (to.IsCubeMap() && has("--height")) {
-            return kHeightNotForCubeMap;
-        }
-        return "";
-    }
-    for (const char* name : {"--face-size", "--geometry"}) {
-        if (has(name)) {
-            return std::string(name) + " does not apply to a view (always pixel centres)";
-        }
-    }
-    if (!TakesFieldOfView(to.view) && fov_given) {
-        return std::string("--to ") + ViewProjectionName(to.view) +
-               " shows a fixed part of the sphere; it takes no field of view";
-    }
-    if (to.fov.diagonal && (to.fov.horizontal || to.fov.vertical)) {
-        return "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov";
-    }
-    // A measure that grows without end before a half turn (flat's tangent,
-    // across and down; cylindrical's, down) bounds its fields of view.
-    const ViewRow& row = RowOf(to.view);
-    const std::string to_words = std::string("--to ") + row.names[0];
-    if (row.across.field_below > 0 && row.down.field_below > 0) {
-        for (const std::optional<double>& fov :
-             {to.fov.horizontal, to.fov.vertical, to.fov.diagonal}) {
-            if (fov && *fov >= row.across.field_below) {
-                return to_words + " needs fields of view under " +
-                       std::to_string(static_cast<int>(row.across.field_below)) + " degrees";
-            }
-        }
-    } else if (row.down.field_below > 0 && to.fov.vertical &&
-               *to.fov.vertical >= row.down.field_below) {
-        return to_words + " needs --v-fov under " +
-               std::to_string(static_cast<int>(row.down.field_below)) + " degrees";
-    }
-    return "";
-}
-
-// What a view INPUT (--from flat and the like) cannot do with the rest; and
-// the input's fields of view without one.
-std::string ViewSourceMistake(const ConvertOptions& options, const std::string& given) {
-    const auto has = [&given](const char* name) {
-        return given.find(std::string(" ") + name + " ") != std::string::npos;
-    };
-    const bool in_fov_given = has("--in-h-fov") || has("--in-v-fov") || has("--in-d-fov");
-    const JobProjection& from = options.from;
-    if (!from.IsView()) {
-        return in_fov_given ? "--in-h-fov, --in-v-fov and --in-d-fov apply to a view INPUT: "
-                              "--from flat, fisheye and the like"
-                            : "";
-    }
-    const char* name_of_from = ViewProjectionName(from.view);
-    if (in_fov_given && !TakesFieldOfView(from.view)) {
-        return std::string("--from ") + name_of_from +
-               " shows a fixed part of the sphere; it takes no "
-               "input field of view";
-    }
-    if (from.fov.diagonal && (from.fov.horizontal || from.fov.vertical)) {
-        return "--in-d-fov sets both fields of view; give it alone, or --in-h-fov and --in-v-fov";
-    }
-    for (const char* name : {"--layout", "--geometry"}) {
-        if (has(name)) {
-            return std::string(name) + " does not apply to --from " + name_of_from;
-        }
-    }
-    if (options.to.IsView()) {
-        return ViewMistake(options, given);
-    }
-    for (const char* name : {"--h-fov", "--v-fov", "--d-fov"}) {
-        if (has(name)) {
-            return std::string(name) + " applies to a view OUTPUT: --to flat, fisheye and the like";
-        }
-    }
-    if (options.to.IsCubeMap() && has("--height")) {
-        return kHeightNotForCubeMap;
-    }
-    if (options.to.IsCubeMap()) {
-        if (has("--width")) {
-            return "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size";
-        }
-        if (options.to.layout == CubeLayout::kFaces &&
-            options.output.find(kFacePlaceholder) == std::string::npos) {
-            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
-        }
-    } else if (has("--face-size")) {
-        return "--face-size applies to a cube-map OUTPUT (--to LAYOUT) only";
-    }
-    return "";
-}
-
-// The options that belong to one direction only, and the {face} a faces name needs.
-std::string DirectionMistake(const ConvertOptions& options, const std::string& given) {
-    const auto has = [&given](const char* name) {
-        return given.find(std::string(" ") + name + " ") != std::string::npos;
-    };
-    const std::string source_mistake = ViewSourceMistake(options, given);
-    if (!source_mistake.empty() || options.from.IsView()) {
-        return source_mistake;
-    }
-    if (options.from.IsPanorama() && has("--layout")) {
-        return "--layout applies to a cube-map INPUT, not with --from equirect";
-    }
-    const std::string view_mistake = ViewMistake(options, given);
-    if (!view_mistake.empty() || options.to.IsView()) {
-        return view_mistake;
-    }
-    if (options.to.IsCubeMap()) {
-        for (const char* name : {"--width", "--geometry"}) {
-            if (has(name)) {
-                return std::string(name) +
-                       " applies to a conversion into a panorama, not with --to";
-            }
-        }
-        if (options.to.layout == CubeLayout::kFaces &&
-            options.output.find(kFacePlaceholder) == std::string::npos) {
-            return "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png";
-        }
-    }
-    if (has("--face-size") && !options.to.IsCubeMap()) {
-        return "--face-size applies to --to only";
-    }
-    if (options.from.layout == CubeLayout::kFaces &&
-        options.input.find(kFacePlaceholder) == std::string::npos) {
-        return "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png";
-    }
-    return "";
-}
-
 bool ParseJobs(const std::string& text, ConvertOptions& options) {
-    const std::optional<int> jobs = DecimalNumber(text);
-    if (!jobs || *jobs < 1 || *jobs > kMaxConvertJobs) {
-        options.error = "--jobs needs a number from 1 to " + std::to_string(kMaxConvertJobs) +
-                        ", not \"" + text + "\"";
-        return false;
-    }
-    options.jobs = *jobs;
-    return true;
+    return ParseNumber(text, JobField::kJobs, options.jobs, options);
 }
 
 bool ParseOutDir(const std::string& text, ConvertOptions& options) {
@@ -616,14 +419,29 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
     return "";
 }
 
-// What the deep options cannot do with the rest, or "": a depth or alpha the
-// output format has no room for, as its row says.
-std::string DeepMistake(const ConvertOptions& options) {
-    OutputFormat format;
-    format.codec = options.format;
-    format.depth = options.depth;
-    format.keep_alpha = options.keep_alpha;
-    return FormatMistake(format, {"--depth 16", "--alpha keep"});
+// What the rule book refuses of the job the options ask for, in the
+// converter's words, or "".
+std::string RuleMistake(const ConvertOptions& options, const std::string& given) {
+    const ConversionJob job = JobSettingsOf(options);
+    JobRequest request{job, {}};
+    for (size_t field = 0; field < kJobFieldCount; ++field) {
+        const std::string_view word = kConverterWords[field];
+        std::string met = " ";
+        met.append(word.substr(0, word.find(' '))).append(" ");
+        if (word.starts_with("--") && given.find(met) != std::string::npos) {
+            request.given.set(field);
+        }
+    }
+    return RefusalOf(request, kConverterWords).reason;
+}
+
+// A panorama's --height, once the rule book has found it half the width, is
+// the panorama's own (0).
+ConvertOptions PanoramaHeightTaken(ConvertOptions& options) {
+    if (options.to.IsPanorama()) {
+        options.to.height = 0;
+    }
+    return options;
 }
 
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
@@ -736,10 +554,6 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         }
         format_given = format_given || name == "--format";
     }
-    const std::string height_mistake = PanoramaHeightMistake(options);
-    if (!height_mistake.empty()) {
-        return UsageError(options, height_mistake);
-    }
     // --layout names a cube map's layout: INPUT is one.
     if (options.from.kind == JobProjection::kAuto &&
         given.find(" --layout ") != std::string::npos) {
@@ -755,16 +569,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (!options.out_dir.empty()) {
         std::string mistake = BatchMistake(options, names);
         if (mistake.empty()) {
-            mistake = DirectionMistake(options, given);
-        }
-        if (mistake.empty()) {
-            mistake = DeepMistake(options);
+            mistake = RuleMistake(options, given);
         }
         if (!mistake.empty()) {
             return UsageError(options, mistake);
         }
         options.inputs = names;
-        return options;
+        return PanoramaHeightTaken(options);
     }
     if (names.empty()) {
         return UsageError(options, "missing INPUT and OUTPUT");
@@ -783,13 +594,25 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (options.exact && options.format != &kPngCodec) {
         return UsageError(options, "--exact writes cube2latlon's PNG; OUTPUT names another kind");
     }
-    const std::string deep_mistake = DeepMistake(options);
-    if (!deep_mistake.empty()) {
-        return UsageError(options, deep_mistake);
-    }
-    const std::string mistake = DirectionMistake(options, given);
+    const std::string mistake = RuleMistake(options, given);
     if (!mistake.empty()) {
         return UsageError(options, mistake);
     }
-    return options;
+    return PanoramaHeightTaken(options);
+}
+
+ConversionJob JobSettingsOf(const ConvertOptions& options) {
+    ConversionJob job;
+    job.input = options.input;
+    job.output.file = options.output;
+    job.from = options.from;
+    job.to = options.to;
+    job.geometry = options.geometry;
+    job.sampling = options.sampling;
+    job.width = options.width;
+    job.face_size = options.face_size;
+    job.jobs = options.jobs;
+    job.format = {options.format,      options.depth,   options.keep_alpha,
+                  options.compression, options.quality, options.metadata};
+    return job;
 }

@@ -9,6 +9,7 @@
 
 #include "base/exit_status.h"  // the statuses --help states
 #include "cube2latlon/image_io.h"
+#include "engine/conversion_job.h"
 #include "engine/conversion_limits.h"
 #include "engine/job_projection.h"
 #include "engine/output_target.h"
@@ -16,9 +17,6 @@
 #include "projection/cube_layouts.h"
 #include "projection/view_projections.h"
 #include "sampling/sampling_options.h"
-
-// The most threads --jobs asks for.
-constexpr int kMaxConvertJobs = 1024;
 
 // The PNG deflate level written unless --compression or --exact says otherwise,
 // every front end's (the library's WriteOptions state it): on a photograph
@@ -76,3 +74,8 @@ struct ConvertOptions {
 // so an error before them is still reported. An option given twice with two
 // values is refused.
 ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
+
+// The job options asks for, as the rule book checks it and the run carries it
+// out: its two sides, sampling, sizes and format, INPUT and OUTPUT as named
+// (the run adds how it reads and writes them); jobs 0 for every core.
+ConversionJob JobSettingsOf(const ConvertOptions& options);

@@ -16,6 +16,7 @@
 #include "engine/api_adapters.h"
 #include "engine/conversion_job.h"
 #include "engine/conversion_limits.h"
+#include "engine/job_rules.h"
 #include "engine/layout_source.h"
 #include "engine/output_checks.h"
 #include "engine/parallel_pass.h"
@@ -44,195 +45,28 @@ static_assert(static_cast<int>(CubeMapLayout::kHcross) - 1 ==
 
 namespace {
 
-// The most threads a conversion takes, as the converter's --jobs.
-constexpr int kMaxJobs = 1024;
+// The options as the library's callers name them (its fields, the
+// converter's words without their dashes), in JobField order.
+constexpr JobFieldWords kLibraryWords = {
+    "from",        "to",          "layout",   "width",    "height", "face size",   "geometry",
+    "filter",      "supersample", "yaw",      "pitch",    "roll",   "h-fov",       "v-fov",
+    "d-fov",       "in-h-fov",    "in-v-fov", "in-d-fov", "jobs",   "u16 samples", "keeping alpha",
+    "f32 samples", "compression", "quality",  "limits",   "input",  "output"};
 
-enum class Direction { kIntoPanorama, kIntoCubeMap, kIntoView };
-
-Status DirectionOf(const Projection& from, const Projection& to, Direction& direction) {
-    if (to.IsCubeMap() && to.layout == CubeMapLayout::kAuto) {
-        return BadOptions("", "a cube map made needs a layout; auto is for a source");
-    }
-    for (const Projection* view : {&from, &to}) {
-        const FieldOfView& fov = view->fov;
-        if (!view->IsView()) {
-            continue;
-        }
-        if (!FindViewRow(view->view)) {
-            return BadOptions("", "a view needs one of " + ViewNameList() + ", not view " +
-                                      std::to_string(static_cast<int>(view->view)));
-        }
-        if (!(fov.horizontal >= 0 && fov.horizontal <= 360 && fov.vertical >= 0 &&
-              fov.vertical <= 360 && fov.diagonal >= 0 && fov.diagonal <= 360)) {
-            return BadOptions("", "fields of view need degrees from 0 (unset) to 360");
-        }
-        const bool given = fov.horizontal > 0 || fov.vertical > 0 || fov.diagonal > 0;
-        if (view == &from && given && !TakesFieldOfView(from.view)) {
-            return BadOptions("", std::string("a ") + ViewKindName(from.view) +
-                                      " source shows a fixed part of the sphere; it takes no "
-                                      "input field of view");
-        }
-        if (view == &from && fov.diagonal > 0 && (fov.horizontal > 0 || fov.vertical > 0)) {
-            return BadOptions("",
-                              "in-d-fov sets both fields of view; give it alone, or in-h-fov "
-                              "and in-v-fov");
-        }
-        if (view->height < 0 || view->height > kMaxConvertWidth) {
-            return BadOptions("", "a view's height needs 0 (its width) or a number from 1 to " +
-                                      std::to_string(kMaxConvertWidth));
-        }
-    }
-    direction = to.IsCubeMap() ? Direction::kIntoCubeMap
-                : to.IsView()  ? Direction::kIntoView
-                               : Direction::kIntoPanorama;
-    return {};
-}
-
-// A view's fields of view as the engine asks for them.
+// A view's fields of view as the engine asks for them: each but 0 (unset), so
+// the rule book sees a negative one.
 FieldOfViewRequest RequestOf(const FieldOfView& fov) {
     FieldOfViewRequest request;
-    if (fov.horizontal > 0) {
+    if (fov.horizontal != 0) {
         request.horizontal = fov.horizontal;
     }
-    if (fov.vertical > 0) {
+    if (fov.vertical != 0) {
         request.vertical = fov.vertical;
     }
-    if (fov.diagonal > 0) {
+    if (fov.diagonal != 0) {
         request.diagonal = fov.diagonal;
     }
     return request;
-}
-
-std::string NumberText(double value) {
-    std::string text = std::to_string(value);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (!text.empty() && text.back() == '.') {
-        text.pop_back();
-    }
-    return text;
-}
-
-SamplingOptions SamplingOf(const ConvertOptions& options) {
-    SamplingOptions sampling;
-    sampling.filter = EngineFilter(options.filter);
-    sampling.supersample = options.supersample;
-    sampling.turn = {options.yaw, options.pitch, options.roll};
-    return sampling;
-}
-
-// What a view's size and fields of view cannot be, in the converter's words.
-Status ViewMistake(const ConvertOptions& options, const Projection& to) {
-    const int height = to.height != 0 ? to.height : options.height;
-    if (height < 0 || height > kMaxConvertWidth) {
-        return BadOptions("", "height needs 0 (the width) or a number from 1 to " +
-                                  std::to_string(kMaxConvertWidth) + ", not " +
-                                  std::to_string(height));
-    }
-    if (options.geometry == Geometry::kExact) {
-        return BadOptions("",
-                          "a view is made with pixel centres; the exact geometry is for a "
-                          "panorama");
-    }
-    const struct {
-        const char* name;
-        double degrees;
-    } fields[] = {
-        {"h-fov", to.fov.horizontal}, {"v-fov", to.fov.vertical}, {"d-fov", to.fov.diagonal}};
-    const ViewRow& row = RowOf(to.view);
-    // A measure that grows without end before a half turn (flat's tangent,
-    // across and down; cylindrical's, down) bounds its fields of view.
-    const bool bounded_both = row.across.field_below > 0 && row.down.field_below > 0;
-    bool given = false;
-    for (const auto& field : fields) {
-        if (!(field.degrees >= 0 && field.degrees <= 360)) {
-            return BadOptions("", std::string(field.name) +
-                                      " needs degrees above 0, up to 360, not " +
-                                      NumberText(field.degrees));
-        }
-        given = given || field.degrees > 0;
-        if (bounded_both && field.degrees >= row.across.field_below) {
-            return BadOptions("", std::string("a ") + row.names[0] +
-                                      " view needs fields of view under " +
-                                      NumberText(row.across.field_below) + " degrees");
-        }
-    }
-    if (!row.takes_fov && given) {
-        return BadOptions("", std::string("a ") + ViewKindName(to.view) +
-                                  " view has its own extent; it takes no field of view");
-    }
-    if (to.fov.diagonal > 0 && (to.fov.horizontal > 0 || to.fov.vertical > 0)) {
-        return BadOptions("", "d-fov sets both fields of view; give it alone, or h-fov and v-fov");
-    }
-    if (!bounded_both && row.down.field_below > 0 && to.fov.vertical >= row.down.field_below) {
-        return BadOptions("", std::string("a ") + row.names[0] + " view needs v-fov under " +
-                                  NumberText(row.down.field_below) + " degrees");
-    }
-    return {};
-}
-
-// What the options ask that cannot be done, or nothing.
-Status OptionsMistake(const ConvertOptions& options, const Projection& to, Direction direction) {
-    if (options.limits.largest_image_bytes < 0 ||
-        !(options.limits.memory_share > 0 && options.limits.memory_share <= 1)) {
-        return BadOptions("",
-                          "limits need a largest image of 0 (none) or more bytes and a "
-                          "memory share above 0, at most 1");
-    }
-    if (options.supersample < 1 || options.supersample > kMaxSupersample) {
-        return BadOptions("", "supersample needs a number from 1 to " +
-                                  std::to_string(kMaxSupersample) + ", not " +
-                                  std::to_string(options.supersample));
-    }
-    const struct {
-        const char* name;
-        double degrees;
-    } turns[] = {{"yaw", options.yaw}, {"pitch", options.pitch}, {"roll", options.roll}};
-    for (const auto& turn : turns) {
-        if (!(turn.degrees >= -360 && turn.degrees <= 360)) {
-            return BadOptions("", std::string(turn.name) + " needs degrees from -360 to 360, not " +
-                                      NumberText(turn.degrees));
-        }
-    }
-    if (options.jobs < 0 || options.jobs > kMaxJobs) {
-        return BadOptions("", "jobs needs 0 (every core) or a number from 1 to " +
-                                  std::to_string(kMaxJobs) + ", not " +
-                                  std::to_string(options.jobs));
-    }
-    if (direction == Direction::kIntoCubeMap) {
-        if (options.face_size < 0 || options.face_size > kMaxConvertFaceSize) {
-            return BadOptions("",
-                              "face size needs 0 (the panorama's width / 4) or a number from "
-                              "1 to " +
-                                  std::to_string(kMaxConvertFaceSize) + ", not " +
-                                  std::to_string(options.face_size));
-        }
-        if (options.geometry == Geometry::kExact) {
-            return BadOptions("",
-                              "a cube map is made with the centred geometry; the exact "
-                              "geometry is for a panorama");
-        }
-        return {};
-    }
-    if (direction == Direction::kIntoView) {
-        if (options.width < 1 || options.width > kMaxConvertWidth) {
-            return BadOptions("", "a view's width needs a number from 1 to " +
-                                      std::to_string(kMaxConvertWidth) + ", not " +
-                                      std::to_string(options.width));
-        }
-        return ViewMistake(options, to);
-    }
-    if (options.width < 2 || options.width > kMaxConvertWidth || options.width % 2 != 0) {
-        return BadOptions("", "width needs an even number from 2 to " +
-                                  std::to_string(kMaxConvertWidth) + ", not " +
-                                  std::to_string(options.width));
-    }
-    if (options.geometry == Geometry::kExact && !IsPlainSampling(SamplingOf(options))) {
-        return BadOptions("",
-                          "filters, supersampling and turns sample at pixel and texel centres "
-                          "and need the centred geometry; the exact geometry reads one "
-                          "texel per pixel with cube2latlon's scales");
-    }
-    return {};
 }
 
 // A projection as the job names it; height: a view's.
@@ -247,21 +81,42 @@ JobProjection SideOf(const Projection& projection, int height) {
     return JobProjection::Panorama();
 }
 
-// The job both calls share: the two sides, geometry, sampling, sizes.
-ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const Projection& to,
-                    Direction direction) {
+// The one mapping of the public options into a job: the two sides, geometry,
+// sampling, sizes. The sizes of another kind of result than to's are not read.
+ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const Projection& to) {
     ConversionJob job;
     job.from = SideOf(from, 0);
     job.to = SideOf(to, to.height != 0 ? to.height : options.height);
-    job.sampling = SamplingOf(options);
-    const bool centred = options.geometry == Geometry::kCentred ||
-                         direction == Direction::kIntoView ||
+    job.sampling.filter = EngineFilter(options.filter);
+    job.sampling.supersample = options.supersample;
+    job.sampling.turn = {options.yaw, options.pitch, options.roll};
+    const bool centred = options.geometry == Geometry::kCentred || to.IsView() ||
                          (options.geometry == Geometry::kAuto && !IsPlainSampling(job.sampling));
     job.geometry = centred ? PanoramaGeometry::kCentred : PanoramaGeometry::kExact;
-    job.width = options.width;
-    job.face_size = options.face_size;
-    job.jobs = options.jobs > 0 ? options.jobs : UsableCores();
+    job.width = to.IsCubeMap() ? 0 : options.width;
+    job.face_size = to.IsCubeMap() ? options.face_size : 0;
+    job.jobs = options.jobs;
     return job;
+}
+
+// Why the job made of options cannot run, as a status naming output_path
+// where the reason is about the file written; ok when it can.
+Status RefusalOf(const ConversionJob& job, const ConvertOptions& options,
+                 const std::string& output_path = "") {
+    JobRequest request{job, {}};
+    // The exact geometry asks for something (a panorama's scales); centred
+    // and auto take what suits.
+    if (options.geometry == Geometry::kExact) {
+        request.given.set(static_cast<size_t>(JobField::kGeometry));
+    }
+    request.floats = options.samples == SampleType::kF32;
+    request.largest_image_bytes = options.limits.largest_image_bytes;
+    request.memory_share = options.limits.memory_share;
+    const JobRefusal refusal = ::RefusalOf(request, kLibraryWords);
+    if (!refusal.Refused()) {
+        return {};
+    }
+    return BadOptions(refusal.about_output ? output_path : "", refusal.reason);
 }
 
 // The caller's callbacks as the job's events. Every call is guarded: one that
@@ -337,10 +192,6 @@ Status Run(const ConversionJob& job, const Limits& limits, const Callbacks& call
     int32_t pass_milliseconds = 0;
     const Status status = RunConversionJob(job, bridge.events, pass_milliseconds);
     return bridge.Outcome(status);
-}
-
-bool NamesSixFaces(const std::string& path) {
-    return path.find(kFacePlaceholder) != std::string::npos;
 }
 
 // The files a path names: six face files for a name holding {face}, else itself.
@@ -453,14 +304,6 @@ const char* Version() { return C2L_VERSION; }
 Status Convert(std::span<const Image> input, const Projection& from, const Projection& to,
                const ConvertOptions& options, Output& output, const Callbacks& callbacks) {
     return Guarded([&]() -> Status {
-        Direction direction = Direction::kIntoPanorama;
-        Status mistake = DirectionOf(from, to, direction);
-        if (mistake.Ok()) {
-            mistake = OptionsMistake(options, to, direction);
-        }
-        if (!mistake.Ok()) {
-            return mistake;
-        }
         const bool six =
             from.IsCubeMap() && (from.layout == CubeMapLayout::kFaces ||
                                  (from.layout == CubeMapLayout::kAuto && input.size() == 6));
@@ -471,13 +314,18 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
                                                     "one image") +
                                       ", not " + std::to_string(input.size()));
         }
-        ConversionJob job = JobOf(options, from, to, direction);
+        ConversionJob job = JobOf(options, from, to);
+        job.format = FormatOfSamples(options.samples, options.keep_alpha);
+        const Status refusal = RefusalOf(job, options);
+        if (!refusal.Ok()) {
+            return refusal;
+        }
+        job.jobs = job.jobs > 0 ? job.jobs : UsableCores();
         if (six) {
             job.from.layout = ::CubeLayout::kFaces;
         }
         job.input = six ? std::string(kFacePlaceholder) + " face" : "input image";
         job.input_name = six ? "input faces" : "input image";
-        job.format = FormatOfSamples(options.samples, options.keep_alpha);
         // The pass is deep when the result is, or the source holds what only
         // the deep chain reads (floats, linear light).
         bool deep = job.format.IsDeep();
@@ -513,7 +361,7 @@ Status Convert(std::span<const Image> input, const Projection& from, const Proje
                        : ImageOfNarrow(pixels);
         };
         Output made;
-        if (to.layout == CubeMapLayout::kFaces && direction == Direction::kIntoCubeMap) {
+        if (to.IsCubeMap() && to.layout == CubeMapLayout::kFaces) {
             for (int face = 0; face < kCubeFaceCount; ++face) {
                 made.faces[face] = image_of(results[face]);
                 if (made.faces[face].Empty()) {
@@ -540,31 +388,14 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
                    const ConvertFileOptions& options, const Callbacks& callbacks) {
     return Guarded([&]() -> Status {
         const ConvertOptions& convert = options.convert;
-        Direction direction = Direction::kIntoPanorama;
-        Status mistake = DirectionOf(options.from, options.to, direction);
-        if (mistake.Ok()) {
-            mistake = OptionsMistake(convert, options.to, direction);
-        }
         FileFormat format = options.write.format;
-        if (mistake.Ok() && format == FileFormat::kByExtension) {
-            mistake = FormatOfPath(output_path, format);
-        }
-        if (!mistake.Ok()) {
-            return mistake;
-        }
-        if (options.write.compression < 0 || options.write.compression > 9) {
-            return BadOptions(output_path, "compression needs a level from 0 to 9, not " +
-                                               std::to_string(options.write.compression));
+        if (format == FileFormat::kByExtension) {
+            const Status unknown = FormatOfPath(output_path, format);
+            if (!unknown.Ok()) {
+                return unknown;
+            }
         }
         const TImageCodec& codec = CodecOf(format);
-        if (convert.samples == SampleType::kF32 && !codec.holds_floats) {
-            return BadOptions(
-                output_path,
-                "f32 samples are written as " +
-                    ListWrittenTitles([](const TImageCodec& row) { return row.holds_floats; }) +
-                    "; " + std::string(codec.title) +
-                    (codec.holds_sixteen_bits ? " holds u8 or u16" : " holds u8"));
-        }
         // The samples asked for, where the format has a choice: 16 bits, or
         // floats of a format that also holds 8 bits (TIFF).
         int depth = 8;
@@ -573,31 +404,22 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         } else if (convert.samples == SampleType::kF32 && codec.holds_eight_bits) {
             depth = 32;
         }
-        const OutputFormat written{&codec,
-                                   depth,
-                                   convert.keep_alpha,
-                                   options.write.compression,
-                                   options.write.quality,
-                                   EngineMetadata(options.write.metadata)};
-        const std::string cannot_hold = FormatMistake(written, {"u16 samples", "keeping alpha"});
-        if (!cannot_hold.empty()) {
-            return BadOptions(output_path, cannot_hold);
+        ConversionJob job = JobOf(convert, options.from, options.to);
+        job.input = input_path;
+        job.input_name = input_path;
+        job.output = {output_path, output_path, nullptr};
+        job.format = {&codec,
+                      depth,
+                      convert.keep_alpha,
+                      options.write.compression,
+                      options.write.quality,
+                      EngineMetadata(options.write.metadata)};
+        const Status refusal = RefusalOf(job, convert, output_path);
+        if (!refusal.Ok()) {
+            return refusal;
         }
-        if (options.write.quality < 1 || options.write.quality > 100) {
-            return BadOptions(output_path, "quality needs a number from 1 to 100, not " +
-                                               std::to_string(options.write.quality));
-        }
-        const bool faces_in =
-            options.from.IsCubeMap() && options.from.layout == CubeMapLayout::kFaces;
-        const bool faces_out =
-            direction == Direction::kIntoCubeMap && options.to.layout == CubeMapLayout::kFaces;
-        for (const auto& [faces, path] :
-             {std::pair{faces_in, input_path}, std::pair{faces_out, output_path}}) {
-            if (faces && !NamesSixFaces(path)) {
-                return BadOptions(path,
-                                  "six faces need a name holding {face}, e.g. sky-{face}.png");
-            }
-        }
+        const bool faces_in = job.from.IsCubeMap() && job.from.layout == ::CubeLayout::kFaces;
+        const bool faces_out = job.to.IsCubeMap() && job.to.layout == ::CubeLayout::kFaces;
         // Where it writes, before anything is read: never over an input, and
         // into a folder that is there.
         const std::string same_file =
@@ -609,11 +431,7 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         if (!folder.empty()) {
             return {Status::kCannotWrite, output_path, folder};
         }
-        ConversionJob job = JobOf(convert, options.from, options.to, direction);
-        job.input = input_path;
-        job.input_name = input_path;
-        job.output = {output_path, output_path, nullptr};
-        job.format = written;
+        job.jobs = job.jobs > 0 ? job.jobs : UsableCores();
         return Run(job, convert.limits, callbacks);
     });
 }

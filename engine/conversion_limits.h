@@ -13,3 +13,6 @@ constexpr int kMaxConvertFaceSize = 8192;
 
 // The width of a panorama or view made unless one is named.
 constexpr int kDefaultJobWidth = 2048;
+
+// The most threads a job takes.
+constexpr int kMaxJobThreads = 1024;

@@ -654,21 +654,21 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
         {"supersample needs", kPanorama, with([](auto& o) { o.supersample = 9; })},
         {"yaw needs degrees", kPanorama, with([](auto& o) { o.yaw = NAN; })},
         {"jobs needs", kPanorama, with([](auto& o) { o.jobs = -1; })},
-        {"need the centred geometry", kPanorama, with([](auto& o) {
+        {"needs geometry centred", kPanorama, with([](auto& o) {
              o.geometry = c2l::Geometry::kExact;
              o.filter = c2l::Filter::kBicubic;
          })},
         {"height needs", c2l::Projection::View(c2l::ViewKind::kFlat),
          with([](auto& o) { o.height = -1; })},
-        {"a flat view needs fields of view under 180",
+        {"to flat needs fields of view under 180",
          c2l::Projection::View(c2l::ViewKind::kFlat, {180, 0, 0}), with([](auto&) {})},
         {"d-fov sets both", c2l::Projection::View(c2l::ViewKind::kFisheye, {90, 0, 200}),
          with([](auto&) {})},
         {"takes no field of view", c2l::Projection::View(c2l::ViewKind::kMercator, {0, 60, 0}),
          with([](auto&) {})},
-        {"the exact geometry is for a panorama", c2l::Projection::View(c2l::ViewKind::kFlat),
+        {"geometry does not apply to a view", c2l::Projection::View(c2l::ViewKind::kFlat),
          with([](auto& o) { o.geometry = c2l::Geometry::kExact; })},
-        {"a cylindrical view needs v-fov under 180",
+        {"to cylindrical needs v-fov under 180",
          c2l::Projection::View(c2l::ViewKind::kCylindrical, {0, 180, 0}), with([](auto&) {})},
         {"a view needs one of flat, fisheye, dfisheye", c2l::Projection::View(c2l::ViewKind{-1}),
          with([](auto&) {})},

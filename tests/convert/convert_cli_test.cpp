@@ -302,9 +302,9 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
          "cube2latlon-convert: short.png: a 256 x 100 image has none of the shapes --from auto "
          "knows (2:1 equirect, 4:3 hcross, 3:4 vcross, 6:1 c6x1, 1:6 c1x6, 3:2 c3x2); name "
          "what it is with --from: equirect, a layout or a view"},
-        {"odd width", {"cross.png", "out.png", "--width", "511"}, 64, width_line + "\"511\""},
-        {"width 0", {"cross.png", "out.png", "--width", "0"}, 64, width_line + "\"0\""},
-        {"width too big", {"cross.png", "out.png", "--width=32770"}, 64, width_line + "\"32770\""},
+        {"odd width", {"cross.png", "out.png", "--width", "511"}, 64, width_line + "511"},
+        {"width 0", {"cross.png", "out.png", "--width", "0"}, 64, width_line + "0"},
+        {"width too big", {"cross.png", "out.png", "--width=32770"}, 64, width_line + "32770"},
         {"negative width", {"cross.png", "out.png", "--width", "-2"}, 64, width_line + "\"-2\""},
         {"width not a number",
          {"cross.png", "out.png", "--width", "2k"},
@@ -317,7 +317,7 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
         {"compression 10",
          {"cross.png", "out.png", "--compression", "10"},
          64,
-         "cube2latlon-convert: --compression needs a level from 0 to 9, not \"10\""},
+         "cube2latlon-convert: --compression needs a level from 0 to 9, not 10"},
         {"unknown option",
          {"cross.png", "out.png", "--fast"},
          64,

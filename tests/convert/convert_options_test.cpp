@@ -98,17 +98,18 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
         {{"a", "b", "-w"}, "unknown option \"-w\""},
         {{"a", "b", "--width"}, "--width needs a value"},
         {{"a", "b", "--compression"}, "--compression needs a value"},
-        {{"a", "b", "--width=3"}, "--width needs an even number from 2 to 32768, not \"3\""},
-        {{"a", "b", "--width=0"}, "--width needs an even number from 2 to 32768, not \"0\""},
-        {{"a", "b", "--width=32770"},
-         "--width needs an even number from 2 to 32768, not \"32770\""},
+        {{"a", "b", "--width=3"}, "--width needs an even number from 2 to 32768, not 3"},
+        {{"a", "b", "--width=0"}, "--width needs an even number from 2 to 32768, not 0"},
+        {{"a", "b", "--width=32770"}, "--width needs an even number from 2 to 32768, not 32770"},
         {{"a", "b", "--width=-2"}, "--width needs an even number from 2 to 32768, not \"-2\""},
         {{"a", "b", "--width="}, "--width needs an even number from 2 to 32768, not \"\""},
         {{"a", "b", "--width", "1e3"}, "--width needs an even number from 2 to 32768, not \"1e3\""},
-        {{"a", "b", "--compression=10"}, "--compression needs a level from 0 to 9, not \"10\""},
+        {{"a", "b", "--compression=10"}, "--compression needs a level from 0 to 9, not 10"},
         {{"a", "b", "--compression=+1"}, "--compression needs a level from 0 to 9, not \"+1\""},
-        {{"a", "b", "--jobs=0"}, "--jobs needs a number from 1 to 1024, not \"0\""},
-        {{"a", "b", "--jobs", "1025"}, "--jobs needs a number from 1 to 1024, not \"1025\""},
+        {{"a", "b", "--jobs=x"},
+         "--jobs needs 0 (every core) or a number from 1 to 1024, not \"x\""},
+        {{"a", "b", "--jobs", "1025"},
+         "--jobs needs 0 (every core) or a number from 1 to 1024, not 1025"},
         {{"a", "b", "--jobs"}, "--jobs needs a value"},
         {{"--out-dir", "d"}, "missing INPUT"},
         {{"--out-dir="}, "--out-dir needs a folder"},
@@ -116,7 +117,7 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
         {{"--out-dir", "d", "--to", "faces", "p.png"},
          "--out-dir converts single files; six-face files need one run each"},
         {{"--out-dir", "d", "--to", "c6x1", "--width", "64", "p.png"},
-         "--width applies to a conversion into a panorama, not with --to"},
+         "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size"},
     };
     for (const Case& c : cases) {
         const ConvertOptions o = Parse(c.args);
@@ -238,10 +239,9 @@ TEST(ConvertOptions, SamplingOptions) {
          "--geometry exact reads one texel per pixel with cube2latlon's scales"},
         {{"a", "b", "--filter=box"},
          "--filter needs nearest, bilinear, bicubic or lanczos3, not \"box\""},
-        {{"a", "b", "--supersample=0"}, "--supersample needs a number from 1 to 8, not \"0\""},
-        {{"a", "b", "--supersample=9"}, "--supersample needs a number from 1 to 8, not \"9\""},
-        {{"a", "b", "--yaw=360.5"},
-         "--yaw needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"360.5\""},
+        {{"a", "b", "--supersample=0"}, "--supersample needs a number from 1 to 8, not 0"},
+        {{"a", "b", "--supersample=9"}, "--supersample needs a number from 1 to 8, not 9"},
+        {{"a", "b", "--yaw=360.5"}, "--yaw needs degrees from -360 to 360, not 360.5"},
         {{"a", "b", "--pitch=1e2"},
          "--pitch needs degrees from -360 to 360 (e.g. 90 or -12.5), not \"1e2\""},
         {{"a", "b", "--roll=.5"},
@@ -327,7 +327,7 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--to", "flat", "a", "b", "--h-fov", "180"},
          "--to flat needs fields of view under 180 degrees"},
         {{"--to", "flat", "a", "b", "--d-fov", "0"},
-         "--d-fov needs degrees above 0, up to 360, not \"0\""},
+         "--d-fov needs degrees above 0, up to 360, not 0"},
         {{"--to", "flat", "a", "b", "--d-fov", "90", "--h-fov", "60"},
          "--d-fov sets both fields of view; give it alone, or --h-fov and --v-fov"},
         {{"--to", "mercator", "a", "b", "--h-fov", "90"},
@@ -341,15 +341,15 @@ TEST(ConvertOptions, ViewOptions) {
         {{"--to", "flat", "--from", "e", "--layout", "c6x1", "a", "b"},
          "--layout applies to a cube-map INPUT, not with --from equirect"},
         {{"--to", "c6x1", "a", "b", "--h-fov", "8"},
-         "--h-fov applies to a view: --to flat, fisheye and the like"},
+         "--h-fov applies to a view OUTPUT: --to flat, fisheye and the like"},
         {{"--from", "sphere", "a", "b"},
          "--from needs auto, equirect, cube, one of hcross, vcross, c6x1, c1x6, c3x2, faces or a "
          "view (flat, fisheye, dfisheye, sg, equisolid, og, cylindrical, mercator, hequirect, eac, "
          "sinusoidal, hammer, cylindricalea, pannini, perspective, barrel, barrelsplit, ball, "
          "tetrahedron, octahedron, tsp), "
          "not \"sphere\""},
-        {{"--to", "flat", "a", "b", "--height", "0"},
-         "--height needs a number from 1 to 32768, not \"0\""},
+        {{"--to", "flat", "a", "b", "--height", "32769"},
+         "--height needs 0 (its width) or a number from 1 to 32768, not 32769"},
     };
     for (const Refused& c : refusals) {
         const ConvertOptions o = Parse(c.args);

@@ -1,0 +1,425 @@
+// The rule book of a conversion job: the ranges of its numbers, then the
+// rules between its options, one row each, in the order they are asked. A
+// reason names fields as %name% (JobFieldName), spelled by the caller's table.
+#include "engine/job_rules.h"
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "image/codec_registry.h"
+#include "projection/projection_names.h"
+#include "projection/view_projections.h"
+
+namespace {
+
+constexpr std::string_view kFieldNames[kJobFieldCount] = {
+    "from",   "to",          "layout",   "width",    "height", "face-size",    "geometry",
+    "filter", "supersample", "yaw",      "pitch",    "roll",   "h-fov",        "v-fov",
+    "d-fov",  "in-h-fov",    "in-v-fov", "in-d-fov", "jobs",   "sixteen-bits", "alpha",
+    "floats", "compression", "quality",  "limits",   "INPUT",  "OUTPUT"};
+
+std::string NumberText(double value) {
+    if (value == std::floor(value) && std::abs(value) < 1e9) {
+        return std::to_string(static_cast<long long>(value));
+    }
+    std::string text = std::to_string(value);
+    text.erase(text.find_last_not_of('0') + 1);
+    return text;
+}
+
+// %name% in reason spelled as words say.
+std::string Spelled(const std::string& reason, const JobFieldWords& words) {
+    std::string text;
+    size_t at = 0;
+    while (at < reason.size()) {
+        const size_t open = reason.find('%', at);
+        const size_t close = open == std::string::npos ? open : reason.find('%', open + 1);
+        if (close == std::string::npos) {
+            text += reason.substr(at);
+            break;
+        }
+        text += reason.substr(at, open - at);
+        const std::string_view name(reason.data() + open + 1, close - open - 1);
+        for (size_t field = 0; field < kJobFieldCount; ++field) {
+            if (kFieldNames[field] == name) {
+                text += std::string(words[field]);
+            }
+        }
+        at = close + 1;
+    }
+    return text;
+}
+
+const ConversionJob& Job(const JobRequest& request) { return request.job; }
+bool IntoPanorama(const JobRequest& r) { return Job(r).to.IsPanorama(); }
+bool IntoView(const JobRequest& r) { return Job(r).to.IsView(); }
+bool IntoCubeMap(const JobRequest& r) { return Job(r).to.IsCubeMap(); }
+bool FromView(const JobRequest& r) { return Job(r).from.IsView(); }
+bool Always(const JobRequest&) { return true; }
+
+// A number of the job and what it may be.
+struct Range {
+    JobField field;
+    bool (*applies)(const JobRequest& request);
+    std::optional<double> (*value)(const JobRequest& request);
+    double low;
+    double high;
+    enum Kind { kWhole, kLevel, kEven, kDegrees, kDegreesAbove } kind;
+    // What 0 stands for where it is taken for the default: said when not
+    // empty, and then 0 may be named; an empty one is the default only when
+    // the field is not named. nullptr: 0 is a value like any other.
+    const char* zero;
+};
+
+constexpr Range kRanges[] = {
+    {JobField::kWidth, IntoPanorama,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).width; }, 2, kMaxConvertWidth,
+     Range::kEven, ""},
+    {JobField::kWidth, IntoView,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).width; }, 1, kMaxConvertWidth,
+     Range::kWhole, ""},
+    {JobField::kHeight, IntoView,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).to.height; }, 1,
+     kMaxConvertWidth, Range::kWhole, "its width"},
+    {JobField::kFaceSize, IntoCubeMap,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).face_size; }, 1,
+     kMaxConvertFaceSize, Range::kWhole, "from the source"},
+    {JobField::kSupersample, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.supersample; }, 1,
+     kMaxSupersample, Range::kWhole, nullptr},
+    {JobField::kYaw, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.turn.yaw; }, -360,
+     360, Range::kDegrees, nullptr},
+    {JobField::kPitch, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.turn.pitch; }, -360,
+     360, Range::kDegrees, nullptr},
+    {JobField::kRoll, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.turn.roll; }, -360,
+     360, Range::kDegrees, nullptr},
+    {JobField::kHFov, IntoView, [](const JobRequest& r) { return Job(r).to.fov.horizontal; }, 0,
+     360, Range::kDegreesAbove, nullptr},
+    {JobField::kVFov, IntoView, [](const JobRequest& r) { return Job(r).to.fov.vertical; }, 0, 360,
+     Range::kDegreesAbove, nullptr},
+    {JobField::kDFov, IntoView, [](const JobRequest& r) { return Job(r).to.fov.diagonal; }, 0, 360,
+     Range::kDegreesAbove, nullptr},
+    {JobField::kInHFov, FromView, [](const JobRequest& r) { return Job(r).from.fov.horizontal; }, 0,
+     360, Range::kDegreesAbove, nullptr},
+    {JobField::kInVFov, FromView, [](const JobRequest& r) { return Job(r).from.fov.vertical; }, 0,
+     360, Range::kDegreesAbove, nullptr},
+    {JobField::kInDFov, FromView, [](const JobRequest& r) { return Job(r).from.fov.diagonal; }, 0,
+     360, Range::kDegreesAbove, nullptr},
+    {JobField::kJobs, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).jobs; }, 1, kMaxJobThreads,
+     Range::kWhole, "every core"},
+    {JobField::kCompression, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).format.compression; }, 0, 9,
+     Range::kLevel, nullptr},
+    {JobField::kQuality, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).format.quality; }, 1, 100,
+     Range::kWhole, nullptr},
+};
+
+bool Holds(const Range& range, double value, const JobRequest& request) {
+    if (range.zero != nullptr && value == 0 &&
+        (*range.zero != '\0' || !request.Given(range.field))) {
+        return true;
+    }
+    switch (range.kind) {
+        case Range::kEven:
+            return value >= range.low && value <= range.high && std::fmod(value, 2) == 0;
+        case Range::kDegreesAbove:
+            return value > range.low && value <= range.high;
+        case Range::kWhole:
+        case Range::kLevel:
+        case Range::kDegrees:
+            break;
+    }
+    return value >= range.low && value <= range.high;
+}
+
+// "%width% needs an even number from 2 to 32768".
+std::string Needs(const Range& range) {
+    std::string needs = "%";
+    needs.append(kFieldNames[static_cast<size_t>(range.field)]);
+    needs.append("% needs ");
+    if (range.zero != nullptr && *range.zero != '\0') {
+        needs.append("0 (").append(range.zero).append(") or ");
+    }
+    const std::string span = NumberText(range.low) + " to " + NumberText(range.high);
+    switch (range.kind) {
+        case Range::kWhole:
+            return needs + "a number from " + span;
+        case Range::kLevel:
+            return needs + "a level from " + span;
+        case Range::kEven:
+            return needs + "an even number from " + span;
+        case Range::kDegrees:
+            return needs + "degrees from " + span;
+        case Range::kDegreesAbove:
+            break;
+    }
+    return needs + "degrees above " + NumberText(range.low) + ", up to " + NumberText(range.high);
+}
+
+// A rule between the job's options: the fields it reads, when it is broken,
+// and why (a reason may depend on the job: which field was given, the view's
+// name).
+struct Rule {
+    std::initializer_list<JobField> fields;
+    bool (*broken)(const JobRequest& request);
+    std::string (*reason)(const JobRequest& request);
+    bool about_output = false;
+};
+
+bool AnySet(const FieldOfViewRequest& fov) {
+    return fov.horizontal || fov.vertical || fov.diagonal;
+}
+
+// The first field of view of a result's fov set, as %h-fov%.
+const char* FirstSet(const FieldOfViewRequest& fov) {
+    return fov.horizontal ? "%h-fov%" : fov.vertical ? "%v-fov%" : "%d-fov%";
+}
+
+// The view's bound on its fields of view (flat's tangent across and down,
+// cylindrical's down), as its row says.
+std::string FovBoundBroken(const JobProjection& to) {
+    const ViewRow& row = RowOf(to.view);
+    const std::string view = "%to% " + std::string(row.names[0]);
+    if (row.across.field_below > 0 && row.down.field_below > 0) {
+        for (const std::optional<double>& fov :
+             {to.fov.horizontal, to.fov.vertical, to.fov.diagonal}) {
+            if (fov && *fov >= row.across.field_below) {
+                return view + " needs fields of view under " + NumberText(row.across.field_below) +
+                       " degrees";
+            }
+        }
+    } else if (row.down.field_below > 0 && to.fov.vertical &&
+               *to.fov.vertical >= row.down.field_below) {
+        return view + " needs %v-fov% under " + NumberText(row.down.field_below) + " degrees";
+    }
+    return "";
+}
+
+bool NamesSixFaces(const std::string& name) {
+    return name.find(kFacePlaceholder) != std::string::npos;
+}
+
+const Rule kRules[] = {
+    {{JobField::kLimits},
+     [](const JobRequest& r) {
+         return r.largest_image_bytes < 0 || !(r.memory_share > 0 && r.memory_share <= 1);
+     },
+     [](const JobRequest&) -> std::string {
+         return "%limits% need a largest image of 0 (none) or more bytes and a memory share "
+                "above 0, at most 1";
+     }},
+    {{JobField::kTo},
+     [](const JobRequest& r) {
+         return (Job(r).to.IsView() && !FindViewRow(Job(r).to.view)) ||
+                (Job(r).from.IsView() && !FindViewRow(Job(r).from.view));
+     },
+     [](const JobRequest& r) -> std::string {
+         const ViewProjection view =
+             Job(r).to.IsView() && !FindViewRow(Job(r).to.view) ? Job(r).to.view : Job(r).from.view;
+         return "a view needs one of " + ViewNameList() + ", not view " +
+                std::to_string(static_cast<int>(view));
+     }},
+    {{JobField::kTo},
+     [](const JobRequest& r) { return IntoCubeMap(r) && !Job(r).to.layout; },
+     [](const JobRequest&) -> std::string {
+         return "a cube map made needs a layout; auto is for a source";
+     }},
+    // The source's side.
+    {{JobField::kInHFov, JobField::kInVFov, JobField::kInDFov},
+     [](const JobRequest& r) { return !FromView(r) && AnySet(Job(r).from.fov); },
+     [](const JobRequest&) -> std::string {
+         return "%in-h-fov%, %in-v-fov% and %in-d-fov% apply to a view %INPUT%: %from% flat, "
+                "fisheye and the like";
+     }},
+    {{JobField::kFrom, JobField::kInHFov, JobField::kInVFov, JobField::kInDFov},
+     [](const JobRequest& r) {
+         return FromView(r) && !TakesFieldOfView(Job(r).from.view) && AnySet(Job(r).from.fov);
+     },
+     [](const JobRequest& r) -> std::string {
+         return "%from% " + std::string(ViewProjectionName(Job(r).from.view)) +
+                " shows a fixed part of the sphere; it takes no input field of view";
+     }},
+    {{JobField::kInHFov, JobField::kInVFov, JobField::kInDFov},
+     [](const JobRequest& r) {
+         const FieldOfViewRequest& fov = Job(r).from.fov;
+         return FromView(r) && fov.diagonal && (fov.horizontal || fov.vertical);
+     },
+     [](const JobRequest&) -> std::string {
+         return "%in-d-fov% sets both fields of view; give it alone, or %in-h-fov% and "
+                "%in-v-fov%";
+     }},
+    {{JobField::kLayout, JobField::kFrom},
+     [](const JobRequest& r) { return FromView(r) && r.Given(JobField::kLayout); },
+     [](const JobRequest& r) -> std::string {
+         return "%layout% does not apply to %from% " +
+                std::string(ViewProjectionName(Job(r).from.view));
+     }},
+    {{JobField::kGeometry, JobField::kFrom},
+     [](const JobRequest& r) {
+         return FromView(r) && !IntoView(r) && r.Given(JobField::kGeometry);
+     },
+     [](const JobRequest& r) -> std::string {
+         return "%geometry% does not apply to %from% " +
+                std::string(ViewProjectionName(Job(r).from.view));
+     }},
+    {{JobField::kLayout, JobField::kFrom},
+     [](const JobRequest& r) { return Job(r).from.IsPanorama() && r.Given(JobField::kLayout); },
+     [](const JobRequest&) -> std::string {
+         return "%layout% applies to a cube-map %INPUT%, not with %from% equirect";
+     }},
+    {{JobField::kLayout, JobField::kInput},
+     [](const JobRequest& r) {
+         return Job(r).from.IsCubeMap() && Job(r).from.layout == CubeLayout::kFaces &&
+                !Job(r).input.empty() && !NamesSixFaces(Job(r).input);
+     },
+     [](const JobRequest&) -> std::string {
+         return "%layout% faces needs an %INPUT% holding {face}, e.g. sky-{face}.png";
+     }},
+    // The result's side.
+    {{JobField::kHFov, JobField::kVFov, JobField::kDFov},
+     [](const JobRequest& r) { return !IntoView(r) && AnySet(Job(r).to.fov); },
+     [](const JobRequest& r) -> std::string {
+         return FirstSet(Job(r).to.fov) +
+                std::string(" applies to a view %OUTPUT%: %to% flat, fisheye and the like");
+     }},
+    {{JobField::kHeight},
+     [](const JobRequest& r) { return IntoCubeMap(r) && r.Given(JobField::kHeight); },
+     [](const JobRequest&) -> std::string {
+         return "%height% applies to a panorama or a view %OUTPUT%; a cube map's faces are "
+                "square (%face-size%)";
+     }},
+    {{JobField::kHeight, JobField::kWidth},
+     [](const JobRequest& r) {
+         const int width = Job(r).width > 0 ? Job(r).width : kDefaultJobWidth;
+         return IntoPanorama(r) && Job(r).to.height != 0 && Job(r).to.height != width / 2;
+     },
+     [](const JobRequest& r) -> std::string {
+         const int width = Job(r).width > 0 ? Job(r).width : kDefaultJobWidth;
+         return "%height% " + std::to_string(Job(r).to.height) + " with %width% " +
+                std::to_string(width) + ": a panorama is twice as wide as high (%height% " +
+                std::to_string(width / 2) + ")";
+     }},
+    {{JobField::kFaceSize, JobField::kGeometry},
+     [](const JobRequest& r) {
+         return IntoView(r) && (r.Given(JobField::kFaceSize) || r.Given(JobField::kGeometry));
+     },
+     [](const JobRequest& r) -> std::string {
+         return std::string(r.Given(JobField::kFaceSize) ? "%face-size%" : "%geometry%") +
+                " does not apply to a view (always pixel centres)";
+     }},
+    {{JobField::kTo, JobField::kHFov, JobField::kVFov, JobField::kDFov},
+     [](const JobRequest& r) {
+         return IntoView(r) && !TakesFieldOfView(Job(r).to.view) && AnySet(Job(r).to.fov);
+     },
+     [](const JobRequest& r) -> std::string {
+         return "%to% " + std::string(ViewProjectionName(Job(r).to.view)) +
+                " shows a fixed part of the sphere; it takes no field of view";
+     }},
+    {{JobField::kHFov, JobField::kVFov, JobField::kDFov},
+     [](const JobRequest& r) {
+         const FieldOfViewRequest& fov = Job(r).to.fov;
+         return IntoView(r) && fov.diagonal && (fov.horizontal || fov.vertical);
+     },
+     [](const JobRequest&) -> std::string {
+         return "%d-fov% sets both fields of view; give it alone, or %h-fov% and %v-fov%";
+     }},
+    {{JobField::kTo, JobField::kHFov, JobField::kVFov, JobField::kDFov},
+     [](const JobRequest& r) { return IntoView(r) && !FovBoundBroken(Job(r).to).empty(); },
+     [](const JobRequest& r) { return FovBoundBroken(Job(r).to); }},
+    {{JobField::kWidth, JobField::kTo},
+     [](const JobRequest& r) { return IntoCubeMap(r) && r.Given(JobField::kWidth); },
+     [](const JobRequest&) -> std::string {
+         return "%width% applies to a panorama or a view %OUTPUT%; a cube map takes "
+                "%face-size%";
+     }},
+    {{JobField::kGeometry, JobField::kTo},
+     [](const JobRequest& r) { return IntoCubeMap(r) && r.Given(JobField::kGeometry); },
+     [](const JobRequest&) -> std::string {
+         return "%geometry% applies to a panorama %OUTPUT%; a cube map is made with the "
+                "centred geometry";
+     }},
+    {{JobField::kFaceSize, JobField::kTo},
+     [](const JobRequest& r) { return !IntoCubeMap(r) && r.Given(JobField::kFaceSize); },
+     [](const JobRequest&) -> std::string {
+         return "%face-size% applies to a cube-map %OUTPUT% (%to% LAYOUT) only";
+     }},
+    {{JobField::kTo, JobField::kOutput},
+     [](const JobRequest& r) {
+         return IntoCubeMap(r) && Job(r).to.layout == CubeLayout::kFaces &&
+                !Job(r).output.file.empty() && !Job(r).result_sink &&
+                !NamesSixFaces(Job(r).output.file);
+     },
+     [](const JobRequest&) -> std::string {
+         return "%to% faces needs an %OUTPUT% holding {face}, e.g. sky-{face}.png";
+     }},
+    // How it is sampled.
+    {{JobField::kGeometry, JobField::kFilter, JobField::kSupersample, JobField::kYaw},
+     [](const JobRequest& r) {
+         return Job(r).geometry == PanoramaGeometry::kExact && !IsPlainSampling(Job(r).sampling);
+     },
+     [](const JobRequest& r) -> std::string {
+         const SamplingOptions& sampling = Job(r).sampling;
+         const std::string what =
+             sampling.filter != SampleFilter::kNearest
+                 ? "%filter% " + std::string(SampleFilterName(sampling.filter))
+                 : (sampling.supersample != 1 ? "%supersample%" : "%yaw%, %pitch% and %roll%");
+         return what +
+                " samples at pixel and texel centres and needs %geometry% centred; %geometry% "
+                "exact reads one texel per pixel with cube2latlon's scales";
+     }},
+    // What the output's format holds, as its row says.
+    {{JobField::kFloats},
+     [](const JobRequest& r) { return r.floats && !Job(r).format.codec->holds_floats; },
+     [](const JobRequest& r) -> std::string {
+         const TImageCodec& codec = *Job(r).format.codec;
+         return "%floats% are written as " +
+                ListWrittenTitles([](const TImageCodec& row) { return row.holds_floats; }) + "; " +
+                std::string(codec.title) +
+                (codec.holds_sixteen_bits ? " holds u8 or u16" : " holds u8");
+     },
+     true},
+    {{JobField::kSixteenBits, JobField::kAlpha},
+     [](const JobRequest& r) {
+         return !FormatMistake(Job(r).format, {"", ""}).empty();
+     },
+     [](const JobRequest& r) -> std::string {
+         return FormatMistake(Job(r).format, {"%sixteen-bits%", "%alpha%"});
+     },
+     true},
+};
+
+}  // namespace
+
+std::string_view JobFieldName(JobField field) { return kFieldNames[static_cast<size_t>(field)]; }
+
+JobRefusal RefusalOf(const JobRequest& request, const JobFieldWords& words) {
+    for (const Range& range : kRanges) {
+        const std::optional<double> value =
+            range.applies(request) ? range.value(request) : std::nullopt;
+        if (value && !Holds(range, *value, request)) {
+            return {Spelled(Needs(range) + ", not " + NumberText(*value), words),
+                    range.field == JobField::kCompression || range.field == JobField::kQuality};
+        }
+    }
+    for (const Rule& rule : kRules) {
+        if (rule.broken(request)) {
+            return {Spelled(rule.reason(request), words), rule.about_output};
+        }
+    }
+    return {};
+}
+
+std::string FieldNeeds(JobField field, const JobFieldWords& words) {
+    for (const Range& range : kRanges) {
+        if (range.field == field) {
+            return Spelled(Needs(range), words);
+        }
+    }
+    return std::string(words[static_cast<size_t>(field)]) + " needs a value";
+}
