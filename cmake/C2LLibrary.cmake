@@ -37,12 +37,10 @@ target_include_directories(c2l_library INTERFACE
 target_compile_features(c2l_library INTERFACE cxx_std_20)
 # What the parts link, named for the archive's callers (the config finds each);
 # the shared library links the same.
-set(C2L_LIBRARY_DEPENDENCIES PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR Threads::Threads)
+set(C2L_LIBRARY_DEPENDENCIES PNG::PNG JPEG::JPEG ZLIB::ZLIB OpenEXR::OpenEXR ${C2L_WEBP_TARGET}
+  TIFF::TIFF Threads::Threads)
 if(C2L_TRIG_SLEEF)
   list(APPEND C2L_LIBRARY_DEPENDENCIES PkgConfig::SLEEF)
-endif()
-if(C2L_WEBP_TIFF)
-  list(APPEND C2L_LIBRARY_DEPENDENCIES PkgConfig::WEBP TIFF::TIFF)
 endif()
 if(C2L_WINDOWS)
   list(APPEND C2L_LIBRARY_DEPENDENCIES winmm)
@@ -123,12 +121,9 @@ if(NOT C2L_WINDOWS)
 # anywhere (cmake --install --prefix) is found as it is: cube2latlon.pc names
 # the shared library, cube2latlon-static.pc the archive by its path (a -l
 # beside the shared library would link the shared one, --static or not).
-set(C2L_PC_REQUIRES "libpng zlib libjpeg OpenEXR")
+set(C2L_PC_REQUIRES "libpng zlib libjpeg OpenEXR libwebp libtiff-4")
 if(C2L_TRIG_SLEEF)
   string(APPEND C2L_PC_REQUIRES " sleef")
-endif()
-if(C2L_WEBP_TIFF)
-  string(APPEND C2L_PC_REQUIRES " libwebp libtiff-4")
 endif()
 file(RELATIVE_PATH C2L_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" C2L_PC_TO_PREFIX "${C2L_PC_TO_PREFIX}")

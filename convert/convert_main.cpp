@@ -140,20 +140,12 @@ std::string OutputFolderRefusal(const ConvertOptions& options) {
     return refusal.empty() ? "" : options.output + ": " + refusal;
 }
 
-// The file format: OUTPUT's extension that no writer knows, or a format this
-// build lacks (as --format or the extension names it); "" when it can be
+// The file format: OUTPUT's extension that no writer knows; "" when it can be
 // written. Said before INPUT is opened.
 std::string FormatRefusal(const ConvertOptions& options) {
-    const std::string written = ListCodecNames(CodecUse::kWritten);
     if (!options.unknown_extension.empty()) {
         return options.output + ": no writer knows the extension ." + options.unknown_extension +
-               " (formats: " + written + "; or name one with --format)";
-    }
-    const TImageCodec* codec = options.format;
-    if (!codec->in_this_build) {
-        const std::string name = options.out_dir.empty() ? options.output : options.out_dir;
-        return DisplayName(name, "standard output") + ": this build does not write " +
-               std::string(codec->title) + " (formats: " + written + ")";
+               " (formats: " + ListCodecNames(CodecUse::kWritten) + "; or name one with --format)";
     }
     return "";
 }

@@ -81,8 +81,4 @@ struct TImageCodec {
     bool xmp_by_default = false;  // a panorama carries its GPano XMP unless asked not to
     bool takes_row_feed = false;  // encode streams the rows, awaiting request.feed's itself
     bool linear = false;          // its values are linear light, not sRGB-encoded
-    // False where this build has not got the format's library (the Windows
-    // cross-build's WebP and TIFF): it is still sniffed and named, so a
-    // refusal can say the build lacks it, but it neither reads nor writes.
-    bool in_this_build = true;
 };

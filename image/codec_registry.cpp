@@ -100,9 +100,6 @@ const TImageCodec* FindEncoderForFileName(std::string_view file_name) {
 }
 
 bool CodecServes(const TImageCodec& codec, CodecUse use) {
-    if (use != CodecUse::kAll && !codec.in_this_build) {
-        return false;
-    }
     switch (use) {
         case CodecUse::kAll:
             return true;
@@ -167,11 +164,6 @@ bool WidenToDeep(const TPixmap& narrow, TDeepImage& image, LoadFailure& failure)
 bool DecodeImage(const TImageCodec& codec, DecodeDepth depth, const uint8_t* data, size_t size,
                  TDeepImage& image, LoadFailure& failure, TDecodeWatcher* watcher) {
     failure = {};
-    if (!codec.in_this_build) {
-        failure = {LoadFailure::kUnsupported,
-                   "this build does not read " + std::string(codec.title) + " images"};
-        return false;
-    }
     if (depth == DecodeDepth::kDeep && codec.decode_deep != nullptr) {
         return codec.decode_deep(data, size, image, failure);
     }
@@ -210,7 +202,7 @@ bool DecodeImage(const TImageCodec& codec, DecodeDepth depth, const uint8_t* dat
 bool EncodeImage(const TImageCodec& codec, const TPixmap& pixels, const TEncodeRequest& request,
                  TStream& stream, SaveFailure& failure) {
     failure = {};
-    if (codec.encode == nullptr || !codec.in_this_build) {
+    if (codec.encode == nullptr) {
         failure = {SaveFailure::kRefused, 0};
         return false;
     }

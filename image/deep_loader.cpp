@@ -14,8 +14,7 @@
 
 bool IsDeepOnlyData(const uint8_t* data, size_t size) {
     const TImageCodec* codec = FindCodecByContent(data, size);
-    // A format this build lacks goes the deep way too, whose decode says so.
-    return codec != nullptr && (!codec->in_this_build || CodecServes(*codec, CodecUse::kDeepOnly));
+    return codec != nullptr && CodecServes(*codec, CodecUse::kDeepOnly);
 }
 
 bool IsDeepData(const uint8_t* data, size_t size) {
@@ -27,7 +26,7 @@ bool IsDeepData(const uint8_t* data, size_t size) {
 
 bool DepthNeedsWholeFile(const uint8_t* head, size_t size) {
     const TImageCodec* codec = FindCodecByContent(head, size);
-    return codec != nullptr && codec->in_this_build && codec->holds_deep_samples != nullptr;
+    return codec != nullptr && codec->holds_deep_samples != nullptr;
 }
 
 bool FileIsDeepOnly(const std::string& url) {

@@ -85,11 +85,11 @@ consteval TChainTitles ChainTitlesOfTable() {
     TChainTitles titles;
     size_t count = 0;
     for (const TImageCodec* codec : kCodecTable) {
-        count += codec->chain_order >= 0 && codec->in_this_build;
+        count += codec->chain_order >= 0;
     }
     size_t written = 0;
     for (const TImageCodec* codec : kCodecTable) {
-        if (codec->chain_order < 0 || !codec->in_this_build) {
+        if (codec->chain_order < 0) {
             continue;
         }
         const std::string_view joiner = written == 0 ? "" : written + 1 == count ? " or " : ", ";

@@ -60,5 +60,4 @@ inline constexpr TImageCodec kTiffCodec{
     .holds_alpha = true,
     .xmp_place = "tag 700",
     .xmp_by_default = true,
-    .in_this_build = C2L_WEBP_TIFF != 0,
 };

@@ -44,5 +44,4 @@ inline constexpr TImageCodec kWebpCodec{
     .holds_alpha = true,
     .xmp_place = "an XMP chunk",
     .xmp_by_default = true,
-    .in_this_build = C2L_WEBP_TIFF != 0,
 };

@@ -169,6 +169,51 @@ else
     build_deps
 fi
 
+# WebP and TIFF, on a marker of their own so that a cache of the libraries above
+# gains them without being built again. libtiff takes its Deflate from
+# libdeflate, as Debian's does (the Linux build's TIFF bytes are libdeflate's),
+# and its JPEG and WebP compressions from the libraries here; Debian's LZMA,
+# ZSTD, JBIG and LERC compressions are left out.
+webp_tiff_complete=.complete-deflate-webp-tiff
+build_webp_tiff() {
+    local started=$SECONDS deflate webp tiff
+    deflate=$(fetch_source libdeflate libdeflate-dev)
+    webp=$(fetch_source libwebp libwebp-dev)
+    tiff=$(fetch_source tiff libtiff-dev)
+    rm -rf "$root/deps-build"
+
+    echo "Building libdeflate for Windows ($(basename "$deflate"))"
+    # Its Makefile's library: the C files of lib/ and lib/x86/.
+    local objects=$root/deps-build/libdeflate source
+    mkdir -p "$objects"
+    for source in "$deflate"/lib/*.c "$deflate"/lib/x86/*.c; do
+        $triple-gcc-posix -O2 -fomit-frame-pointer -std=c99 -I"$deflate" -c "$source" \
+            -o "$objects/$(basename "${source%.c}").o"
+    done
+    $triple-ar rcs "$deps/lib/libdeflate.a" "$objects"/*.o
+    cp "$deflate/libdeflate.h" "$deps/include/"
+
+    echo "Building libwebp for Windows ($(basename "$webp"))"
+    cmake_dep "$webp" libwebp -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF \
+        -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF -DWEBP_BUILD_GIF2WEBP=OFF \
+        -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+        -DWEBP_BUILD_LIBWEBPMUX=OFF -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF
+
+    echo "Building libtiff for Windows ($(basename "$tiff"))"
+    cmake_dep "$tiff" libtiff -DBUILD_SHARED_LIBS=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF \
+        -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Dlibdeflate=ON -Djpeg=ON \
+        -Dwebp=ON -Dlzma=OFF -Dzstd=OFF -Djbig=OFF -Dlerc=OFF -Dtiff-opengl=OFF \
+        -DZLIB_INCLUDE_DIR="$deps/include" -DZLIB_LIBRARY="$deps/lib/libz.a" \
+        -DDeflate_INCLUDE_DIR="$deps/include" -DDeflate_LIBRARY="$deps/lib/libdeflate.a"
+
+    rm -rf "$root/deps-build"
+    touch "$deps/$webp_tiff_complete"
+    echo "Windows WebP and TIFF libraries built in $((SECONDS - started)) s"
+}
+if [ ! -f "$deps/$webp_tiff_complete" ]; then
+    build_webp_tiff
+fi
+
 # Highway is used through its headers alone (hwy/contrib/math's sine and cosine,
 # compiled into the row samplers), so it is copied in, not built; a marker of
 # its own keeps the libraries' cache valid.

@@ -590,7 +590,6 @@ TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
     }
 }
 
-#if C2L_WEBP_TIFF
 // Every prefix of every WebP and TIFF seed through its deep decoder: refused
 // with a reason, or decoded at its full size (libtiff reads a cut strip as
 // far as it goes), never more.
@@ -645,6 +644,5 @@ TEST_F(BoundedDecode, WebpAndTiffRegressionsKeepTheDecodePromises) {
         }
     }
 }
-#endif
 
 }  // namespace

@@ -1,8 +1,10 @@
 // Replays every input the fuzz targets ever stopped on (tests/fuzz/regressions)
 // and the committed seeds through the whole loading path and through each
 // decoder alone (the deep PNG decode among them): each must decode or be
-// refused, keeping the decode promises; and every one of them, in any format,
-// through the reading of its GPano XMP, keeping that reading's promises.
+// refused, keeping the decode promises; the converter's deep-chain files
+// (Radiance, OpenEXR, WebP, TIFF) through their own codec at both depths; and
+// every one of them, in any format, through the reading of its GPano XMP,
+// keeping that reading's promises. Built for Windows too, where Wine runs it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "image/codec_registry.h"
 #include "image/deep_png.h"
 #include "image/jpeg_loader.h"
 #include "image/png_loader.h"
@@ -108,6 +111,38 @@ TEST(FuzzRegressions, EverySeedLoadsExceptTheCmykOne) {
                 << failure.detail;
         }
     }
+}
+
+// The files the loaders above leave to the deep chain, each through the codec
+// its bytes name, as the fuzz targets decode them: at full depth and at 8 bits.
+TEST(FuzzRegressions, EveryDeepChainFileIsDecodedOrRefusedByItsCodec) {
+    size_t replayed = 0;
+    for (const char* folder : {"regressions", "seeds"}) {
+        for (const fs::path& path : FilesIn(fs::path(C2L_FUZZ_DIR) / folder, false)) {
+            const std::vector<uint8_t> bytes = ReadAll(path);
+            const TImageCodec* codec = FindCodecByContent(bytes.data(), bytes.size());
+            if (codec == nullptr || codec->chain_loader != nullptr) {
+                continue;
+            }
+            SCOPED_TRACE(path.string());
+            ++replayed;
+            for (const DecodeDepth depth : {DecodeDepth::kDeep, DecodeDepth::kEightBit}) {
+                TDeepImage image;
+                LoadFailure failure;
+                bool decoded = false;
+                try {
+                    decoded =
+                        DecodeImage(*codec, depth, bytes.data(), bytes.size(), image, failure);
+                } catch (const TAllocationError&) {
+                    continue;
+                }
+                EXPECT_EQ(BrokenDecodePromise(decoded ? image.pixels : nullptr, failure,
+                                              depth == DecodeDepth::kDeep),
+                          "");
+            }
+        }
+    }
+    EXPECT_GT(replayed, 10u);
 }
 
 // The crops whose top row wrapped an int (in each format's place for XMP)

@@ -76,15 +76,15 @@ TEST(CodecRegistry, ExtensionsAndFileNamesFindTheirCodec) {
         const char* codec;  // of FindCodecForFileName
         bool written;       // FindEncoderForFileName finds it
     } const cases[] = {
-        {"pano.png", "png", true},
+        {"pano.png", "png", true},  // any case, any folder
         {"PANO.PNG", "png", true},
         {"a.b/pano.Exr", "exr", true},
         {"out/x.hdr", "hdr", true},
         {"photo.jpg", "jpeg", true},
         {"photo.JPEG", "jpeg", true},
-        {"pano.tif", "tiff", C2L_WEBP_TIFF != 0},
-        {"pano.TIFF", "tiff", C2L_WEBP_TIFF != 0},
-        {"pano.webp", "webp", C2L_WEBP_TIFF != 0},
+        {"pano.tif", "tiff", true},
+        {"pano.TIFF", "tiff", true},
+        {"pano.webp", "webp", true},
         {"pano.txt", "none", false},
         {"pano", "none", false},
         {"pano.", "none", false},
@@ -122,7 +122,7 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
         EXPECT_NE(codec->sniff, nullptr);
         EXPECT_GT(codec->sniff_bytes, 0u);
         EXPECT_LE(codec->sniff_bytes, kCodecSniffBytes);
-        EXPECT_EQ(CodecServes(*codec, CodecUse::kRead), codec->in_this_build);
+        EXPECT_TRUE(CodecServes(*codec, CodecUse::kRead));
         EXPECT_EQ(codec->chain_loader != nullptr, codec->chain_order >= 0);
     }
     EXPECT_EQ(NameOf(FindCodecByName("EXR")), "exr");
@@ -132,12 +132,6 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
 
 TEST(CodecRegistry, ListsNameTheFormatsInTableOrder) {
     EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr, webp, tiff");
-#if !C2L_WEBP_TIFF
-    // A build without libwebp and libtiff names them, but neither reads nor writes them.
-    EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr");
-    EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr");
-    return;
-#endif
     EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr, webp, tiff");
     EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr, webp, tiff");
     // WebP and TIFF are read at 8 bits beside the chain, so only these need the deep one.
@@ -180,12 +174,10 @@ TEST(CodecRegistry, ACodecDecodesAtTheDepthAskedFor) {
         {"hdr/rle.hdr", 0, 32, true},
         {"exr/scanline-zip-rgba.exr", 0, 16, true},  // half channels
         {"exr/scanline-pxr24-float.exr", 0, 32, true},
-#if C2L_WEBP_TIFF
         {"webp/lossless-alpha.webp", PIXEL_RGB888, 8, false},  // its alpha is opaque: none kept
-        {"tiff/rgba16.tif", 0, 16, false},  // deeper than 8 bits: deep only
+        {"tiff/rgba16.tif", 0, 16, false},                     // deeper than 8 bits: deep only
         {"tiff/grey-packbits.tif", PIXEL_GREY8, 8, false},
         {"tiff/float-linear.tif", 0, 32, true},
-#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

@@ -81,11 +81,7 @@ TEST(GPanoXmp, EachFormatKeepsThePacketWhereItsReadersLook) {
     TGPano gpano = WholePanorama(16, 8);
     gpano.roll = 5;
     const std::string packet = GPanoXmpPacket(gpano);
-    std::vector<std::string> names = {"png", "jpeg"};
-#if C2L_WEBP_TIFF
-    names.insert(names.end(), {"webp", "tiff"});
-#endif
-    for (const std::string& name : names) {
+    for (const std::string name : {"png", "jpeg", "webp", "tiff"}) {
         SCOPED_TRACE(name);
         const TImageCodec& codec = *FindCodecByName(name);
         TEncodeRequest request;

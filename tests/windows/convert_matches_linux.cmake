@@ -6,10 +6,15 @@ file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 
 # The default panorama, another width and level, the pass over threads, the
-# deep path (16-bit RGBA PNG, Radiance) and the face model's centred geometry.
+# deep path (16-bit RGBA PNG, Radiance), the face model's centred geometry, and
+# WebP and TIFF written by Windows' own libwebp and libtiff: lossy, lossless
+# with alpha, 8-bit deflate with the GPano XMP, 16-bit RGBA, stored.
 set(option_sets "--width=2048" "--width=1000,--compression=1" "--width=1000,--jobs=3"
     "--width=512,--depth=16,--alpha=keep" "--width=512,--format=hdr"
-    "--width=512,--geometry=centred")
+    "--width=512,--geometry=centred" "--width=512,--format=webp"
+    "--width=512,--format=webp,--quality=100,--alpha=keep" "--width=512,--format=tiff"
+    "--width=512,--format=tiff,--depth=16,--alpha=keep"
+    "--width=512,--format=tiff,--compression=0")
 
 function(run_converter label)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status ERROR_VARIABLE errors)
@@ -69,6 +74,24 @@ run_converter("Linux converter" "${LINUX_CONVERT}" --to c3x2 --face-size 96 "${W
 run_converter("Windows converter" ${EMULATOR} "${WINDOWS_CONVERT}" --to c3x2 --face-size 96
               "${WORK}/linux-2.png" "${WORK}/windows-c3x2.png")
 expect_same("${WORK}/linux-c3x2.png" "${WORK}/windows-c3x2.png" "--to c3x2")
+
+# WebP and TIFF sources: the Linux converter's TIFF and WebP panoramas (8 and
+# 16-bit TIFF, lossy WebP), named by their extensions, read by each converter
+# into a cube map of the other format, named by its extension too.
+foreach(pair "9;tif;webp" "10;tiff;webp" "7;webp;tif")
+  list(GET pair 0 panorama_case)
+  list(GET pair 1 from)
+  list(GET pair 2 to)
+  set(panorama "${WORK}/panorama-${panorama_case}.${from}")
+  file(COPY_FILE "${WORK}/linux-${panorama_case}.png" "${panorama}")
+  run_converter("Linux converter" "${LINUX_CONVERT}" --to c3x2 --face-size 96 "${panorama}"
+                "${WORK}/linux-cube-${panorama_case}.${to}")
+  run_converter("Windows converter" ${EMULATOR} "${WINDOWS_CONVERT}" --to c3x2 --face-size 96
+                "${panorama}" "${WORK}/windows-cube-${panorama_case}.${to}")
+  expect_same("${WORK}/linux-cube-${panorama_case}.${to}"
+              "${WORK}/windows-cube-${panorama_case}.${to}"
+              "panorama-${panorama_case}.${from} --to c3x2 into .${to}")
+endforeach()
 
 # OpenEXR both ways. The source is a small tiled PIZ file, decoded by the
 # library, whose shape both converters then refuse as a cross in the same words; the output
