@@ -106,10 +106,9 @@ std::string LineText(const ProgressState& state) {
     text.append(job.file);
     text.push_back(' ');
     text.append(PhaseWord(job.progress->phase.load()));
-    const PhaseCount& count = job.progress->Current();
-    if (count.total.load() > 0) {
+    if (job.progress->Counted()) {
         text.push_back(' ');
-        text.append(std::to_string(count.Percent()));
+        text.append(std::to_string(job.progress->Percent()));
         text.push_back('%');
     }
     return text;

@@ -4,9 +4,11 @@
 // message or the shell prompt never lands after a half-drawn line. With no
 // terminal nothing extra is written. One progress line per process.
 // It names the file and its phase with a percentage: "sky.png loading 40%"
-// (the bytes of the source read), "converting 40%" (the rows made), "saving
-// 40%" (the rows encoded; a Radiance or OpenEXR save, encoded whole, shows no
-// percentage); a batch puts the files done first: "2 of 5 files, sky.png ...".
+// (the bytes of the source read), "converting 40%" (the faces grown, then the
+// rows made, and with the encoder beside the pass the rows encoded too),
+// "saving 40%" (the rows encoded; a Radiance or OpenEXR save, encoded whole,
+// shows no percentage); a batch puts the files done first: "2 of 5 files,
+// sky.png ...".
 #pragma once
 
 #include <string>

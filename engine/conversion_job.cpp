@@ -70,6 +70,18 @@ class JobWatch final : public StripWatch {
         return Ask(rows_finished, rows_total);
     }
 
+    void BeforePreparingStrip(int rows_finished, int rows_total) override {
+        if (events_.progress == nullptr) {
+            return;
+        }
+        const std::lock_guard<std::mutex> held(turn_);
+        PhaseCount& growth = events_.progress->growth;
+        growth.total.store(rows_total, std::memory_order_relaxed);
+        if (rows_finished > growth.done.load(std::memory_order_relaxed)) {
+            growth.done.store(rows_finished, std::memory_order_relaxed);
+        }
+    }
+
     // Tells of rows_done of rows_total and asks whether to go on; true once
     // the caller has cancelled.
     bool Ask(int rows_done, int rows_total) {
@@ -95,6 +107,10 @@ class JobWatch final : public StripWatch {
   private:
     void Tell(int rows_done, int rows_total) {
         if (events_.progress != nullptr) {
+            // The pass's rows come once its source is grown.
+            PhaseCount& growth = events_.progress->growth;
+            growth.done.store(growth.total.load(std::memory_order_relaxed),
+                              std::memory_order_relaxed);
             PhaseCount& pass = events_.progress->pass;
             if (rows_done > pass.done.load(std::memory_order_relaxed)) {
                 pass.done.store(rows_done, std::memory_order_relaxed);
@@ -804,6 +820,12 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     }
     PassBegins(work);
     if (SavesBesideThePass(work)) {
+        // The encoder's rows are known from the start: its backlog behind the
+        // pass is part of the job's progress, one share of it from the first.
+        if (JobProgress* progress = work.events.progress) {
+            progress->save.total = work.panorama->height;
+            progress->save_beside = true;
+        }
         try {
             const Status status = PassWithSave(work, pass_milliseconds, milestones.last_row);
             if (status.Ok() && watch != nullptr) {

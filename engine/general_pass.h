@@ -249,13 +249,31 @@ struct CubeInput {
     }
 };
 
+// The strips of a source's growth, told to the pass's watch as its
+// preparation: they are not the rows of the pass, and are never stopped.
+class PreparationWatch final : public StripWatch {
+  public:
+    explicit PreparationWatch(StripWatch* pass) : pass_(pass) {}
+    bool StopBeforeStrip(int rows_finished, int rows_total) override {
+        if (pass_ != nullptr) {
+            pass_->BeforePreparingStrip(rows_finished, rows_total);
+        }
+        return false;
+    }
+
+  private:
+    StripWatch* const pass_;
+};
+
 // A cube grown as PaddedCube's reading constructor grows it, its rows dealt
-// out in strips to jobs threads (the bytes are the same for any number). The
-// strips tell no watch: they are not the rows of the pass.
+// out in strips to jobs threads (the bytes are the same for any number). Of a
+// large cube this takes a while before the pass's first row: its strips are
+// told as the pass's preparation.
 template <class Texel, class Read>
 PaddedCube<Texel> GrowCubeInStrips(int s, int border, int jobs, const Read& read) {
     PaddedCube<Texel> cube(s, border);
-    const StripWatchScope unwatched(nullptr);
+    PreparationWatch preparing(CurrentStripWatch());
+    const StripWatchScope told(&preparing);
     RunInRowStrips(cube.Rows(), jobs,
                    [&](int row_begin, int row_end) { cube.GrowRows(row_begin, row_end, read); });
     return cube;

@@ -1,8 +1,11 @@
 // JobProgress: where a running job is, for a front end's progress line, read
 // from any thread while the job's threads write it. Each phase counts its own
-// units: the load the bytes read of its files, the pass the rows made, the
-// save the rows handed to the encoder. Where the save runs beside the pass the
-// job is in its pass until the last row is made, and in its save after.
+// units: the load the bytes read of its files, the pass the rows made (and,
+// before its first row, the rows of its source's border grown), the save the
+// rows handed to the encoder. Where the save runs beside the pass the job is
+// in its pass until the last row is made and in its save after, and the two
+// show one figure: the rows made and the rows encoded together, so it keeps
+// moving while the encoder catches up and never goes back at the change.
 #pragma once
 
 #include <atomic>
@@ -14,6 +17,7 @@ struct PhaseCount {
     std::atomic<int64_t> done{0};
     std::atomic<int64_t> total{0};  // 0: not known yet
 
+    bool Known() const { return total.load(std::memory_order_relaxed) > 0; }
     // done of total in whole percent, 0 to 100 (0 while total is not known).
     int Percent() const {
         const int64_t whole = total.load(std::memory_order_relaxed);
@@ -28,19 +32,50 @@ struct PhaseCount {
 struct JobProgress {
     std::atomic<JobPhase> phase{JobPhase::kLoad};
     PhaseCount load;
+    PhaseCount growth;  // the source's border, grown before the pass's rows
     PhaseCount pass;
     PhaseCount save;
+    std::atomic<bool> save_beside{false};  // the encoder takes the rows as they are made
 
-    const PhaseCount& Current() const {
+    // Whether the current phase has a total, so a percentage means something.
+    bool Counted() const {
         switch (phase.load()) {
             case JobPhase::kLoad:
-                return load;
+                return load.Known();
             case JobPhase::kPass:
-                return pass;
+                return pass.Known();
             case JobPhase::kSave:
                 break;
         }
-        return save;
+        return save.Known();
+    }
+
+    // The whole percent of the current phase: the load's; the pass's parts
+    // (growth, rows, and the encoder's rows beside it) each an equal share;
+    // the save's alone, or with the pass as above where it ran beside it.
+    int Percent() const {
+        switch (phase.load()) {
+            case JobPhase::kLoad:
+                return load.Percent();
+            case JobPhase::kPass:
+                return PassPercent();
+            case JobPhase::kSave:
+                break;
+        }
+        return save_beside.load() ? PassPercent() : save.Percent();
+    }
+
+  private:
+    int PassPercent() const {
+        int sum = pass.Percent();
+        int parts = 1;
+        for (const PhaseCount* part : {&growth, &save}) {
+            if (part->Known() && (part != &save || save_beside.load())) {
+                sum += part->Percent();
+                ++parts;
+            }
+        }
+        return sum / parts;
     }
 };
 

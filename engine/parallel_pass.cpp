@@ -28,6 +28,8 @@ StripWatchScope::StripWatchScope(StripWatch* watch) : previous_(current_watch) {
 
 StripWatchScope::~StripWatchScope() { current_watch = previous_; }
 
+StripWatch* CurrentStripWatch() { return current_watch; }
+
 StripPass::StripPass(int height, RowStripWork make_rows, std::atomic<int>* rows_done, int open_rows)
     : make_rows_(std::move(make_rows)),
       rows_done_(rows_done),

@@ -33,6 +33,10 @@ using RowStripWork = std::function<void(int row_begin, int row_end)>;
 class StripWatch {
   public:
     virtual bool StopBeforeStrip(int rows_finished, int rows_total) = 0;
+    // Told before each strip of the work that readies a pass's source (its
+    // border grown), rows_finished of rows_total of that work, which are not
+    // the pass's rows and are never stopped halfway.
+    virtual void BeforePreparingStrip(int /*rows_finished*/, int /*rows_total*/) {}
 
   protected:
     ~StripWatch() = default;
@@ -51,6 +55,9 @@ class StripWatchScope {
   private:
     StripWatch* previous_;
 };
+
+// The watch of the innermost scope on this thread, or null.
+StripWatch* CurrentStripWatch();
 
 // One pass over rows 0 .. height - 1 dealt out strip by strip, in order, to
 // whichever threads ask. A gate may hold back the strips below a row until

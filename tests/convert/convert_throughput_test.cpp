@@ -140,8 +140,7 @@ TEST_F(ConvertThroughput, BatchWritesEachSingleRunsFileAndReportsFailuresOneByOn
     const ChildResult fresh =
         Convert({"--out-dir", "panoramas/", "first.png", "third.png"}, folder_.Path());
     EXPECT_EQ(fresh.status, 0) << fresh.err;
-    EXPECT_EQ(NamesIn(folder_ / "panoramas"),
-              (std::vector<std::string>{"first.png", "third.png"}));
+    EXPECT_EQ(NamesIn(folder_ / "panoramas"), (std::vector<std::string>{"first.png", "third.png"}));
     const ChildResult nowhere =
         Convert({"--out-dir", "missing/deeper", "first.png", "broken.png"}, folder_.Path());
     EXPECT_EQ(nowhere.status, 2) << nowhere.err;
@@ -225,38 +224,58 @@ TEST_F(ConvertThroughput, ProgressLineOnlyOnATerminal) {
     }
 }
 
-// Whether shown holds "cube2latlon-convert: FILE PHASE N%" for some N.
-bool ShowsPhase(const std::string& shown, const std::string& file, const std::string& phase) {
+// The percentages a line showed for FILE PHASE, in the order drawn.
+std::vector<int> PercentsOf(const std::string& shown, const std::string& file,
+                            const std::string& phase) {
     const std::string head = "\rcube2latlon-convert: " + file + " " + phase + " ";
+    std::vector<int> percents;
     for (size_t at = shown.find(head); at != std::string::npos; at = shown.find(head, at + 1)) {
         const size_t digits = at + head.size();
         const size_t end = shown.find_first_not_of("0123456789", digits);
         if (end != digits && end != std::string::npos && shown[end] == '%') {
-            return true;
+            percents.push_back(std::stoi(shown.substr(digits, end - digits)));
         }
     }
-    return false;
+    return percents;
 }
 
 // Every phase shows with its percentage, in every kind of pass: forward
-// through the filtered pass, back with --to, and on the float path. The line
-// is asked to show at once and redraw often (C2L_PROGRESS_AFTER_MS), so jobs
-// of a second or so show each phase.
+// through the filtered pass (the grown faces counted before its rows), with
+// the encoder beside it (its backlog counted: converting and saving are one
+// figure that never goes back), back with --to, and on the float path. The
+// line is asked to show at once and redraw often (C2L_PROGRESS_AFTER_MS), so
+// jobs of a second or so show each phase.
 TEST_F(ConvertThroughput, ProgressLineShowsEveryPhaseWithAPercentage) {
     WritePng(*MakeTestCross(1024), folder_ / "cross.png");
-    const std::vector<std::vector<std::string>> runs = {
-        {"cross.png", "pano.png", "--width", "4096", "--jobs", "1", "--compression", "6"},
-        {"--to", "c6x1", "pano.png", "strip.png", "--jobs", "2", "--compression", "6"},
-        {"cross.png", "deep.png", "--width", "4096", "--depth", "16", "--jobs", "2"},
+    struct Run {
+        std::vector<std::string> args;
+        bool encoder_beside;
+    } const runs[] = {
+        {{"cross.png", "pano.png", "--width", "4096", "--jobs", "1", "--compression", "6"}, false},
+        {{"cross.png", "beside.png", "--width", "4096", "--jobs", "3", "--compression", "9"}, true},
+        {{"--to", "c6x1", "pano.png", "strip.png", "--jobs", "2", "--compression", "6"}, false},
+        {{"cross.png", "deep.png", "--width", "4096", "--depth", "16", "--jobs", "2"}, false},
     };
     setenv("C2L_PROGRESS_AFTER_MS", "0", 1);
-    for (const std::vector<std::string>& args : runs) {
+    for (const Run& r : runs) {
+        const std::vector<std::string>& args = r.args;
         const std::string file = args[0] == "--to" ? args[2] : args[0];
         SCOPED_TRACE(args[0] + " " + args[1] + " " + args[2]);
         const TerminalRun run = ConvertOnATerminal(args, folder_.Path());
         EXPECT_EQ(run.status, 0) << run.shown;
+        std::vector<int> pass_and_save;
         for (const char* phase : {"loading", "converting", "saving"}) {
-            EXPECT_TRUE(ShowsPhase(run.shown, file, phase)) << phase << " missing: " << run.shown;
+            const std::vector<int> percents = PercentsOf(run.shown, file, phase);
+            EXPECT_FALSE(percents.empty()) << phase << " missing: " << run.shown;
+            EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()))
+                << phase << " went back: " << run.shown;
+            if (phase != std::string("loading")) {
+                pass_and_save.insert(pass_and_save.end(), percents.begin(), percents.end());
+            }
+        }
+        if (r.encoder_beside) {
+            EXPECT_TRUE(std::is_sorted(pass_and_save.begin(), pass_and_save.end()))
+                << "went back from converting to saving: " << run.shown;
         }
     }
     unsetenv("C2L_PROGRESS_AFTER_MS");
