@@ -6,6 +6,7 @@
 #include <string>
 
 #include "convert/convert_options.h"
+#include "convert/tile_options.h"
 #include "image/codec_registry.h"
 #include "projection/cube_layouts.h"
 
@@ -188,6 +189,8 @@ std::string HelpText() {
            KnownShapes() +
            "\n"
            "Faces are square and of one size; c6x1, c1x6 and c3x2 are ffmpeg v360's.\n"
+           "\n" +
+           TileHelpText() +
            "\n"
            "Prints nothing on success unless --time is given. A failure prints one line on\n"
            "standard error (a command-line mistake ends it with \"(see --help)\") and leaves\n"

@@ -21,6 +21,7 @@
 #include "convert/progress_line.h"
 #include "convert/standard_output_copy.h"
 #include "convert/standard_streams.h"
+#include "convert/tile_command.h"
 #include "engine/conversion_job.h"
 #include "engine/layout_source.h"
 #include "engine/parallel_pass.h"
@@ -242,6 +243,15 @@ int main(int argc, char** argv) {
     if (!cpu_refusal.empty()) {
         SayError(cpu_refusal);
         return kStatusUsage;
+    }
+    // A tile set (--to tiles) has a command line of its own.
+    const TileOptions tiles = ParseTileOptions(argc - 1, argv + 1);
+    if (tiles.asked && !tiles.help) {
+        if (!tiles.error.empty()) {
+            SayError(tiles.error + " (see --help)");
+            return kStatusUsage;
+        }
+        return RunTileCommand(tiles);
     }
     const ConvertOptions options = ParseConvertOptions(argc - 1, argv + 1);
     switch (options.action) {
