@@ -2,7 +2,8 @@
 # Two builds of cube2latlon-convert side by side, timed with hyperfine in one
 # run, case by case: the default pass (exact, 8-bit), a filtered pass (bicubic),
 # the way back (nearest and bilinear), the deep path (16 bits, exact and
-# bicubic; OpenEXR), and the exact pass from another layout. Each case is
+# bicubic; OpenEXR), the exact pass from another layout, and a fisheye read
+# back into a panorama (nearest and bicubic). Each case is
 # printed as the new build's mean over the old's. The sample at face size 512
 # (2048 x 1536) is the source; OUTPUT is /dev/null, so the figures are load +
 # pass + encode. The machine may be shared: read the ratios, not the seconds.
@@ -21,6 +22,7 @@ cd "$work"
 "$make_sample" cross.png 512
 "$make_sample" c3x2.png 512 --layout c3x2
 "$new" cross.png pano.png --width 4096 --jobs 2 --filter bicubic
+"$new" cross.png fish.png --to fisheye --width 2048 --jobs 2
 
 cases=(
     "exact|cross.png /dev/null"
@@ -32,6 +34,8 @@ cases=(
     "deep exact 16|cross.png /dev/null --depth 16"
     "deep bicubic 16|cross.png /dev/null --depth 16 --filter bicubic"
     "deep exact exr|cross.png /dev/null --format exr"
+    "fisheye nearest|--from fisheye fish.png /dev/null --filter nearest"
+    "fisheye bicubic|--from fisheye fish.png /dev/null"
 )
 echo "== $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | xargs), --jobs $jobs, $runs runs"
 printf '%-18s %10s %10s %7s\n' case "old (s)" "new (s)" new/old

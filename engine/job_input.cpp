@@ -42,13 +42,19 @@ std::string WithoutName(const std::string& name, const std::string& line) {
     return line.rfind(prefix, 0) == 0 ? line.substr(prefix.size()) : line;
 }
 
+// Whether a header's width x height is the shape of a cube-map layout.
+bool HasLayoutShape(long long width, long long height) {
+    return width <= kMaxImageSide && height <= kMaxImageSide &&
+           LayoutOfShape(static_cast<int>(width), static_cast<int>(height)).has_value();
+}
+
 // Why --from auto cannot tell what a width x height image is (none of the
 // cube layouts' shapes, nor 2:1 within 1%), without the name; "" when it can.
 // Asked from the header too, so an image of no known shape is refused before
 // any of its pixels are made.
+
 std::string AutoShapeRefusal(long long width, long long height) {
-    if (width <= kMaxImageSide && height <= kMaxImageSide &&
-        LayoutOfShape(static_cast<int>(width), static_cast<int>(height))) {
+    if (HasLayoutShape(width, height)) {
         return "";
     }
     if (height > 0 && std::fabs(static_cast<double>(width) / height / 2 - 1) <= 0.01) {
@@ -296,10 +302,7 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
             }
             // Found by its shape, it is a panorama unless a layout's shape says otherwise.
             const bool panorama =
-                job_.from.IsPanorama() ||
-                (found_by_shape &&
-                 !(width <= kMaxImageSide && height <= kMaxImageSide &&
-                   LayoutOfShape(static_cast<int>(width), static_cast<int>(height))));
+                job_.from.IsPanorama() || (found_by_shape && !HasLayoutShape(width, height));
             const bool faces_from_width = panorama && job_.to.IsCubeMap() && !named;
             int face_size = 0;
             return faces_from_width && width <= kMaxImageSide && height <= kMaxImageSide

@@ -29,15 +29,6 @@ bool DepthNeedsWholeFile(const uint8_t* head, size_t size) {
     return codec != nullptr && codec->holds_deep_samples != nullptr;
 }
 
-bool FileIsDeepOnly(const std::string& url) {
-    std::unique_ptr<TCStream> stream = OpenCStream(url, "rb");
-    if (stream == nullptr) {
-        return false;
-    }
-    uint8_t head[kCodecSniffBytes];
-    return IsDeepOnlyData(head, stream->Read(head, sizeof head));
-}
-
 bool LoadDeepImage(const std::string& bytes, TDeepImage& image, LoadFailure& failure) {
     failure = {};
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());

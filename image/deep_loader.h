@@ -34,10 +34,6 @@ bool DepthNeedsWholeFile(const uint8_t* head, size_t size);
 PixmapRef LoadNarrowImageFromStream(TStream& stream, LoadFailure* failure = nullptr,
                                     TDecodeWatcher* watcher = nullptr);
 
-// Whether the file named url starts like one (its first kCodecSniffBytes bytes,
-// or all of a shorter file); false when it cannot be read.
-bool FileIsDeepOnly(const std::string& url);
-
 // Decodes bytes (the whole file) into image. False with failure set; a file
 // that no decoder recognises is "not a " and the titles of the formats read, as
 // ListCodecTitles(CodecUse::kRead) gives them, " image".

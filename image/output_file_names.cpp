@@ -2,6 +2,7 @@
 #include "image/output_file_names.h"
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -39,4 +40,9 @@ std::optional<unsigned long> WriterOfTemporary(const std::string& file_name, siz
         }
     }
     return process;
+}
+
+bool FirstSweepOf(const std::string& directory) {
+    static std::set<std::string> swept;  // on the save's turn
+    return swept.insert(directory).second;
 }

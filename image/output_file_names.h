@@ -1,9 +1,12 @@
 // The names of a save's temporaries: ".<name>.saving-<process>-<suffix>" beside
 // the target <name>, so a later run can tell which process wrote one and
 // remove it once that process is gone (image/output_file.h). Plain text work,
-// the same on every system.
+// the same on every system; with the bookkeeping of the sweep that removes
+// them, which each system's output file (output_file_posix.cpp,
+// output_file_win32.cpp) shares.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -16,3 +19,17 @@ std::string TemporaryNameStem(const std::string& name, unsigned long process);
 // suffix_characters ended; nothing for any other name.
 std::optional<unsigned long> WriterOfTemporary(const std::string& file_name, size_t suffix_length,
                                                const char* suffix_characters);
+
+// Whether path is a temporary of this process still pending in slots (each
+// with a used flag and its path).
+template <class Slot, size_t kSlots>
+bool IsPendingIn(const Slot (&slots)[kSlots], const std::string& path) {
+    for (const Slot& slot : slots) {
+        if (slot.used && path == slot.path) return true;
+    }
+    return false;
+}
+
+// True the first time this process asks of directory: the temporaries left
+// there are swept once per folder and process. Asked on the save's turn.
+bool FirstSweepOf(const std::string& directory);

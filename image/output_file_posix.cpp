@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
-#include <set>
 
 #include "image/output_file.h"
 #include "image/output_file_names.h"
@@ -87,18 +86,10 @@ bool WriterIsGone(unsigned long process, double written) {
     return started && *started > written + 2;
 }
 
-bool IsPending(const std::string& path) {
-    for (const PendingTemporary& slot : pending) {
-        if (slot.used && path == slot.path) return true;
-    }
-    return false;
-}
-
 // Removes the temporaries in directory that a process of ours left when it
 // was killed mid-save; once per folder and process.
 void RemoveLeftTemporaries(const std::string& directory) {
-    static std::set<std::string> swept;  // on the save's turn
-    if (!swept.insert(directory).second) return;
+    if (!FirstSweepOf(directory)) return;
     DIR* folder = opendir(directory.c_str());
     if (folder == nullptr) return;
     while (const dirent* entry = readdir(folder)) {
@@ -109,7 +100,7 @@ void RemoveLeftTemporaries(const std::string& directory) {
         const std::string path = directory + "/" + name;
         struct stat info;
         if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid() ||
-            IsPending(path)) {
+            IsPendingIn(pending, path)) {
             continue;
         }
         const double written =

@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <set>
 
 #include "image/output_file.h"
 #include "image/output_file_names.h"
@@ -124,18 +123,10 @@ bool WriterIsGone(unsigned long process, const FILETIME& written) {
     return gone;
 }
 
-bool IsPending(const std::string& path) {
-    for (const PendingTemporary& slot : pending) {
-        if (slot.used && path == slot.path) return true;
-    }
-    return false;
-}
-
 // Removes the temporaries in directory that a process of ours left when it
 // was ended mid-save; once per folder and process.
 void RemoveLeftTemporaries(const std::string& directory) {
-    static std::set<std::string> swept;  // on the save's turn
-    if (!swept.insert(directory).second) return;
+    if (!FirstSweepOf(directory)) return;
     const std::string prefix = directory == "." ? "" : directory;
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
@@ -148,7 +139,7 @@ void RemoveLeftTemporaries(const std::string& directory) {
         }
         const std::string path = prefix + name;
         if (writer && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-            !IsPending(path) && WriterIsGone(*writer, found.ftLastWriteTime)) {
+            !IsPendingIn(pending, path) && WriterIsGone(*writer, found.ftLastWriteTime)) {
             DeleteFileA(path.c_str());
         }
     } while (FindNextFileA(search, &found));

@@ -284,18 +284,32 @@ bool TiffHoldsDeepSamples(const uint8_t* data, size_t size) {
     return bits != 8 || sample_format != SAMPLEFORMAT_UINT;
 }
 
-bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+// The first image directory of the TIFF of size bytes at data, read into
+// file, and its layout as pixel_bytes takes it; null with failure set when the
+// data holds none or a layout no decoder here reads.
+template <typename PixelBytes>
+TiffRef OpenFirstImage(const uint8_t* data, size_t size, PixelBytes pixel_bytes, MemoryFile& file,
+                       TiffLayout& layout, LoadFailure& failure) {
     failure = {};
-    MemoryFile file;
     file.data = data;
     file.size = size;
-    const TiffRef tiff = OpenMemory(file, "rm");
+    TiffRef tiff = OpenMemory(file, "rm");
     if (tiff == nullptr) {
-        return Damaged(failure, file, "no image directory");
+        Damaged(failure, file, "no image directory");
+        return nullptr;
     }
+    if (!ReadLayout(tiff.get(), file, pixel_bytes, layout, failure)) {
+        return nullptr;
+    }
+    return tiff;
+}
+
+bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
+    MemoryFile file;
     TiffLayout layout;
     const auto float_bytes = [](const TiffLayout&) { return BytesPerPixel(PIXEL_RGBA_FLOAT); };
-    if (!ReadLayout(tiff.get(), file, float_bytes, layout, failure)) {
+    const TiffRef tiff = OpenFirstImage(data, size, float_bytes, file, layout, failure);
+    if (tiff == nullptr) {
         return false;
     }
     const PixmapRef pixels =
@@ -325,19 +339,13 @@ bool DecodeTiff(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure
 }
 
 bool DecodeTiffEightBit(const uint8_t* data, size_t size, TDeepImage& image, LoadFailure& failure) {
-    failure = {};
     MemoryFile file;
-    file.data = data;
-    file.size = size;
-    const TiffRef tiff = OpenMemory(file, "rm");
-    if (tiff == nullptr) {
-        return Damaged(failure, file, "no image directory");
-    }
     TiffLayout layout;
     const auto eight_bit_bytes = [](const TiffLayout& read) {
         return read.bits == 8 && !read.floats ? BytesPerPixel(EightBitFormat(read)) : 0;
     };
-    if (!ReadLayout(tiff.get(), file, eight_bit_bytes, layout, failure)) {
+    const TiffRef tiff = OpenFirstImage(data, size, eight_bit_bytes, file, layout, failure);
+    if (tiff == nullptr) {
         return false;
     }
     const int format = EightBitFormat(layout);

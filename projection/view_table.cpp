@@ -79,26 +79,28 @@ std::optional<ViewDirection> FisheyeDirection(const ViewShape& shape, double x, 
     return FromRightDownForward(ray->x, ray->y, ray->z);
 }
 
-// (u, v) of a fisheye's direction (v360's axes), or nothing beyond its circle.
-std::optional<AxisValues> FisheyeReaches(const ViewShape& shape, double x, double y, double z) {
+// (u, v) of a fisheye's direction (v360's axes) into uv; false beyond its
+// circle. Inline and without an optional, as the read of every texel asks it.
+inline bool FisheyeReaches(const ViewShape& shape, double x, double y, double z, AxisValues& uv) {
     if (z < 0 && shape.limit <= kPi / 2) {
-        return std::nullopt;  // behind a lens of at most 180 degrees
+        return false;  // behind a lens of at most 180 degrees
     }
     const double side = std::sqrt(x * x + y * y);
     const double angle = ArcTangent2(side, z);
     if (angle > shape.limit) {
-        return std::nullopt;
+        return false;
     }
     const double scale = side > 0 ? angle / side : 0;
-    return AxisValues{x * scale * shape.per_reach_across, y * scale * shape.per_reach_down};
+    uv = {x * scale * shape.per_reach_across, y * scale * shape.per_reach_down};
+    return true;
 }
 
 std::optional<ViewPoint> FisheyePoint(const ViewShape& shape, const ViewDirection& d) {
-    const std::optional<AxisValues> uv = FisheyeReaches(shape, -d.x, -d.y, -d.z);
-    if (!uv) {
+    AxisValues uv{};
+    if (!FisheyeReaches(shape, -d.x, -d.y, -d.z, uv)) {
         return std::nullopt;
     }
-    return PointAt(shape, uv->first, uv->second);
+    return PointAt(shape, uv.first, uv.second);
 }
 
 // The texel a fisheye's texel (x, y) stands for, in the lens from lens_left:
@@ -155,13 +157,14 @@ std::optional<ViewPoint> DualFisheyePoint(const ViewShape& shape, const ViewDire
     const bool back_lens = d.z > 0;
     const double x = back_lens ? d.x : -d.x;
     const double z = back_lens ? d.z : -d.z;
-    const std::optional<AxisValues> uv = FisheyeReaches(shape, x, -d.y, z);
-    if (!uv || !(std::fabs(uv->first) <= 1 && std::fabs(uv->second) <= 1)) {
+    AxisValues uv{};
+    if (!FisheyeReaches(shape, x, -d.y, z, uv) ||
+        !(std::fabs(uv.first) <= 1 && std::fabs(uv.second) <= 1)) {
         return std::nullopt;
     }
     const double lens_width = shape.lens_width;
-    return ViewPoint{(uv->first + 1) * lens_width / 2 + (back_lens ? 0 : lens_width),
-                     (uv->second + 1) * shape.frame.height / 2};
+    return ViewPoint{(uv.first + 1) * lens_width / 2 + (back_lens ? 0 : lens_width),
+                     (uv.second + 1) * shape.frame.height / 2};
 }
 
 ViewTexel DualFisheyeTexelStandingFor(const ViewShape& shape, int x, int y) {
