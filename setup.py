@@ -143,6 +143,8 @@ class BuildWithCMake(build_ext):
         target = pathlib.Path(self.get_ext_fullpath(extension.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built, target)
+        # The stubs, whose lists the build writes from the table of names.
+        shutil.copyfile(built.parent / "__init__.pyi", target.parent / "__init__.pyi")
 
 
 setup(
@@ -151,7 +153,7 @@ setup(
     description="Cube maps and 360-degree images as numpy arrays, on cube2latlon's engine",
     packages=["cube2latlon"],
     package_dir={"": "python"},
-    package_data={"cube2latlon": ["__init__.pyi", "py.typed"]},
+    package_data={"cube2latlon": ["py.typed"]},
     ext_modules=[NativePart("cube2latlon._native")],
     cmdclass={"build_ext": BuildWithCMake},
     install_requires=["numpy"],

@@ -3,26 +3,119 @@
 // are for is listed from the codec rows.
 #include "convert/convert_help.h"
 
+#include <cctype>
 #include <string>
+#include <vector>
 
 #include "convert/convert_options.h"
 #include "convert/tile_options.h"
 #include "image/codec_registry.h"
+#include "image/codec_table.h"
 #include "projection/cube_layouts.h"
+#include "projection/projection_names.h"
 
 #ifndef C2L_VERSION
 #error "C2L_VERSION must name the project version"
 #endif
 
+namespace {
+
+// The written formats with an encoder, as a sentence lists them.
+std::vector<const TImageCodec*> WrittenCodecs() {
+    std::vector<const TImageCodec*> written;
+    for (const TImageCodec* codec : Codecs()) {
+        if (codec->encode != nullptr) {
+            written.push_back(codec);
+        }
+    }
+    return written;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (size_t i = 0; i < items.size(); ++i) {
+        text.append(i == 0 ? "" : i + 1 == items.size() ? " or " : ", ").append(items[i]);
+    }
+    return text;
+}
+
+// "png, jpeg (also jpg), ..., hdr (Radiance HDR) or exr (OpenEXR)", from the rows.
+std::string FormatList() {
+    std::vector<std::string> items;
+    for (const TImageCodec* codec : WrittenCodecs()) {
+        std::string words;
+        std::string lower(codec->title);
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (lower != codec->name) {
+            words = codec->title;
+        }
+        for (const std::string_view extension : codec->extensions) {
+            if (extension != codec->name) {
+                words.append(words.empty() ? "also " : ", also ").append(extension);
+            }
+        }
+        std::string item(codec->name);
+        if (!words.empty()) {
+            item.append(" (").append(words).append(")");
+        }
+        items.push_back(item);
+    }
+    return Joined(items);
+}
+
+// The extensions a batch writes other than PNG's, "jpg, .webp, ... or .exr".
+std::string WrittenExtensions() {
+    std::vector<std::string> items;
+    for (const TImageCodec* codec : WrittenCodecs()) {
+        if (codec != &kPngCodec && !codec->extensions.empty()) {
+            std::string item = items.empty() ? "" : ".";
+            items.push_back(item.append(codec->extensions.front()));
+        }
+    }
+    return Joined(items);
+}
+
+// text as lines of at most 79 columns, each but the first after indent
+// spaces; the first begins at column first (the text before it is written).
+std::string Wrapped(const std::string& text, size_t first, size_t indent = 21) {
+    std::string lines;
+    size_t column = first;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string word = text.substr(at, end - at);
+        if (column > first || column > indent) {
+            if (column + 1 + word.size() > 79) {
+                lines.append("\n").append(indent, ' ');
+                column = indent;
+            } else if (column != first || first != indent) {
+                lines += ' ';
+                ++column;
+            }
+        }
+        lines += word;
+        column += word.size();
+        at = end + 1;
+    }
+    return lines + "\n";
+}
+
+}  // namespace
+
 std::string UsageLine() {
     return "Usage: cube2latlon-convert INPUT OUTPUT [--exact] [--layout NAME] [--geometry G]\n"
            "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
-           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "                           [--alpha drop|keep] [--format F] [--time]\n"
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
            "                           [--roll D]\n"
            "       cube2latlon-convert --to LAYOUT INPUT OUTPUT [--face-size N]\n"
            "                           [--compression N] [--jobs N] [--depth 8|16]\n"
-           "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
+           "                           [--alpha drop|keep] [--format F] [--time]\n"
            "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
            "                           [--roll D]\n"
            "       cube2latlon-convert --to VIEW [--from auto|equirect|LAYOUT] INPUT OUTPUT\n"
@@ -84,22 +177,14 @@ std::string HelpText() {
            "                     any size is 360 x 180 degrees, a warning when it is more\n"
            "                     than 1% off 2:1;\n"
            "                     --depth, --alpha and --format work the same way back\n"
-           "  --to VIEW          write a view of INPUT (a cube map, a panorama, or a view\n"
-           "                     with --from): flat (a perspective view), fisheye\n"
-           "                     (equidistant), dfisheye (two fisheyes, back lens left,\n"
-           "                     front right), sg (stereographic), equisolid, og\n"
-           "                     (orthographic), cylindrical, mercator (the whole turn,\n"
-           "                     about 85 degrees up and down), hequirect (half a\n"
-           "                     panorama, VR180), eac (equi-angular cube map, 3 x 2),\n"
-           "                     sinusoidal, hammer, cylindricalea, pannini, perspective,\n"
-           "                     barrel (fb), barrelsplit, ball, tetrahedron, octahedron\n"
-           "                     or tsp (truncated square pyramid); flat is also\n"
-           "                     rectilinear or gnomonic,\n"
-           "                     as ffmpeg v360 has them, looking forward (the panorama's\n"
-           "                     centre, the front face) unless --yaw, --pitch, --roll\n"
-           "                     turn it; what a pixel does not see is black, transparent\n"
-           "                     with --alpha keep. --to equirect (or e) is the panorama,\n"
-           "                     the default. Pixel centres, any filter\n"
+           "  --to VIEW          " +
+           Wrapped("write a view of INPUT (a cube map, a panorama, or a view with --from): " +
+                       ViewDescriptionList() +
+                       ", as ffmpeg v360 has them, looking forward (the panorama's centre, the "
+                       "front face) unless --yaw, --pitch, --roll turn it; what a pixel does not "
+                       "see is black, transparent with --alpha keep. --to equirect (or e) is the "
+                       "panorama, the default. Pixel centres, any filter",
+                   21) +
            "  --from NAME        what INPUT is: auto (default: a panorama its GPano\n"
            "                     metadata names, else by its name and shape: {face},\n"
            "                     2:1 a panorama, a layout's below), cube (a cube map in\n"
@@ -134,15 +219,18 @@ std::string HelpText() {
            "                     default " +
            std::to_string(kDefaultCompression) +
            "\n"
-           "  --jobs N           threads for the work, 1 to " +
-           std::to_string(kMaxJobThreads) +
-           "; 0 (default): every core the process\n"
-           "                     may use. The bytes written are the same for every N\n"
-           "  --out-dir DIR      a batch: every name is an INPUT, each converted into\n"
-           "                     DIR/<its stem>.png (.hdr or .exr by --format), the files\n"
-           "                     shared among the jobs; a failing INPUT is reported on its\n"
-           "                     own line and the others go on. DIR is made if missing\n"
-           "                     (its parent must be there)\n"
+           "  --jobs N           " +
+           Wrapped("threads for the work, 1 to " + std::to_string(kMaxJobThreads) +
+                       "; 0 (default): every core the process may use. The bytes written are "
+                       "the same for every N",
+                   21) +
+           "  --out-dir DIR      " +
+           Wrapped("a batch: every name is an INPUT, each converted into DIR/<its stem>.png (." +
+                       WrittenExtensions() +
+                       " by --format), the files shared among the jobs; a failing INPUT is "
+                       "reported on its own line and the others go on. DIR is made if missing "
+                       "(its parent must be there)",
+                   21) +
            "  --depth 8|16       bits per channel (default 8), 16 in " +
            ListWrittenTitles([](const TImageCodec& row) { return row.holds_sixteen_bits; }) +
            " output;\n"
@@ -154,10 +242,11 @@ std::string HelpText() {
            " output; grey becomes red =\n"
            "                     green = blue, its alpha kept, and a source without alpha\n"
            "                     gets alpha 1 (opaque)\n"
-           "  --format F         png, jpeg, webp, tiff, hdr (Radiance RGBE, run-length) or\n"
-           "                     exr (OpenEXR, half floats, ZIP), or an extension (jpg,\n"
-           "                     tif); default from OUTPUT's extension (an extension no\n"
-           "                     writer knows is refused), png for a name without one\n"
+           "  --format F         " +
+           Wrapped(FormatList() +
+                       ", or an extension; default from OUTPUT's extension (an extension no "
+                       "writer knows is refused), png for a name without one",
+                   21) +
            "  --quality N        JPEG and WebP quality 1 to 100 (default 90); WebP 100 is\n"
            "                     lossless. TIFF is deflated at --compression (0: stored),\n"
            "                     8 or 16-bit, float (linear) from Radiance or OpenEXR\n"

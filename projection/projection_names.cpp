@@ -3,6 +3,7 @@
 // that joins the table is named everywhere.
 #include "projection/projection_names.h"
 
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -52,6 +53,29 @@ std::string ViewNameList() {
     std::string list;
     for (const ViewRow& row : ViewTable()) {
         list += (list.empty() ? "" : ", ") + std::string(row.names[0]);
+    }
+    return list;
+}
+
+std::string ViewDescriptionList() {
+    const std::span<const ViewRow> rows = ViewTable();
+    std::string list;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const ViewRow& row = rows[i];
+        std::string words = row.what;
+        std::string others;
+        for (size_t n = 1; n < std::size(row.names) && row.names[n] != nullptr; ++n) {
+            if (words != row.names[n]) {
+                others.append(others.empty() ? "" : ", ").append(row.names[n]);
+            }
+        }
+        if (!others.empty()) {
+            words.append(words.empty() ? "also " : "; also ").append(others);
+        }
+        list.append(i == 0 ? "" : i + 1 == rows.size() ? " or " : ", ").append(row.names[0]);
+        if (!words.empty()) {
+            list.append(" (").append(words).append(")");
+        }
     }
     return list;
 }

@@ -37,3 +37,8 @@ std::optional<NamedProjection> ParseProjectionName(std::string_view name);
 
 // The views' own names, "flat, fisheye, ..., eac", for refusals and help.
 std::string ViewNameList();
+
+// The views as the help and the docs list them, from their rows: each own
+// name with its few words and its other names, "flat (a perspective view;
+// also rectilinear, gnomonic), fisheye (equidistant), ... or tsp (...)".
+std::string ViewDescriptionList();

@@ -477,6 +477,64 @@ void Write(const std::string& path, py::handle array, std::optional<int> depth, 
 
 }  // namespace
 
+// doc with @VIEWS@ as the views the library names ("flat, fisheye, ... or
+// tsp"), its paragraph wrapped again at 79 columns under its indent. Kept for
+// the module's life, as pybind11 keeps the pointer.
+static const char* DocWithViews(const char* doc) {
+    static std::string made;
+    std::vector<std::string> views;
+    for (const c2l::ProjectionName& name : c2l::ProjectionNames()) {
+        if (name.own && name.projection.IsView()) {
+            views.push_back(name.name);
+        }
+    }
+    std::string list;
+    for (size_t i = 0; i < views.size(); ++i) {
+        list.append(i == 0 ? "" : i + 1 == views.size() ? " or " : ", ").append(views[i]);
+    }
+    made = doc;
+    const size_t at = made.find("@VIEWS@");
+    if (at == std::string::npos) {
+        return doc;
+    }
+    // The paragraph from the line holding the list to its blank-free end, as words.
+    const size_t line = made.rfind('\n', at) + 1;
+    const size_t indent = made.find_first_not_of(' ', made.find("  ", line + 2)) - line;
+    size_t end = made.find("\n  ", at);
+    while (end != std::string::npos &&
+           made.compare(end + 1, indent, std::string(indent, ' ')) == 0) {
+        end = made.find("\n  ", end + 1);
+    }
+    std::string words = made.substr(line, end - line);
+    words.replace(words.find("@VIEWS@"), 7, list);
+    std::string wrapped;
+    size_t column = 0;
+    size_t from = 0;
+    const std::string head = words.substr(0, indent);
+    wrapped = head;
+    column = indent;
+    from = words.find_first_not_of(' ', indent);
+    while (from < words.size()) {
+        const size_t space = std::min(words.find_first_of(" \n", from), words.size());
+        const std::string word = words.substr(from, space - from);
+        if (column > indent && column + 1 + word.size() > 79) {
+            wrapped.append("\n").append(indent, ' ');
+            column = indent;
+        } else if (column > indent) {
+            wrapped += ' ';
+            ++column;
+        }
+        wrapped += word;
+        column += word.size();
+        from = words.find_first_not_of(" \n", space);
+        if (from == std::string::npos) {
+            break;
+        }
+    }
+    made.replace(line, end - line, wrapped);
+    return made.c_str();
+}
+
 PYBIND11_MODULE(_native, module) {
     // The docstrings carry their own signatures, worded as the converter's help.
     py::options options;
@@ -514,7 +572,7 @@ PYBIND11_MODULE(_native, module) {
         py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("in_h_fov") = 0.0,
         py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0, py::arg("geometry") = "auto",
         py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0,
-        py::arg("colorspace") = "linear", kConvertDoc);
+        py::arg("colorspace") = "linear", DocWithViews(kConvertDoc));
     module.def(
         "convert_file",
         [](const std::string& input, const std::string& output, const std::string& to,

@@ -96,14 +96,10 @@ back).
   image        an array; six faces as a dict by face name or a list in that
                order (a dict keyed F, R, B, L, U, D is py360convert's)
   to           what is made: equirect (also e; the default), a layout (hcross,
-               vcross, c6x1, c1x6, c3x2, faces) or a view: flat (a perspective
-               view), fisheye (equidistant; outside its circle black,
-               transparent with alpha="keep"), cylindrical, mercator (the
-               whole turn, about 85 degrees up and down), dfisheye, sg,
-               equisolid, og, hequirect, eac, sinusoidal, hammer,
-               cylindricalea, pannini, perspective, barrel (fb), barrelsplit,
-               ball, tetrahedron, octahedron or tsp, as ffmpeg v360 has
-               them, looking forward unless yaw, pitch, roll turn it
+               vcross, c6x1, c1x6, c3x2, faces) or a view: @VIEWS@, as ffmpeg v360 has them
+               (flat a perspective view; fisheye equidistant, outside its circle
+               black, transparent with alpha="keep"), looking forward unless
+               yaw, pitch, roll turn it
   src          what image is: a layout (hcross, vcross, c6x1, c1x6, c3x2,
                faces), auto or cube (by its shape), a view (the names
                of to, with its default fields of view) or equirect (also e);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "base/cpu_path.h"
+#include "convert/convert_help.h"
 #include "image/loader.h"
 #include "projection/cross_sampler.h"
 #include "tests/support/child_process.h"
@@ -36,21 +37,8 @@
 namespace {
 
 const std::map<std::string, std::string> kNoDisplay = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-const std::string kUsageLine =
-    "Usage: cube2latlon-convert INPUT OUTPUT [--exact] [--layout NAME] [--geometry G]\n"
-    "                           [--width W] [--compression N] [--jobs N] [--depth 8|16]\n"
-    "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
-    "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
-    "                           [--roll D]\n"
-    "       cube2latlon-convert --to LAYOUT INPUT OUTPUT [--face-size N]\n"
-    "                           [--compression N] [--jobs N] [--depth 8|16]\n"
-    "                           [--alpha drop|keep] [--format png|hdr|exr] [--time]\n"
-    "                           [--filter F] [--supersample N] [--yaw D] [--pitch D]\n"
-    "                           [--roll D]\n"
-    "       cube2latlon-convert --to VIEW [--from auto|equirect|LAYOUT] INPUT OUTPUT\n"
-    "                           [--width W] [--height H] [--h-fov D] [--v-fov D]\n"
-    "                           [--d-fov D] [sampling, turn and file options]\n"
-    "       cube2latlon-convert --out-dir DIR [options] INPUT...";
+// The usage the converter states, as its help text has it.
+const std::string kUsageLine = UsageLine();
 
 ChildResult Finish(ChildProcess& child) {
     std::optional<ChildResult> result = child.Wait(300000);
