@@ -30,6 +30,7 @@
 #include "convert/convert_help.h"
 #include "image/loader.h"
 #include "projection/cross_sampler.h"
+#include "tests/convert/converter_refusal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
 #include "tests/support/terminal_run.h"
@@ -75,8 +76,6 @@ PixmapRef ExpectedPanoramaOfWidth(const TPixmap& source, int width) {
     }
     return panorama;
 }
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Runs the converter in folder on a new pseudo-terminal (tests/support/terminal_run.h).
 TerminalRun ConvertOnATerminal(const std::vector<std::string>& args, const std::string& folder) {
@@ -240,10 +239,9 @@ TEST_F(ConvertCli, StandardStreamFailuresAreReported) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ChildResult result = Shell(c.script, folder_.Path());
-        EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(FirstLine(result.err).rfind(c.line, 0), 0u) << result.err;
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+        ExpectOneLineRefusal(
+            Shell(c.script, folder_.Path()), c.status,
+            std::string(c.line).substr(std::string("cube2latlon-convert: ").size()), false);
         EXPECT_FALSE(PathExists(folder_ / "out.png"));
     }
 }
@@ -337,14 +335,10 @@ TEST_F(ConvertCli, RefusesWithOneLineAStatusAndTheOldOutputUntouched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(folder_ / "out.png", "an earlier panorama");
-        const ChildResult result = Convert(c.args, folder_.Path());
-        EXPECT_TRUE(result.exited);
-        EXPECT_EQ(result.status, c.status) << result.err;
-        EXPECT_EQ(result.out, "");
-        EXPECT_EQ(FirstLine(result.err).rfind(c.line, 0), 0u) << result.err;
-        EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
         // A mistake in the command line points at the help, in the same line.
-        EXPECT_EQ(result.err.ends_with(" (see --help)\n"), c.status == 64) << result.err;
+        ExpectOneLineRefusal(Convert(c.args, folder_.Path()), c.status,
+                             c.line.substr(std::string("cube2latlon-convert: ").size()),
+                             c.status == 64);
         EXPECT_EQ(ReadText(folder_ / "out.png"), "an earlier panorama");
         EXPECT_EQ(ReadText(folder_ / "locked.png"), "a locked panorama");
         EXPECT_EQ(NamesIn(folder_.Path()), names_before) << "a file appeared or went";

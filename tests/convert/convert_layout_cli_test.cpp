@@ -17,6 +17,7 @@
 #include "engine/cube_faces.h"
 #include "engine/layout_source.h"
 #include "image/loader.h"
+#include "tests/convert/converter_refusal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
 #include "tests/support/pass_calls.h"
@@ -35,8 +36,6 @@ ChildResult Convert(const std::vector<std::string>& args, const std::string& fol
     EXPECT_TRUE(result.has_value()) << "program did not finish";
     return result.value_or(ChildResult{});
 }
-
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 // Writes faces as PNG: path for one image, path with {face} for six.
 void WriteCube(const CubeFaces& faces, const std::string& path) {
@@ -269,16 +268,11 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
-        const ChildResult result = Convert(c.args, folder_.Path());
-        EXPECT_EQ(result.status, c.status) << result.err;
         // A mistake in the command line points at the help; a refusal of the
         // names does not.
         const bool usage = c.status == 64 && !c.line.starts_with("OUTPUT ");
-        EXPECT_EQ(FirstLine(result.err),
-                  "cube2latlon-convert: " + c.line + (usage ? " (see --help)" : ""));
-        if (c.status == 1) {
-            EXPECT_EQ(result.err, FirstLine(result.err) + "\n") << "one line";
-        }
+        ExpectOneLineRefusal(Convert(c.args, folder_.Path()), c.status,
+                             c.line + (usage ? " (see --help)\n" : "\n"), usage);
         EXPECT_FALSE(PathExists(folder_ / "out.png"));
     }
 }

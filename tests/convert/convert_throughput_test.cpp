@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "image/loader.h"
+#include "tests/convert/converter_refusal.h"
 #include "tests/support/child_process.h"
 #include "tests/support/cross_fixtures.h"
 #include "tests/support/terminal_run.h"
@@ -173,9 +174,8 @@ TEST_F(ConvertThroughput, BatchRefusesToOverwriteAnInputOrItsOwnOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[1]);
-        const ChildResult refused = Convert(c.args, folder_.Path());
-        EXPECT_EQ(refused.status, 64);
-        EXPECT_EQ(refused.err, c.line);
+        ExpectOneLineRefusal(Convert(c.args, folder_.Path()), 64,
+                             c.line.substr(std::string("cube2latlon-convert: ").size()), false);
     }
     EXPECT_TRUE(ReadText(folder_ / "a.png") == before);
     EXPECT_EQ(NamesIn(folder_ / "sub"), std::vector<std::string>{"a.png"});
