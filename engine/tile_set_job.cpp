@@ -73,6 +73,36 @@ Status CannotWrite(const std::string& name, const SaveFailure& failure) {
     return StatusOfLine(Status::kCannotWrite, name, DescribeSaveFailure(name, failure));
 }
 
+// A panorama half as wide and high (an even width, at least 2), each pixel
+// the mean of the four beneath it, rows dealt out to jobs threads.
+PixmapRef HalvedPanorama(const TPixmap& panorama, int jobs) {
+    const int width = panorama.width / 2;
+    const int height = std::max(1, panorama.height / 2);
+    const PixmapRef half = TPixmap::Create(width, height, PIXEL_RGB888, kRowAlignment);
+    const StripWatchScope unwatched(nullptr);
+    RunInRowStrips(height, jobs, [&](int row_begin, int row_end) {
+        for (int y = row_begin; y < row_end; ++y) {
+            const int y0 = std::min(2 * y, panorama.height - 1);
+            const int y1 = std::min(2 * y + 1, panorama.height - 1);
+            uint8_t* out = half->pixels + static_cast<ptrdiff_t>(y) * half->pitch;
+            for (int x = 0; x < width; ++x, out += 3) {
+                const uint32_t quad[] = {
+                    ReadPixel(panorama, 2 * x, y0), ReadPixel(panorama, 2 * x + 1, y0),
+                    ReadPixel(panorama, 2 * x, y1), ReadPixel(panorama, 2 * x + 1, y1)};
+                for (int channel = 0; channel < 3; ++channel) {
+                    const int shift = 16 - 8 * channel;
+                    int sum = 2;
+                    for (const uint32_t argb : quad) {
+                        sum += static_cast<int>((argb >> shift) & 255);
+                    }
+                    out[channel] = static_cast<uint8_t>(sum / 4);
+                }
+            }
+        }
+    });
+    return half;
+}
+
 // The job's work once the source is loaded.
 class TileWork {
   public:
@@ -80,13 +110,35 @@ class TileWork {
              const PassSource& source, TTileFolder& folder)
         : job_(job), events_(events), plan_(plan), source_(source), folder_(folder) {}
 
-    // The faces of size s, from the sphere.
-    CubeFaces FacesOf(int s) const {
+    // The faces of size s, from the sphere: read from the panorama itself,
+    // or for a coarse level from its halvings (each the mean of four pixels,
+    // kept for the next level) down to the narrowest still at least as fine
+    // as the level, so the filter widens by its footprint over a few texels
+    // rather than hundreds.
+    CubeFaces FacesOf(int s) {
         CubeFaces faces = CreateCubeFaces(CubeLayout::kFaces, s, PIXEL_RGB888);
         PassTarget target;
         target.shape = PassShape::kCubeMap;
         target.faces = &faces;
-        RunGeneralPass(source_, target, job_.sampling, job_.jobs);
+        PassSource source = source_;
+        if (source.shape == PassShape::kPanorama) {
+            const TPixmap* finest = source.image;
+            // A face texel spans 2 / s at its centre, a panorama pixel 2 pi / W.
+            const auto fine_enough = [&](int width) { return width >= 3.15 * s; };
+            for (size_t k = 0;; ++k) {
+                const TPixmap& coarser = k == 0 ? *source_.image : *halvings_[k - 1];
+                if (coarser.width < 4 || coarser.width % 2 != 0 ||
+                    !fine_enough(coarser.width / 2)) {
+                    break;
+                }
+                if (k == halvings_.size()) {
+                    halvings_.push_back(HalvedPanorama(coarser, job_.jobs));
+                }
+                finest = halvings_[k].get();
+            }
+            source.image = finest;
+        }
+        RunGeneralPass(source, target, job_.sampling, job_.jobs);
         return faces;
     }
 
@@ -196,6 +248,7 @@ class TileWork {
     const TilePlan& plan_;
     const PassSource& source_;
     TTileFolder& folder_;
+    std::vector<PixmapRef> halvings_;  // of a panorama source, each half the one before
 };
 
 // The conversion job the loader reads the source for.

@@ -2,7 +2,8 @@
 // panorama or cube map, told without any command line. RunTileSetJob reads
 // the source once, plans the levels for the viewer (engine/tile_plan.h), makes
 // each level's faces from the sphere with the general pass (the filter widened
-// by each texel's footprint, across face edges, on every core), cuts and
+// by each texel's footprint, across face edges, on every core; a coarse level
+// reads a panorama's halvings, each the mean of four pixels), cuts and
 // encodes the tiles on every core, adds the fallback faces, the preview strip
 // and the viewer's files, and puts the folder in place only when whole
 // (image/tile_folder.h).

@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages a step needs when any
-# of them is missing. install_deps build [test] [viewers] [bench] [windows] [package]
+# of them is missing. install_deps build [test] [viewers] [bench] [tiles-bench] [windows] [package]
 install_deps() {
     local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev
                   libwebp-dev libtiff-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libxss-dev
@@ -19,6 +19,9 @@ install_deps() {
             viewers) wanted+=(chromium fonts-dejavu-core)
                      command -v npm >/dev/null || wanted+=(nodejs npm) ;;
             bench) wanted+=(libbenchmark-dev hyperfine ffmpeg time) ;;
+            # pannellum's generate.py: nona and Pillow from Debian, the script from npm.
+            tiles-bench) wanted+=(hugin-tools python3-pil)
+                         command -v npm >/dev/null || wanted+=(nodejs npm) ;;
         esac
     done
     local missing=()

@@ -235,6 +235,52 @@ TEST_F(TilesCli, EveryViewerFindsItsFacesWhereItLooks) {
     }
 }
 
+// krpano's XML as its documentation lays it out (krpano, view, preview,
+// image, cube with url and multires), and every tile its multires names
+// there at its size (levels and tiles counted from 1), and no other.
+TEST_F(TilesCli, KrpanoXmlNamesEveryTileThere) {
+    const std::string scene = WriteScene(folder, 512);
+    const ChildResult run = Convert({"--to", "tiles", scene, "set", "--viewer", "krpano",
+                                     "--tile-size", "64", "--face-size", "160"},
+                                    folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string xml = ReadText(folder / "set/tour.xml");
+    const std::regex layout(
+        "^<krpano version=\"[0-9.]+\">\n +<view [^>]*/>\n +<preview url=\"([^\"]+)\" />\n"
+        " +<image>\n +<cube url=\"%l/%s/%v_%h\\.jpg\" multires=\"([0-9,]+)\" />\n"
+        " +</image>\n</krpano>\n$");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(xml, match, layout)) << xml;
+    EXPECT_TRUE(PathExists(folder / ("set/" + match[1].str())));
+    std::vector<int> sizes;
+    const std::string list = match[2];
+    for (size_t start = 0; start < list.size();) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        sizes.push_back(std::stoi(list.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    ASSERT_EQ(sizes, (std::vector<int>{64, 40, 80, 160}));
+    const int tile = sizes[0];
+    for (size_t level = 1; level < sizes.size(); ++level) {
+        const int s = sizes[level];
+        const int count = (s + tile - 1) / tile;
+        for (const char* face : {"l", "f", "r", "b", "u", "d"}) {
+            const std::string folder_name = "set/" + std::to_string(level) + "/" + face;
+            EXPECT_EQ(NamesIn(folder / folder_name).size(), static_cast<size_t>(count * count));
+            for (int v = 1; v <= count; ++v) {
+                for (int h = 1; h <= count; ++h) {
+                    const PixmapRef image =
+                        LoadPixmapFromUrl(folder / (folder_name + "/" + std::to_string(v) + "_" +
+                                                    std::to_string(h) + ".jpg"));
+                    ASSERT_NE(image, nullptr) << folder_name << " " << v << "_" << h;
+                    EXPECT_EQ(image->width, std::min(tile, s - (h - 1) * tile));
+                    EXPECT_EQ(image->height, std::min(tile, s - (v - 1) * tile));
+                }
+            }
+        }
+    }
+}
+
 // A folder that holds anything is not written into unless --force; --force
 // replaces it whole; a run that fails leaves the old set as it was.
 TEST_F(TilesCli, AnOldSetIsKeptUnlessReplacedWhole) {
