@@ -11,7 +11,7 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 find_package(Threads REQUIRED)
 
-set(C2L_LIBRARY_PARTS c2l_api c2l_engine c2l_image c2l_sampling c2l_projection c2l_base)
+set(C2L_LIBRARY_PARTS c2l_api c2l_engine c2l_lighting c2l_image c2l_sampling c2l_projection c2l_base)
 # Position-independent, so that the Python module links them too; without
 # semantic interposition GCC still inlines and calls them directly, as in the
 # programs.

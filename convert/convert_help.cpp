@@ -121,6 +121,10 @@ std::string UsageLine() {
            "       cube2latlon-convert --to VIEW [--from auto|equirect|LAYOUT] INPUT OUTPUT\n"
            "                           [--width W] [--height H] [--h-fov D] [--v-fov D]\n"
            "                           [--d-fov D] [sampling, turn and file options]\n"
+           "       cube2latlon-convert --to ibl|irradiance|sh INPUT OUTPUT [--face-size N]\n"
+           "                           [--min-size N] [--roughness-mapping M]\n"
+           "                           [--texel-format F] [--sh-bands B] [--sh-convention C]\n"
+           "                           [--jobs N] [--time]\n"
 
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
@@ -215,6 +219,27 @@ std::string HelpText() {
            ";\n"
            "                     default INPUT's: a cube map's face size, a panorama's\n"
            "                     or a view's width / 4 (eac's / 3)\n"
+           "  --to ibl           a lighting environment's specular chain: level k of L is\n"
+           "                     INPUT prefiltered with the GGX lobe (N = V = R) of\n"
+           "                     perceptual roughness k / (L - 1), alpha its square,\n"
+           "                     level 0 INPUT itself, area-filtered; face sizes halve\n"
+           "                     from --face-size (default 256, a power of two) to\n"
+           "                     --min-size (default 1). OUTPUT's extension chooses the\n"
+           "                     container: .ktx2, .ktx (KTX 1) or .dds (DX10 header)\n"
+           "  --to irradiance    the diffuse irradiance cube E / pi (a white sky gives 1),\n"
+           "                     --face-size default 32; .ktx2, .ktx or .dds\n"
+           "  --to sh            INPUT's spherical harmonics as JSON, summed over its\n"
+           "                     texels, in the frame of the cube's faces +X -X +Y -Y +Z\n"
+           "                     -Z (--face-names gl: +X our right, +Y up, +Z our front)\n"
+           "  --min-size N       the specular chain's smallest face size (default 1)\n"
+           "  --roughness-mapping M\n"
+           "                     linear (default: k / (L - 1)) or cmgen (Filament's, 1 -\n"
+           "                     sqrt(1 - k / (L - 1)))\n"
+           "  --texel-format F   rgba16f (default), rgba32f, r11g11b10f or rgb9e5\n"
+           "  --sh-bands B       bands of harmonics, 1 to 5 (default 3; filament 1 to 3)\n"
+           "  --sh-convention C  radiance (default: the integral of L Y_lm), irradiance\n"
+           "                     (convolved with the clamped cosine) or filament (cmgen's\n"
+           "                     pre-scaled: E / pi = c0 + c1 y + c2 z + c3 x + ...)\n"
            "  --compression N    PNG deflate level 0 (stored, fastest) to 9 (smallest);\n"
            "                     default " +
            std::to_string(kDefaultCompression) +

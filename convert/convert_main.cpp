@@ -24,6 +24,7 @@
 #include "convert/tile_command.h"
 #include "engine/conversion_job.h"
 #include "engine/layout_source.h"
+#include "engine/lighting_job.h"
 #include "engine/parallel_pass.h"
 #include "image/codec_registry.h"
 #include "image/loader.h"
@@ -166,6 +167,25 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     return job;
 }
 
+// The engine's lighting job for --to ibl, irradiance or sh.
+LightingJob LightingJobOf(const ConvertOptions& options, std::string* input_bytes) {
+    LightingJob job;
+    job.source = JobOf(options, input_bytes);
+    job.product = *options.lighting.product;
+    job.output = options.output;
+    job.output_name = job.source.output.name;
+    if (options.face_size > 0) {
+        job.specular.face_size = options.face_size;
+        job.irradiance_face_size = options.face_size;
+    }
+    job.specular.min_size = options.lighting.min_size;
+    job.specular.mapping = options.lighting.mapping;
+    job.texel_format = options.lighting.texel_format;
+    job.sh_bands = options.lighting.sh_bands;
+    job.sh_convention = options.lighting.sh_convention;
+    return job;
+}
+
 int ExitStatusOf(const Status& status) {
     switch (status.kind) {
         case Status::kOk:
@@ -207,6 +227,19 @@ int ConvertOneWatched(const ConvertOptions& options, JobProgress& progress) {
     JobEvents events;
     events.warn = SayError;
     events.progress = &progress;
+    if (options.lighting.product) {
+        const Status status = RunLightingJob(
+            LightingJobOf(options, IsStandardStream(options.input) ? &bytes : nullptr), events);
+        if (!status.Ok()) {
+            SayError(DescribeStatus(status));
+            return status.kind == Status::kBadOptions ? kStatusUsage : ExitStatusOf(status);
+        }
+        if (options.print_time) {
+            SayProgressAwareLine(std::to_string(WrappingDifference(MillisecondClock(), start)) +
+                                 " ms");
+        }
+        return kStatusConverted;
+    }
     int32_t pass_milliseconds = 0;
     JobTimes times;
     const Status status = RunConversionJob(job, events, pass_milliseconds, &times);

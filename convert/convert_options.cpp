@@ -208,10 +208,13 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
 
 // --to: a cube-map layout, a view's projection, or the panorama (the default).
 bool ParseTo(const std::string& text, ConvertOptions& options) {
+    if (ParseLightingProduct(text, options.lighting)) {
+        return true;
+    }
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() + ", " + ViewNameList() +
-                        ", equirect, not \"" + text + "\"";
+                        ", equirect, ibl, irradiance, sh, not \"" + text + "\"";
         return false;
     }
     // The fields of view and the height given stay.
@@ -489,14 +492,15 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const bool known =
-            name == "--width" || name == "--compression" || name == "--layout" || name == "--to" ||
-            name == "--face-size" || name == "--geometry" || name == "--jobs" ||
-            name == "--out-dir" || name == "--depth" || name == "--alpha" || name == "--format" ||
-            name == "--filter" || name == "--supersample" || name == "--yaw" || name == "--pitch" ||
-            name == "--roll" || name == "--from" || name == "--height" || name == "--h-fov" ||
-            name == "--v-fov" || name == "--d-fov" || name == "--face-names" ||
-            name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov";
+        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
+                           name == "--to" || name == "--face-size" || name == "--geometry" ||
+                           name == "--jobs" || name == "--out-dir" || name == "--depth" ||
+                           name == "--alpha" || name == "--format" || name == "--filter" ||
+                           name == "--supersample" || name == "--yaw" || name == "--pitch" ||
+                           name == "--roll" || name == "--from" || name == "--height" ||
+                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov" ||
+                           name == "--face-names" || name == "--in-h-fov" || name == "--in-v-fov" ||
+                           name == "--in-d-fov" || IsLightingOption(name);
         // The file formats' own options.
         const bool format_option = name == "--quality" || name == "--metadata";
         if (!known && !format_option) {
@@ -543,6 +547,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseOutDir(value, options);
         } else if (name == "--geometry") {
             valid = ParseGeometry(value, options);
+        } else if (IsLightingOption(name)) {
+            valid = ParseLightingValue(name, value, options.lighting, options.error);
         } else if (name == "--filter" || name == "--supersample" || name == "--yaw" ||
                    name == "--pitch" || name == "--roll") {
             valid = ParseSamplingValue(name, value, options);
@@ -559,7 +565,13 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         given.find(" --layout ") != std::string::npos) {
         options.from.kind = JobProjection::kCubeMap;
     }
-    const std::string sampling_mistake = DefaultsMistake(options, given);
+    const std::string lighting_mistake =
+        LightingMistake(options.lighting, given, !options.out_dir.empty(), options.exact);
+    if (!lighting_mistake.empty()) {
+        return UsageError(options, lighting_mistake);
+    }
+    const bool lighting = options.lighting.product.has_value();
+    const std::string sampling_mistake = lighting ? "" : DefaultsMistake(options, given);
     if (options.to.IsView() || options.from.IsView()) {
         options.geometry = PanoramaGeometry::kCentred;
     }
@@ -588,6 +600,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     }
     options.input = names[0];
     options.output = names[1];
+    if (lighting) {
+        return options;
+    }
     if (!format_given) {
         TakeFormatOfName(options.output, options);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/exit_status.h"  // the statuses --help states
+#include "convert/lighting_options.h"
 #include "cube2latlon/image_io.h"
 #include "engine/conversion_job.h"
 #include "engine/conversion_limits.h"
@@ -65,6 +66,8 @@ struct ConvertOptions {
     std::string unknown_extension;
     int quality = 90;
     PanoramaMetadata metadata = PanoramaMetadata::kAuto;
+    // --to ibl, irradiance or sh: a lighting environment, and its own options.
+    LightingOptions lighting;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 

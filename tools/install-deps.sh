@@ -10,7 +10,8 @@ install_deps() {
                            libclang-rt-14-dev libmpfr-dev strace ffmpeg
                            python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
                            python3-scipy python3-setuptools python3-pip exiv2 libimage-exiftool-perl
-                           webp python3-dask python3-distributed) ;;
+                           webp python3-dask python3-distributed nodejs openimageio-tools
+                           python3-openimageio) ;;
             windows) wanted+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 xvfb
                               xauth dpkg-dev make mawk) ;;
