@@ -106,9 +106,9 @@ PixmapRef HalvedPanorama(const TPixmap& panorama, int jobs) {
 // The job's work once the source is loaded.
 class TileWork {
   public:
-    TileWork(const TileSetJob& job, const JobEvents& events, const TilePlan& plan,
-             const PassSource& source, TTileFolder& folder)
-        : job_(job), events_(events), plan_(plan), source_(source), folder_(folder) {}
+    TileWork(const TileSetJob& job, const TilePlan& plan, const PassSource& source,
+             TTileFolder& folder)
+        : job_(job), plan_(plan), source_(source), folder_(folder) {}
 
     // The faces of size s, from the sphere: read from the panorama itself,
     // or for a coarse level from its halvings (each the mean of four pixels,
@@ -244,7 +244,6 @@ class TileWork {
     }
 
     const TileSetJob& job_;
-    const JobEvents& events_;
     const TilePlan& plan_;
     const PassSource& source_;
     TTileFolder& folder_;
@@ -345,7 +344,7 @@ Status RunTileSetJob(const TileSetJob& job, const JobEvents& events, TilePlan* p
     if (!folder.Open(job.output, failure)) {
         return CannotWrite(job.output, failure);
     }
-    TileWork work(job, events, plan, source, folder);
+    TileWork work(job, plan, source, folder);
     int64_t rows_done = 0;
     for (const TileLevel& level : plan.levels) {
         const Status written = work.WriteLevel(level);
