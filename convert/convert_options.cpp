@@ -272,7 +272,7 @@ bool ParseFilter(const std::string& text, ConvertOptions& options) {
     const std::optional<SampleFilter> filter = SampleFilterNamed(text);
     if (!filter) {
         options.error =
-            "--filter needs nearest, bilinear, bicubic or lanczos3, not \"" + text + "\"";
+            "--filter needs " + SampleFilterNameList() + ", not \"" + text + "\"";
         return false;
     }
     options.sampling.filter = *filter;

@@ -37,7 +37,7 @@ static_assert(static_cast<int>(CubeFace::kRight) == static_cast<int>(::CubeFace:
               static_cast<int>(CubeFace::kBack) == static_cast<int>(::CubeFace::kBack) &&
               kCubeFaceCount == ::kCubeFaceCount);
 static_assert(static_cast<int>(Filter::kNearest) == static_cast<int>(SampleFilter::kNearest) &&
-              static_cast<int>(Filter::kLanczos3) == static_cast<int>(SampleFilter::kLanczos3));
+              static_cast<int>(Filter::kMitchell) == static_cast<int>(SampleFilter::kMitchell));
 static_assert(static_cast<int>(CubeMapLayout::kHcross) - 1 ==
                   static_cast<int>(::CubeLayout::kHcross) &&
               static_cast<int>(CubeMapLayout::kFaces) - 1 ==

@@ -39,8 +39,10 @@ c2l::Projection NamedOrRefused(const std::string& name, ProjectionRole role) {
 c2l::Filter FilterOrRefused(const std::string& name) {
     const std::optional<c2l::Filter> filter = c2l::FilterNamed(name);
     if (!filter) {
-        RaiseOptionsError("filter needs nearest, bilinear, bicubic or lanczos3, not \"" + name +
-                          "\"");
+        RaiseOptionsError(
+            "filter needs nearest, bilinear, bicubic, lanczos3, lagrange9, spline16, gaussian or "
+            "mitchell, not \"" +
+            name + "\"");
     }
     return *filter;
 }

@@ -105,8 +105,9 @@ back).
                of to, with its default fields of view) or equirect (also e);
                default faces for six arrays, equirect when to is a layout,
                else auto
-  filter       nearest, bilinear, bicubic (Catmull-Rom, default) or lanczos3,
-               or ffmpeg's words for them (near, linear, cubic, lanczos); taps
+  filter       nearest, bilinear, bicubic (Catmull-Rom, default), lanczos3,
+               lagrange9, spline16, gaussian or mitchell, or ffmpeg's words
+               for them (near, linear, cubic, lanczos, sp16, gauss); taps
                beyond a face edge read the neighbouring face, and into a cube
                map taps wrap round the panorama and across its poles
   supersample  N x N samples per output pixel, 1 (default) to 8, averaged in

@@ -82,7 +82,8 @@ inline int WideBorder(SampleFilter filter, double max_scale) {
     if (max_scale <= 1) {
         return FilterReach(filter);
     }
-    const int support = VisitFilterKernel(filter, []<class Kernel>() { return Kernel::kTaps / 2; });
+    const int support =
+        VisitFilterKernel(filter, []<class Kernel>() { return KernelSupport<Kernel>(); });
     return static_cast<int>(std::ceil(support * max_scale)) + 1;
 }
 

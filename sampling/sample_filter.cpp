@@ -1,44 +1,71 @@
-// Filter names, and the run-time form of the kernels' weights.
+// The table of filters (their names, v360's words among them), and the
+// run-time form of the kernels' weights.
 #include "sampling/sample_filter.h"
+
+#include <iterator>
 
 namespace {
 
-constexpr const char* kNames[] = {"nearest", "bilinear", "bicubic", "lanczos3"};  // by SampleFilter
+// One row per filter, in the order of SampleFilter: its name, then ffmpeg
+// v360's words for it.
+struct FilterRow {
+    SampleFilter filter;
+    const char* names[3];
+};
+constexpr FilterRow kRows[] = {
+    {SampleFilter::kNearest, {"nearest", "near", "nn"}},
+    {SampleFilter::kBilinear, {"bilinear", "line", "linear"}},
+    {SampleFilter::kBicubic, {"bicubic", "cube", "cubic"}},
+    {SampleFilter::kLanczos3, {"lanczos3", "lanc", "lanczos"}},
+    {SampleFilter::kLagrange9, {"lagrange9"}},
+    {SampleFilter::kSpline16, {"spline16", "sp16"}},
+    {SampleFilter::kGaussian, {"gaussian", "gauss"}},
+    {SampleFilter::kMitchell, {"mitchell"}},
+};
+
+constexpr bool RowsInOrder() {
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+        if (static_cast<size_t>(kRows[i].filter) != i) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(RowsInOrder());
 
 }  // namespace
 
-const char* SampleFilterName(SampleFilter filter) { return kNames[static_cast<int>(filter)]; }
+const char* SampleFilterName(SampleFilter filter) {
+    return kRows[static_cast<int>(filter)].names[0];
+}
 
 std::optional<SampleFilter> SampleFilterNamed(std::string_view name) {
-    for (const SampleFilter filter : {SampleFilter::kNearest, SampleFilter::kBilinear,
-                                      SampleFilter::kBicubic, SampleFilter::kLanczos3}) {
-        if (name == SampleFilterName(filter)) {
-            return filter;
-        }
-    }
-    // The words of ffmpeg's v360 interp option for the same filters.
-    struct Alias {
-        std::string_view name;
-        SampleFilter filter;
-    };
-    constexpr Alias kAliases[] = {
-        {"near", SampleFilter::kNearest},  {"nn", SampleFilter::kNearest},
-        {"line", SampleFilter::kBilinear}, {"linear", SampleFilter::kBilinear},
-        {"cube", SampleFilter::kBicubic},  {"cubic", SampleFilter::kBicubic},
-        {"lanc", SampleFilter::kLanczos3}, {"lanczos", SampleFilter::kLanczos3}};
-    for (const Alias& alias : kAliases) {
-        if (name == alias.name) {
-            return alias.filter;
+    for (const FilterRow& row : kRows) {
+        for (const char* word : row.names) {
+            if (word && name == word) {
+                return row.filter;
+            }
         }
     }
     return std::nullopt;
+}
+
+std::string SampleFilterNameList() {
+    std::string list;
+    for (size_t i = 0; i < std::size(kRows); ++i) {
+        list += (i == 0 ? "" : i + 1 == std::size(kRows) ? " or " : ", ");
+        list += kRows[i].names[0];
+    }
+    return list;
 }
 
 int FilterTaps(SampleFilter filter) {
     return VisitFilterKernel(filter, []<class Kernel>() { return Kernel::kTaps; });
 }
 
-int FilterReach(SampleFilter filter) { return FilterTaps(filter) / 2; }
+int FilterReach(SampleFilter filter) {
+    return VisitFilterKernel(filter, []<class Kernel>() { return KernelReach<Kernel>(); });
+}
 
 FilterWeights WeightsAt(SampleFilter filter, double p) {
     FilterWeights result{};

@@ -3,8 +3,11 @@
 // weight of each of its taps along one axis. Bicubic is the Catmull-Rom cubic
 // (Keys, a = -0.5), which passes through the texels and reproduces a linear
 // ramp; lanczos3 is the windowed sinc over three texels each side, its weights
-// divided by their sum. The weights of every filter add up to 1, so a flat area
-// stays flat. Each filter is a kernel type too, for passes that pick one at
+// divided by their sum; lagrange9 the quadratic through the nearest texel and
+// its two neighbours (3 x 3 taps); spline16 the cubic spline of 4 taps;
+// gaussian a bell exp(-2.5 x^2) over 4 taps (a soft filter, as v360's);
+// mitchell Mitchell and Netravali's cubic with B = C = 1/3. The weights of every filter add up to
+// 1, so a flat area stays flat. Each filter is a kernel type too, for passes that pick one at
 // compile time. A filter may also be widened by a scale (for a pixel that
 // spans several texels, as a resizer shrinks an image): its profile stretched
 // over scale times as many texels, weights K((i - p) / scale) divided by their
@@ -115,6 +118,86 @@ struct Lanczos3Kernel {
     }
 };
 
+// A filter of kTaps taps from i - (kTaps / 2 - 1), i the texel p falls in,
+// weighing each by Kernel::Profile, the weights divided by their sum.
+template <class Kernel>
+inline int ProfileFirst(double p, float* weights) {
+    const int first = FloorIndex(p) - (Kernel::kTaps / 2 - 1);
+    double w[Kernel::kTaps];
+    double sum = 0;
+    for (int k = 0; k < Kernel::kTaps; ++k) {
+        w[k] = Kernel::Profile(first + k - p);
+        sum += w[k];
+    }
+    for (int k = 0; k < Kernel::kTaps; ++k) {
+        weights[k] = static_cast<float>(w[k] / sum);
+    }
+    return first;
+}
+
+// The quadratic Lagrange interpolation through the texel nearest p and one
+// each side (v360 takes the texel p falls in and the two after it, a third of
+// a texel off centre on average; this one is centred and so symmetric). It
+// reads up to 2 texels beyond the one p falls in on one side.
+struct Lagrange9Kernel {
+    static constexpr int kTaps = 3;
+    static constexpr int kSupport = 2;  // the profile is 0 from 1.5 on
+    static constexpr int kReach = 2;
+    static double Profile(double x) {
+        const double a = std::fabs(x);
+        if (a < 0.5) {
+            return 1 - a * a;
+        }
+        return a < 1.5 ? (a - 1) * (a - 2) / 2 : 0;
+    }
+    static int First(double p, float* weights) {
+        const int nearest = FloorIndex(p + 0.5);
+        const float s = static_cast<float>(p - nearest);
+        weights[0] = s * (s - 1) / 2;
+        weights[1] = 1 - s * s;
+        weights[2] = s * (s + 1) / 2;
+        return nearest - 1;
+    }
+};
+
+// The cubic spline through 4 texels (Panorama Tools' spline16).
+struct Spline16Kernel {
+    static constexpr int kTaps = 4;
+    static constexpr int kSupport = 2;
+    static double Profile(double x) {
+        const double a = std::fabs(x);
+        if (a < 1) {
+            return ((a - 9.0 / 5) * a - 1.0 / 5) * a + 1;
+        }
+        const double b = a - 1;
+        return a < 2 ? ((-1.0 / 3 * b + 4.0 / 5) * b - 7.0 / 15) * b : 0;
+    }
+    static int First(double p, float* weights) { return ProfileFirst<Spline16Kernel>(p, weights); }
+};
+
+// A Gaussian bell, exp(-2.5 x^2), over 4 taps: it blurs a little and rings never.
+struct GaussianKernel {
+    static constexpr int kTaps = 4;
+    static constexpr int kSupport = 2;
+    static double Profile(double x) { return std::fabs(x) < 2 ? std::exp(-2.5 * x * x) : 0; }
+    static int First(double p, float* weights) { return ProfileFirst<GaussianKernel>(p, weights); }
+};
+
+// Mitchell and Netravali's cubic, B = C = 1/3. (v360's mitchell multiplies
+// this cubic by a second polynomial of its own; this is the published one.)
+struct MitchellKernel {
+    static constexpr int kTaps = 4;
+    static constexpr int kSupport = 2;
+    static double Profile(double x) {
+        const double a = std::fabs(x);
+        if (a < 1) {
+            return (7 * a * a * a - 12 * a * a + 16.0 / 3) / 6;
+        }
+        return a < 2 ? (((-7.0 / 3 * a + 12) * a - 20) * a + 32.0 / 3) / 6 : 0;
+    }
+    static int First(double p, float* weights) { return ProfileFirst<MitchellKernel>(p, weights); }
+};
+
 // The widest a filter is stretched, and so the most taps along one axis of a
 // widened filter: 2 kSupport kMaxFilterScale + 1 for lanczos3, one spare.
 constexpr int kMaxFilterScale = 8;
@@ -157,6 +240,14 @@ decltype(auto) VisitFilterKernel(SampleFilter filter, Visit&& visit) {
             return visit.template operator()<BicubicKernel>();
         case SampleFilter::kLanczos3:
             return visit.template operator()<Lanczos3Kernel>();
+        case SampleFilter::kLagrange9:
+            return visit.template operator()<Lagrange9Kernel>();
+        case SampleFilter::kSpline16:
+            return visit.template operator()<Spline16Kernel>();
+        case SampleFilter::kGaussian:
+            return visit.template operator()<GaussianKernel>();
+        case SampleFilter::kMitchell:
+            return visit.template operator()<MitchellKernel>();
         case SampleFilter::kNearest:
             break;
     }
@@ -164,9 +255,26 @@ decltype(auto) VisitFilterKernel(SampleFilter filter, Visit&& visit) {
 }
 
 // Taps along one axis, and the texels (beyond the first) a filter may read on
-// either side of the texel a position falls in.
+// either side of the texel a position falls in (half its taps, unless its
+// kernel says; its support stretched, from a widened one).
 int FilterTaps(SampleFilter filter);
 int FilterReach(SampleFilter filter);
+template <class Kernel>
+constexpr int KernelReach() {
+    if constexpr (requires { Kernel::kReach; }) {
+        return Kernel::kReach;
+    } else {
+        return Kernel::kTaps / 2;
+    }
+}
+template <class Kernel>
+constexpr int KernelSupport() {
+    if constexpr (requires { Kernel::kSupport; }) {
+        return Kernel::kSupport;
+    } else {
+        return Kernel::kTaps / 2;
+    }
+}
 
 // The taps of filter at position p: texel first + k has weight weights[k].
 struct FilterWeights {

@@ -4,16 +4,29 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "projection/view_turn.h"
 
-enum class SampleFilter { kNearest, kBilinear, kBicubic, kLanczos3 };
+enum class SampleFilter {
+    kNearest,
+    kBilinear,
+    kBicubic,
+    kLanczos3,
+    kLagrange9,
+    kSpline16,
+    kGaussian,
+    kMitchell
+};
 
-// "nearest", "bilinear", "bicubic", "lanczos3"; and the filter of a name, these
-// or ffmpeg's words for them (near/nn, line/linear, cube/cubic, lanc/lanczos).
+// "nearest", "bilinear", "bicubic", "lanczos3", "lagrange9", "spline16",
+// "gaussian", "mitchell"; and the filter of a name, these or ffmpeg's words for
+// them (near/nn, line/linear, cube/cubic, lanc/lanczos, sp16, gauss); the list
+// "nearest, bilinear, ... or mitchell" for refusals.
 const char* SampleFilterName(SampleFilter filter);
 std::optional<SampleFilter> SampleFilterNamed(std::string_view name);
+std::string SampleFilterNameList();
 
 // The most samples across (and down) one output pixel --supersample takes.
 constexpr int kMaxSupersample = 8;

@@ -23,12 +23,22 @@
 
 namespace cube2latlon {
 
-enum class Filter { kNearest, kBilinear, kBicubic, kLanczos3 };
+enum class Filter {
+    kNearest,
+    kBilinear,
+    kBicubic,
+    kLanczos3,
+    kLagrange9,  // the quadratic through the nearest texel and its neighbours
+    kSpline16,
+    kGaussian,  // soft: a bell over 4 taps
+    kMitchell,  // Mitchell and Netravali's cubic, B = C = 1/3
+};
 
-// "nearest", "bilinear", "bicubic", "lanczos3".
+// "nearest", "bilinear", "bicubic", "lanczos3", "lagrange9", "spline16",
+// "gaussian", "mitchell".
 const char* FilterName(Filter filter);
 // The filter of a name: those above, or ffmpeg's words for them ("near",
-// "linear", "cubic", "lanczos"); nothing for any other.
+// "linear", "cubic", "lanczos", "sp16", "gauss"); nothing for any other.
 std::optional<Filter> FilterNamed(std::string_view name);
 
 // The geometry of a conversion into a panorama.

@@ -686,7 +686,10 @@ TEST(ApiConvert, OptionsOutOfRangeAreRefused) {
 
 TEST(ApiConvert, FiltersAreNamedAsTheConverterNamesThem) {
     EXPECT_EQ(c2l::FilterNamed("cubic"), c2l::Filter::kBicubic);
-    EXPECT_FALSE(c2l::FilterNamed("gauss"));
+    EXPECT_EQ(c2l::FilterNamed("gauss"), c2l::Filter::kGaussian);
+    EXPECT_EQ(c2l::FilterNamed("sp16"), c2l::Filter::kSpline16);
+    EXPECT_STREQ(c2l::FilterName(c2l::Filter::kMitchell), "mitchell");
+    EXPECT_FALSE(c2l::FilterNamed("box"));
 }
 
 // Cancelling after the few first asks, in each kind of pass.

@@ -238,7 +238,8 @@ TEST(ConvertOptions, SamplingOptions) {
          "--supersample samples at pixel and texel centres and needs --geometry centred; "
          "--geometry exact reads one texel per pixel with cube2latlon's scales"},
         {{"a", "b", "--filter=box"},
-         "--filter needs nearest, bilinear, bicubic or lanczos3, not \"box\""},
+         "--filter needs nearest, bilinear, bicubic, lanczos3, lagrange9, spline16, gaussian or "
+         "mitchell, not \"box\""},
         {{"a", "b", "--supersample=0"}, "--supersample needs a number from 1 to 8, not 0"},
         {{"a", "b", "--supersample=9"}, "--supersample needs a number from 1 to 8, not 9"},
         {{"a", "b", "--yaw=360.5"}, "--yaw needs degrees from -360 to 360, not 360.5"},

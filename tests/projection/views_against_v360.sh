@@ -104,4 +104,20 @@ for entry in "${cases[@]}"; do
         -vf "v360=input=$name:output=e:w=1024:h=512:interp=line$their_in_fov" "$work/theirs.png"
     check "$name -> e, bilinear" "$work/ours.png" "$work/theirs.png" "$pano_region" "$back"
 done
+# The filters beyond bilinear that v360 has too, each way on one view, under
+# v360's words for them.
+for filter in lagrange9 spline16 gaussian mitchell; do
+    "$convert" --from e --to flat "$work/pano.png" "$work/ours.png" --width 512 --height 384 \
+        --filter $filter --h-fov 100 --v-fov 83.6226
+    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
+        -vf "v360=input=e:output=flat:w=512:h=384:interp=$filter:h_fov=100:v_fov=83.6226" \
+        "$work/theirs.png"
+    check "e -> flat, $filter" "$work/ours.png" "$work/theirs.png" 512:384:0:0 38
+    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
+        -vf "v360=input=e:output=eac:w=768:h=512:interp=$filter" "$work/view.png"
+    "$convert" --from eac --to e "$work/view.png" "$work/ours.png" --width 1024 --filter $filter
+    ffmpeg -nostdin -v error -y -i "$work/view.png" \
+        -vf "v360=input=eac:output=e:w=1024:h=512:interp=$filter" "$work/theirs.png"
+    check "eac -> e, $filter" "$work/ours.png" "$work/theirs.png" 1024:512:0:0 42
+done
 exit $((failures > 0))

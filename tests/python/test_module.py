@@ -254,8 +254,9 @@ def refusals(sources, folder):
          'pannini, perspective, barrel, barrelsplit, ball, tetrahedron, octahedron, tsp, equirect, '
          'not "sphere"'),
         (lambda: c2l.convert(cross, src="sphere"), c2l.OptionsError, 'src needs one of'),
-        (lambda: c2l.convert(cross, filter="gauss"), c2l.OptionsError,
-         'filter needs nearest, bilinear, bicubic or lanczos3, not "gauss"'),
+        (lambda: c2l.convert(cross, filter="box"), c2l.OptionsError,
+         'filter needs nearest, bilinear, bicubic, lanczos3, lagrange9, spline16, gaussian or '
+         'mitchell, not "box"'),
         (lambda: c2l.convert(cross, width=3), c2l.OptionsError,
          "width needs an even number from 2 to 32768, not 3"),
         (lambda: c2l.convert(cross, yaw=400), c2l.OptionsError,
