@@ -171,6 +171,15 @@ std::string HelpText() {
            "                     looking along d reads the input along yaw * pitch * roll\n"
            "                     * d, in both directions; a yaw of whole columns is an\n"
            "                     exact turn of the columns. Implies --geometry centred\n"
+           "  --rorder ORDER     the order of the turns, each of y, p and r once: ypr\n"
+           "                     (default) turns by roll first and yaw last, as v360's\n"
+           "  --h-flip, --v-flip, --d-flip\n"
+           "                     mirror the turned direction: right for left, up for\n"
+           "                     down, forward for back (v360's h_flip, v_flip, d_flip)\n"
+           "  --h-offset X, --v-offset X\n"
+           "                     -1 to 1, added to the output's direction before the\n"
+           "                     turn, to the right and down (for flat a shift of the\n"
+           "                     image plane, an off-axis lens; v360's h_offset, v_offset)\n"
            "  --width W          panorama width, an even number from 2 to " +
            std::to_string(kMaxConvertWidth) +
            "; the height is\n"

@@ -2,6 +2,7 @@
 // sign, no spaces, no leading "+"); anything else is a usage error.
 #include "convert/convert_options.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -19,11 +20,11 @@ namespace {
 
 // The options as the converter names them, in JobField order.
 constexpr JobFieldWords kConverterWords = {
-    "--from",     "--to",       "--layout",      "--width",    "--height",      "--face-size",
-    "--geometry", "--filter",   "--supersample", "--yaw",      "--pitch",       "--roll",
-    "--h-fov",    "--v-fov",    "--d-fov",       "--in-h-fov", "--in-v-fov",    "--in-d-fov",
-    "--jobs",     "--depth 16", "--alpha keep",  "floats",     "--compression", "--quality",
-    "limits",     "INPUT",      "OUTPUT"};
+    "--from",     "--to",          "--layout",      "--width", "--height",   "--face-size",
+    "--geometry", "--filter",      "--supersample", "--yaw",   "--pitch",    "--roll",
+    "--rorder",   "--h-offset",    "--v-offset",    "--h-fov", "--v-fov",    "--d-fov",
+    "--in-h-fov", "--in-v-fov",    "--in-d-fov",    "--jobs",  "--depth 16", "--alpha keep",
+    "floats",     "--compression", "--quality",     "limits",  "INPUT",      "OUTPUT"};
 
 // The field an option (its name, "--yaw") sets.
 JobField FieldOfOption(const std::string& name) {
@@ -271,8 +272,7 @@ bool ParseGeometry(const std::string& text, ConvertOptions& options) {
 bool ParseFilter(const std::string& text, ConvertOptions& options) {
     const std::optional<SampleFilter> filter = SampleFilterNamed(text);
     if (!filter) {
-        options.error =
-            "--filter needs " + SampleFilterNameList() + ", not \"" + text + "\"";
+        options.error = "--filter needs " + SampleFilterNameList() + ", not \"" + text + "\"";
         return false;
     }
     options.sampling.filter = *filter;
@@ -324,11 +324,43 @@ bool ParseTurn(const std::string& name, const std::string& text, ConvertOptions&
     return true;
 }
 
-// --filter, --supersample, --yaw, --pitch or --roll.
+// --rorder: its three letters, the rule book's to check.
+void ParseTurnOrder(const std::string& text, ConvertOptions& options) {
+    char* order = options.sampling.turn.order;
+    const size_t length = std::min<size_t>(text.size(), 3);
+    std::copy_n(text.begin(), length, order);
+    order[length] = 0;
+    if (text.size() > 3) {
+        order[0] = '?';  // more than three: no order
+    }
+}
+
+// --h-offset or --v-offset: a decimal number, its range the rule book's.
+bool ParseOffset(const std::string& name, const std::string& text, ConvertOptions& options) {
+    const std::optional<double> number = Degrees(text);
+    if (!number) {
+        options.error = FieldNeeds(FieldOfOption(name), kConverterWords) +
+                        " (e.g. 0.25 or -0.5), not \"" + text + "\"";
+        return false;
+    }
+    (name == "--h-offset" ? options.sampling.turn.offset_right
+                          : options.sampling.turn.offset_down) = *number;
+    return true;
+}
+
+// --filter, --supersample, --yaw, --pitch, --roll, --rorder, --h-offset or
+// --v-offset.
 bool ParseSamplingValue(const std::string& name, const std::string& value,
                         ConvertOptions& options) {
     if (name == "--filter") {
         return ParseFilter(value, options);
+    }
+    if (name == "--rorder") {
+        ParseTurnOrder(value, options);
+        return true;
+    }
+    if (name == "--h-offset" || name == "--v-offset") {
+        return ParseOffset(name, value, options);
     }
     if (name == "--supersample") {
         return ParseSupersample(value, options);
@@ -338,9 +370,10 @@ bool ParseSamplingValue(const std::string& name, const std::string& value,
 
 // The options that would change the bytes --exact promises.
 constexpr const char* kNotWithExact[] = {
-    "--layout", "--geometry",    "--filter", "--supersample", "--yaw",    "--pitch",
-    "--roll",   "--compression", "--depth",  "--alpha",       "--format", "--to",
-    "--from",   "--height",      "--h-fov",  "--v-fov",       "--d-fov",  "--face-size"};
+    "--layout", "--geometry",    "--filter",   "--supersample", "--yaw",    "--pitch",
+    "--roll",   "--rorder",      "--h-offset", "--v-offset",    "--h-flip", "--v-flip",
+    "--d-flip", "--compression", "--depth",    "--alpha",       "--format", "--to",
+    "--from",   "--height",      "--h-fov",    "--v-fov",       "--d-fov",  "--face-size"};
 
 // The sampling a user gets unless they name it: bicubic at pixel and texel
 // centres, except where the exact geometry is asked for, which reads one
@@ -489,6 +522,14 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             options.exact = true;
             continue;
         }
+        // The mirrors of the turned direction, as v360's h_flip, v_flip, d_flip.
+        if (arg == "--h-flip" || arg == "--v-flip" || arg == "--d-flip") {
+            (arg == "--h-flip"   ? options.sampling.turn.mirror_across
+             : arg == "--v-flip" ? options.sampling.turn.mirror_down
+                                 : options.sampling.turn.mirror_depth) = true;
+            given += " " + arg + " ";
+            continue;
+        }
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
@@ -497,7 +538,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                            name == "--jobs" || name == "--out-dir" || name == "--depth" ||
                            name == "--alpha" || name == "--format" || name == "--filter" ||
                            name == "--supersample" || name == "--yaw" || name == "--pitch" ||
-                           name == "--roll" || name == "--from" || name == "--height" ||
+                           name == "--roll" || name == "--rorder" || name == "--h-offset" ||
+                           name == "--v-offset" || name == "--from" || name == "--height" ||
                            name == "--h-fov" || name == "--v-fov" || name == "--d-fov" ||
                            name == "--face-names" || name == "--in-h-fov" || name == "--in-v-fov" ||
                            name == "--in-d-fov" || IsLightingOption(name);
@@ -550,7 +592,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         } else if (IsLightingOption(name)) {
             valid = ParseLightingValue(name, value, options.lighting, options.error);
         } else if (name == "--filter" || name == "--supersample" || name == "--yaw" ||
-                   name == "--pitch" || name == "--roll") {
+                   name == "--pitch" || name == "--roll" || name == "--rorder" ||
+                   name == "--h-offset" || name == "--v-offset") {
             valid = ParseSamplingValue(name, value, options);
         } else {
             valid = ParseDeepValue(name, value, options);

@@ -5,6 +5,7 @@
 // pixmaps the decoders would have made of the same samples) and hands its
 // result back instead of saving it, so both run the same steps and passes.
 // The caller's callbacks become the job's events, each call guarded.
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <optional>
@@ -48,10 +49,11 @@ namespace {
 // The options as the library's callers name them (its fields, the
 // converter's words without their dashes), in JobField order.
 constexpr JobFieldWords kLibraryWords = {
-    "from",        "to",          "layout",   "width",    "height", "face size",   "geometry",
-    "filter",      "supersample", "yaw",      "pitch",    "roll",   "h-fov",       "v-fov",
-    "d-fov",       "in-h-fov",    "in-v-fov", "in-d-fov", "jobs",   "u16 samples", "keeping alpha",
-    "f32 samples", "compression", "quality",  "limits",   "input",  "output"};
+    "from",           "to",          "layout",      "width",  "height",      "face size",
+    "geometry",       "filter",      "supersample", "yaw",    "pitch",       "roll",
+    "rotation order", "h-offset",    "v-offset",    "h-fov",  "v-fov",       "d-fov",
+    "in-h-fov",       "in-v-fov",    "in-d-fov",    "jobs",   "u16 samples", "keeping alpha",
+    "f32 samples",    "compression", "quality",     "limits", "input",       "output"};
 
 // A view's fields of view as the engine asks for them: each but 0 (unset), so
 // the rule book sees a negative one.
@@ -89,7 +91,23 @@ ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const
     job.to = SideOf(to, to.height != 0 ? to.height : options.height);
     job.sampling.filter = EngineFilter(options.filter);
     job.sampling.supersample = options.supersample;
-    job.sampling.turn = {options.yaw, options.pitch, options.roll};
+    ViewTurn& turn = job.sampling.turn;
+    turn.yaw = options.yaw;
+    turn.pitch = options.pitch;
+    turn.roll = options.roll;
+    // Three letters or fewer, else none the rule book takes.
+    const std::string& order = options.rotation_order;
+    const size_t length = std::min<size_t>(order.size(), 3);
+    std::copy_n(order.begin(), length, turn.order);
+    turn.order[length] = 0;
+    if (order.size() > 3) {
+        turn.order[0] = '?';
+    }
+    turn.mirror_across = options.h_flip;
+    turn.mirror_down = options.v_flip;
+    turn.mirror_depth = options.d_flip;
+    turn.offset_right = options.h_offset;
+    turn.offset_down = options.v_offset;
     const bool centred = options.geometry == Geometry::kCentred || to.IsView() ||
                          (options.geometry == Geometry::kAuto && !IsPlainSampling(job.sampling));
     job.geometry = centred ? PanoramaGeometry::kCentred : PanoramaGeometry::kExact;

@@ -350,8 +350,8 @@ void GeneralPassLoop(const Output& output, const Input& input, const SamplingOpt
                                 ViewDirection down;
                                 samples.Steps(j, i, across, down);
                                 if (turned) {
-                                    across = rotation.Apply(across);
-                                    down = rotation.Apply(down);
+                                    across = rotation.ApplyStep(across);
+                                    down = rotation.ApplyStep(down);
                                 }
                                 average.Add(input.template SampleOver<Kernel>(d, across, down));
                             } else {

@@ -4,20 +4,23 @@
 #include "engine/job_rules.h"
 
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "image/codec_registry.h"
 #include "projection/projection_names.h"
 #include "projection/view_projections.h"
+#include "projection/view_rotation.h"
 
 namespace {
 
 constexpr std::string_view kFieldNames[kJobFieldCount] = {
-    "from",   "to",          "layout",   "width",    "height", "face-size",    "geometry",
-    "filter", "supersample", "yaw",      "pitch",    "roll",   "h-fov",        "v-fov",
-    "d-fov",  "in-h-fov",    "in-v-fov", "in-d-fov", "jobs",   "sixteen-bits", "alpha",
-    "floats", "compression", "quality",  "limits",   "INPUT",  "OUTPUT"};
+    "from",     "to",          "layout",      "width",  "height",       "face-size",
+    "geometry", "filter",      "supersample", "yaw",    "pitch",        "roll",
+    "rorder",   "h-offset",    "v-offset",    "h-fov",  "v-fov",        "d-fov",
+    "in-h-fov", "in-v-fov",    "in-d-fov",    "jobs",   "sixteen-bits", "alpha",
+    "floats",   "compression", "quality",     "limits", "INPUT",        "OUTPUT"};
 
 std::string NumberText(double value) {
     if (value == std::floor(value) && std::abs(value) < 1e9) {
@@ -97,6 +100,12 @@ constexpr Range kRanges[] = {
     {JobField::kRoll, Always,
      [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.turn.roll; }, -360,
      360, Range::kDegrees, nullptr},
+    {JobField::kHOffset, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.turn.offset_right; },
+     -1, 1, Range::kWhole, nullptr},
+    {JobField::kVOffset, Always,
+     [](const JobRequest& r) -> std::optional<double> { return Job(r).sampling.turn.offset_down; },
+     -1, 1, Range::kWhole, nullptr},
     {JobField::kHFov, IntoView, [](const JobRequest& r) { return Job(r).to.fov.horizontal; }, 0,
      360, Range::kDegreesAbove, nullptr},
     {JobField::kVFov, IntoView, [](const JobRequest& r) { return Job(r).to.fov.vertical; }, 0, 360,
@@ -206,6 +215,14 @@ bool NamesSixFaces(const std::string& name) {
 }
 
 const Rule kRules[] = {
+    {{JobField::kRotationOrder},
+     [](const JobRequest& r) { return !IsTurnOrder(Job(r).sampling.turn.order); },
+     [](const JobRequest& r) -> std::string {
+         const char* order = Job(r).sampling.turn.order;
+         return "%rorder% needs each of y, p and r once (ypr, the default, turns by roll first "
+                "and yaw last), not \"" +
+                std::string(order, strnlen(order, 3)) + "\"";
+     }},
     {{JobField::kLimits},
      [](const JobRequest& r) {
          return r.largest_image_bytes < 0 || !(r.memory_share > 0 && r.memory_share <= 1);

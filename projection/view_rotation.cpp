@@ -1,5 +1,6 @@
 // The rotation matrix, built by turning the three axes (Rodrigues' formula) and
-// multiplying yaw * pitch * roll.
+// multiplying them in the turn's order (yaw * pitch * roll by default), then
+// the mirrors.
 #include "projection/view_rotation.h"
 
 #include <cmath>
@@ -45,12 +46,37 @@ ViewRotation::ViewRotation(const ViewTurn& turn) {
     constexpr double kYawAxis[3] = {0, 1, 0};
     constexpr double kPitchAxis[3] = {1, 0, 0};
     constexpr double kRollAxis[3] = {0, 0, 1};
-    Matrix yaw, pitch, roll, yaw_pitch;
-    AxisRotation(kYawAxis, turn.yaw, yaw);
-    AxisRotation(kPitchAxis, turn.pitch, pitch);
-    AxisRotation(kRollAxis, turn.roll, roll);
-    Multiply(yaw, pitch, yaw_pitch);
-    Multiply(yaw_pitch, roll, m_);
+    Matrix turns[3];
+    AxisRotation(kYawAxis, turn.yaw, turns[0]);
+    AxisRotation(kPitchAxis, turn.pitch, turns[1]);
+    AxisRotation(kRollAxis, turn.roll, turns[2]);
+    const auto index = [](char axis) { return axis == 'y' ? 0 : axis == 'p' ? 1 : 2; };
+    const char* order = IsTurnOrder(turn.order) ? turn.order : "ypr";
+    Matrix first_two, rotation;
+    Multiply(turns[index(order[0])], turns[index(order[1])], first_two);
+    Multiply(first_two, turns[index(order[2])], rotation);
+    // The mirrors, of the turned direction.
+    const double mirror[3] = {turn.mirror_across ? -1.0 : 1.0, turn.mirror_down ? -1.0 : 1.0,
+                              turn.mirror_depth ? -1.0 : 1.0};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            m_[row][column] = mirror[row] * rotation[row][column];
+        }
+    }
+    // Right is -X and down -Y in the view's axes.
+    offset_ = {-turn.offset_right, -turn.offset_down, 0};
+}
+
+bool IsTurnOrder(const char* order) {
+    int seen[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) {
+        const char c = order[i];
+        const int at = c == 'y' ? 0 : c == 'p' ? 1 : c == 'r' ? 2 : -1;
+        if (at < 0 || seen[at]++ > 0) {
+            return false;
+        }
+    }
+    return order[3] == 0;
 }
 
 double YawShiftInSamples(double yaw, int width) {

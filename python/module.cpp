@@ -89,6 +89,10 @@ struct SharedKeywords {
     std::string alpha;
     double h_fov, v_fov, d_fov;
     double in_h_fov, in_v_fov, in_d_fov;
+    // v360's rorder, h_flip, v_flip, d_flip, h_offset, v_offset.
+    std::string rorder = "ypr";
+    bool h_flip = false, v_flip = false, d_flip = false;
+    double h_offset = 0, v_offset = 0;
 };
 
 c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
@@ -98,6 +102,12 @@ c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
     options.yaw = keywords.yaw;
     options.pitch = keywords.pitch;
     options.roll = keywords.roll;
+    options.rotation_order = keywords.rorder;
+    options.h_flip = keywords.h_flip;
+    options.v_flip = keywords.v_flip;
+    options.d_flip = keywords.d_flip;
+    options.h_offset = keywords.h_offset;
+    options.v_offset = keywords.v_offset;
     options.geometry = GeometryOrRefused(keywords.geometry);
     options.width = keywords.width;
     options.height = keywords.height;
@@ -560,11 +570,14 @@ PYBIND11_MODULE(_native, module) {
            const std::string& filter, int supersample, double yaw, double pitch, double roll,
            int width, int height, int face_size, double h_fov, double v_fov, double d_fov,
            double in_h_fov, double in_v_fov, double in_d_fov, const std::string& geometry,
-           py::object dtype, const std::string& alpha, int jobs, const std::string& colorspace) {
+           py::object dtype, const std::string& alpha, int jobs, const std::string& colorspace,
+           const std::string& rorder, bool h_flip, bool v_flip, bool d_flip, double h_offset,
+           double v_offset) {
             return Convert(
                 image, to, src,
-                {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size, jobs,
-                 alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
+                {filter,    supersample, yaw,    pitch,  roll,   geometry, width,    height,
+                 face_size, jobs,        alpha,  h_fov,  v_fov,  d_fov,    in_h_fov, in_v_fov,
+                 in_d_fov,  rorder,      h_flip, v_flip, d_flip, h_offset, v_offset},
                 dtype, colorspace);
         },
         py::arg("image"), py::arg("to") = "equirect", py::arg("src") = py::none(), py::kw_only(),
@@ -574,7 +587,9 @@ PYBIND11_MODULE(_native, module) {
         py::arg("v_fov") = 0.0, py::arg("d_fov") = 0.0, py::arg("in_h_fov") = 0.0,
         py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0, py::arg("geometry") = "auto",
         py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0,
-        py::arg("colorspace") = "linear", DocWithViews(kConvertDoc));
+        py::arg("colorspace") = "linear", py::arg("rorder") = "ypr", py::arg("h_flip") = false,
+        py::arg("v_flip") = false, py::arg("d_flip") = false, py::arg("h_offset") = 0.0,
+        py::arg("v_offset") = 0.0, DocWithViews(kConvertDoc));
     module.def(
         "convert_file",
         [](const std::string& input, const std::string& output, const std::string& to,
@@ -582,11 +597,14 @@ PYBIND11_MODULE(_native, module) {
            double pitch, double roll, int width, int height, int face_size, double h_fov,
            double v_fov, double d_fov, double in_h_fov, double in_v_fov, double in_d_fov,
            const std::string& geometry, int depth, const std::string& alpha, int compression,
-           int quality, std::optional<std::string> format, int jobs) {
-            ConvertFile(input, output, to, src,
-                        {filter, supersample, yaw, pitch, roll, geometry, width, height, face_size,
-                         jobs, alpha, h_fov, v_fov, d_fov, in_h_fov, in_v_fov, in_d_fov},
-                        depth, compression, quality, format);
+           int quality, std::optional<std::string> format, int jobs, const std::string& rorder,
+           bool h_flip, bool v_flip, bool d_flip, double h_offset, double v_offset) {
+            ConvertFile(
+                input, output, to, src,
+                {filter,    supersample, yaw,    pitch,  roll,   geometry, width,    height,
+                 face_size, jobs,        alpha,  h_fov,  v_fov,  d_fov,    in_h_fov, in_v_fov,
+                 in_d_fov,  rorder,      h_flip, v_flip, d_flip, h_offset, v_offset},
+                depth, compression, quality, format);
         },
         py::arg("input"), py::arg("output"), py::kw_only(), py::arg("to") = "equirect",
         py::arg("src") = py::none(), py::arg("filter") = "bicubic", py::arg("supersample") = 1,
@@ -596,5 +614,7 @@ PYBIND11_MODULE(_native, module) {
         py::arg("in_h_fov") = 0.0, py::arg("in_v_fov") = 0.0, py::arg("in_d_fov") = 0.0,
         py::arg("geometry") = "auto", py::arg("depth") = 8, py::arg("alpha") = "drop",
         py::arg("compression") = c2l::WriteOptions{}.compression, py::arg("quality") = 90,
-        py::arg("format") = py::none(), py::arg("jobs") = 0, kConvertFileDoc);
+        py::arg("format") = py::none(), py::arg("jobs") = 0, py::arg("rorder") = "ypr",
+        py::arg("h_flip") = false, py::arg("v_flip") = false, py::arg("d_flip") = false,
+        py::arg("h_offset") = 0.0, py::arg("v_offset") = 0.0, kConvertFileDoc);
 }

@@ -110,6 +110,14 @@ back).
                for them (near, linear, cubic, lanczos, sp16, gauss); taps
                beyond a face edge read the neighbouring face, and into a cube
                map taps wrap round the panorama and across its poles
+  rorder       the order of the turns, each of y, p and r once; "ypr" (default)
+               turns by roll first and yaw last
+  h_flip, v_flip, d_flip
+               mirror the turned direction: right for left, up for down,
+               forward for back (v360's)
+  h_offset, v_offset
+               -1 to 1, added to the result's direction before the turn, to
+               the right and down (v360's)
   supersample  N x N samples per output pixel, 1 (default) to 8, averaged in
                linear light
   yaw, pitch, roll

@@ -40,5 +40,7 @@ struct SamplingOptions {
 // Whether options sample as the plain nearest pass does.
 inline bool IsPlainSampling(const SamplingOptions& options) {
     return options.filter == SampleFilter::kNearest && options.supersample == 1 &&
-           options.turn.yaw == 0 && options.turn.pitch == 0 && options.turn.roll == 0;
+           options.turn.yaw == 0 && options.turn.pitch == 0 && options.turn.roll == 0 &&
+           !options.turn.mirror_across && !options.turn.mirror_down && !options.turn.mirror_depth &&
+           options.turn.offset_right == 0 && options.turn.offset_down == 0;
 }

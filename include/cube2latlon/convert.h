@@ -72,6 +72,19 @@ struct ConvertOptions {
     double yaw = 0;
     double pitch = 0;
     double roll = 0;
+    // The order of the turns (v360's rorder): each of 'y', 'p' and 'r' once,
+    // the last turning a direction first; "ypr" rolls first and yaws last.
+    std::string rotation_order = "ypr";
+    // Mirrors of the turned direction (v360's h_flip, v_flip, d_flip): right
+    // for left, up for down, forward for back.
+    bool h_flip = false;
+    bool v_flip = false;
+    bool d_flip = false;
+    // Added to the direction the output's projection gives, before the turn
+    // (v360's h_offset, v_offset), -1 to 1: to the right and down, in that
+    // direction's units (for flat, a shift of the image plane).
+    double h_offset = 0;
+    double v_offset = 0;
     // Of a panorama made; a cube map is always made centred (kExact is refused).
     Geometry geometry = Geometry::kCentred;
     int width =

@@ -48,6 +48,20 @@ def number(value, name):
     return float(value)
 
 
+def truth(value, name):
+    """A yes or no argument: bool or a numpy bool, never a number."""
+    if not isinstance(value, (bool, np.bool_)):
+        raise TypeError(f"{name} needs True or False, not {_kind(value)}")
+    return bool(value)
+
+
+def _turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset):
+    """v360's turn options, each checked for its kind."""
+    return dict(rorder=text(rorder, "rorder"), h_flip=truth(h_flip, "h_flip"),
+                v_flip=truth(v_flip, "v_flip"), d_flip=truth(d_flip, "d_flip"),
+                h_offset=number(h_offset, "h_offset"), v_offset=number(v_offset, "v_offset"))
+
+
 def text(value, name, optional=False):
     if value is None and optional:
         return None
@@ -179,7 +193,8 @@ def write(path, image, *, depth=None, compression=1, quality=90, metadata="auto"
 def convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1, yaw=0.0,
             pitch=0.0, roll=0.0, width=2048, height=0, face_size=0, h_fov=0.0, v_fov=0.0,
             d_fov=0.0, in_h_fov=0.0, in_v_fov=0.0, in_d_fov=0.0, geometry="auto", dtype=None,
-            alpha="drop", jobs=0, colorspace=None, cube_format=None):
+            alpha="drop", jobs=0, colorspace=None, cube_format=None, rorder="ypr", h_flip=False,
+            v_flip=False, d_flip=False, h_offset=0.0, v_offset=0.0):
     to = text(to, "to")
     src = text(src, "src", optional=True)
     colorspace = colorspace_of(colorspace)
@@ -220,7 +235,8 @@ def convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1, 
         v_fov=number(v_fov, "v_fov"), d_fov=number(d_fov, "d_fov"),
         in_h_fov=number(in_h_fov, "in_h_fov"), in_v_fov=number(in_v_fov, "in_v_fov"),
         in_d_fov=number(in_d_fov, "in_d_fov"), geometry=text(geometry, "geometry"), dtype=dtype,
-        alpha=text(alpha, "alpha"), jobs=whole(jobs, "jobs"), colorspace=floats_in)
+        alpha=text(alpha, "alpha"), jobs=whole(jobs, "jobs"), colorspace=floats_in,
+        **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset))
     keep = alpha == "keep"
     grey = arrays and all(_grey(array) for array in arrays)
     two_dimensions = grey and all(array.ndim == 2 for array in arrays)
@@ -239,7 +255,9 @@ def convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1, 
 def convert_file(input, output, *, to="equirect", src=None, filter="bicubic", supersample=1,
                  yaw=0.0, pitch=0.0, roll=0.0, width=2048, height=0, face_size=0, h_fov=0.0,
                  v_fov=0.0, d_fov=0.0, in_h_fov=0.0, in_v_fov=0.0, in_d_fov=0.0, geometry="auto",
-                 depth=8, alpha="drop", compression=1, quality=90, format=None, jobs=0):
+                 depth=8, alpha="drop", compression=1, quality=90, format=None, jobs=0,
+                 rorder="ypr", h_flip=False, v_flip=False, d_flip=False, h_offset=0.0,
+                 v_offset=0.0):
     _native.convert_file(
         path_of(input, "input"), path_of(output, "output"), to=text(to, "to"),
         src=text(src, "src", optional=True), filter=text(filter, "filter"),
@@ -251,7 +269,8 @@ def convert_file(input, output, *, to="equirect", src=None, filter="bicubic", su
         in_d_fov=number(in_d_fov, "in_d_fov"), geometry=text(geometry, "geometry"),
         depth=whole(depth, "depth"), alpha=text(alpha, "alpha"),
         compression=whole(compression, "compression"), quality=whole(quality, "quality"),
-        format=text(format, "format", optional=True), jobs=whole(jobs, "jobs"))
+        format=text(format, "format", optional=True), jobs=whole(jobs, "jobs"),
+        **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset))
 
 
 for _call in (read, write, convert, convert_file):

@@ -1,10 +1,12 @@
 // The view's turn: each angle moves the axes the way its name says, the three
 // compose in the stated order (yaw 180 is pitch 180 with roll 180), and a yaw
-// of whole panorama columns is a whole shift of samples.
+// of whole panorama columns is a whole shift of samples; another order, the
+// mirrors and the offset where v360 has them.
 #include "projection/view_rotation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -48,6 +50,55 @@ TEST(ViewRotation, YawHalfATurnIsPitchHalfATurnThenRollHalfATurn) {
          {ViewDirection{0.3, -0.5, 0.8}, ViewDirection{-1, 2, 0.25}, kForward, kUp, kRight}) {
         ExpectNear(yaw.Apply(d), pitch_roll.Apply(d), "direction");
     }
+}
+
+// Another order multiplies the same turns the other way round: "rpy" yaws
+// first and rolls last.
+TEST(ViewRotation, AnOrderComposesTheTurnsInIt) {
+    ViewTurn turn;
+    turn.yaw = 30;
+    turn.pitch = -50;
+    turn.roll = 70;
+    std::copy_n("rpy", 4, turn.order);
+    ViewTurn yaw, pitch, roll;
+    yaw.yaw = turn.yaw;
+    pitch.pitch = turn.pitch;
+    roll.roll = turn.roll;
+    for (const ViewDirection d : {ViewDirection{0.3, -0.5, 0.8}, kForward, kUp, kRight}) {
+        const ViewDirection by_steps =
+            ViewRotation(roll).Apply(ViewRotation(pitch).Apply(ViewRotation(yaw).Apply(d)));
+        ExpectNear(ViewRotation(turn).Apply(d), by_steps, "rpy");
+    }
+    EXPECT_TRUE(IsTurnOrder("ypr"));
+    EXPECT_TRUE(IsTurnOrder("pry"));
+    EXPECT_FALSE(IsTurnOrder("yyr"));
+    EXPECT_FALSE(IsTurnOrder("yp"));
+    EXPECT_FALSE(IsTurnOrder("ypx"));
+}
+
+// The mirrors act on the turned direction, the offset on the direction before
+// the turn; a step between directions takes no offset.
+TEST(ViewRotation, MirrorsFollowTheTurnAndTheOffsetPrecedesIt) {
+    ViewTurn turn;
+    turn.yaw = 90;
+    turn.mirror_across = true;
+    ExpectNear(ViewRotation(turn).Apply(kForward), {1, 0, 0}, "yaw right, then mirrored: left");
+    turn = {};
+    turn.pitch = 90;
+    turn.mirror_down = true;
+    ExpectNear(ViewRotation(turn).Apply(kForward), {0, -1, 0}, "pitch up, then mirrored: down");
+    turn = {};
+    turn.mirror_depth = true;
+    ExpectNear(ViewRotation(turn).Apply(kForward), {0, 0, 1}, "forward mirrored: back");
+    turn = {};
+    turn.offset_right = 0.5;
+    turn.offset_down = 0.25;
+    ExpectNear(ViewRotation(turn).Apply(kForward), {-0.5, -0.25, -1}, "offset right and down");
+    turn.yaw = 90;
+    ExpectNear(ViewRotation(turn).Apply(kForward), {-1, -0.25, 0.5}, "offset, then turned");
+    ExpectNear(ViewRotation(turn).ApplyStep(kForward), kRight, "a step is only turned");
+    EXPECT_TRUE(IsTurned(turn));
+    EXPECT_FALSE(IsYawOnly(turn));
 }
 
 TEST(ViewRotation, AYawOfWholeColumnsIsAWholeShift) {

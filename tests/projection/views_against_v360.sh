@@ -120,4 +120,22 @@ for filter in lagrange9 spline16 gaussian mitchell; do
         -vf "v360=input=eac:output=e:w=1024:h=512:interp=$filter" "$work/theirs.png"
     check "eac -> e, $filter" "$work/ours.png" "$work/theirs.png" 1024:512:0:0 42
 done
+# The turn's order, the mirrors and the offset, as v360 has them, on a flat view.
+turns=(
+    "--yaw 30 --pitch 20 --roll 10 --rorder rpy|:yaw=30:pitch=20:roll=10:rorder=rpy"
+    "--yaw 40 --h-flip|:yaw=40:h_flip=1"
+    "--pitch 30 --v-flip|:pitch=30:v_flip=1"
+    "--yaw 20 --d-flip|:yaw=20:d_flip=1"
+    "--h-offset 0.3 --v-offset -0.2|:h_offset=0.3:v_offset=-0.2"
+)
+for entry in "${turns[@]}"; do
+    IFS='|' read -r ours theirs <<<"$entry"
+    # shellcheck disable=SC2086
+    "$convert" --from e --to flat "$work/pano.png" "$work/ours.png" --width 512 --height 384 \
+        --filter bilinear --h-fov 100 --v-fov 83.6226 $ours
+    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
+        -vf "v360=input=e:output=flat:w=512:h=384:interp=line:h_fov=100:v_fov=83.6226$theirs" \
+        "$work/theirs.png"
+    check "e -> flat, $ours" "$work/ours.png" "$work/theirs.png" 512:384:0:0 34
+done
 exit $((failures > 0))

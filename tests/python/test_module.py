@@ -55,6 +55,13 @@ CONVERSIONS = [
      dict(src="fisheye", in_d_fov=200, to="flat", width=32, h_fov=80)),
     ("pano.png", ["--from", "cylindrical", "--in-v-fov", "100", "--to", "c3x2", "--face-size", "8"],
      dict(src="cylindrical", in_v_fov=100, to="c3x2", face_size=8)),
+    ("pano.png", ["--to", "flat", "--from", "e", "--width", "48", "--height", "32", "--rorder",
+                  "rpy", "--yaw", "20", "--roll", "10", "--h-flip", "--v-offset", "0.2", "--filter",
+                  "gauss"],
+     dict(to="flat", src="e", width=48, height=32, rorder="rpy", yaw=20, roll=10, h_flip=True,
+          v_offset=0.2, filter="gauss")),
+    ("pano.png", ["--to", "tsp", "--from", "e", "--width", "48", "--d-flip", "--filter", "mitchell"],
+     dict(to="tsp", src="e", width=48, d_flip=True, filter="mitchell")),
 ]
 
 
