@@ -65,12 +65,6 @@ void BM_PanoramaFromView(benchmark::State& state, ViewProjection projection, Sam
     }
 }
 
-constexpr ViewProjection kProjections[] = {
-    ViewProjection::kFlat,           ViewProjection::kFisheye,   ViewProjection::kDualFisheye,
-    ViewProjection::kStereographic,  ViewProjection::kEquisolid, ViewProjection::kOrthographic,
-    ViewProjection::kCylindrical,    ViewProjection::kMercator,  ViewProjection::kHalfEquirect,
-    ViewProjection::kEquiAngularCube};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +76,7 @@ int main(int argc, char** argv) {
         const std::string reference = "BM_PanoramaFromCube/" + filter_name;
         benchmark::RegisterBenchmark(reference.c_str(), BM_PanoramaFromCube, filter)
             ->Unit(benchmark::kMillisecond);
-        for (const ViewProjection projection : kProjections) {
+        for (const ViewProjection projection : AllViewProjections()) {
             const std::string name = std::string("BM_ViewFromCube/") +
                                      ViewProjectionName(projection) + "/" + filter_name;
             benchmark::RegisterBenchmark(name.c_str(), BM_ViewFromCube, projection, filter)
@@ -91,7 +85,7 @@ int main(int argc, char** argv) {
                                   filter_name + " / panorama",
                               name, reference, 1.5});
         }
-        for (const ViewProjection projection : kProjections) {
+        for (const ViewProjection projection : AllViewProjections()) {
             const std::string name = std::string("BM_PanoramaFromView/") +
                                      ViewProjectionName(projection) + "/" + filter_name;
             benchmark::RegisterBenchmark(name.c_str(), BM_PanoramaFromView, projection, filter)
