@@ -1,8 +1,6 @@
 // Writes KTX 1.1 cube maps, laid out whole in memory.
 #include "image/ktx1_writer.h"
 
-#include <algorithm>
-
 #include "image/texture_bytes.h"
 
 namespace {
@@ -32,19 +30,8 @@ std::string EncodeKtx1Cube(const TCubeMipChain& chain, GpuTexelFormat format,
     const size_t key_value_length_at = out.size();
     AppendLittle32(out, 0);
 
-    KtxKeyValues entries = {{"KTXorientation", "S=r,T=d"}, {"KTXwriter", KtxWriterName()}};
-    entries.insert(entries.end(), key_values.begin(), key_values.end());
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     const size_t key_values_at = out.size();
-    for (const auto& [key, value] : entries) {
-        AppendLittle32(out, static_cast<uint32_t>(key.size() + 1 + value.size() + 1));
-        out += key;
-        out += '\0';
-        out += value;
-        out += '\0';
-        PadBytesTo(out, 4);
-    }
+    AppendKtxKeyValues(out, "S=r,T=d", key_values);
     PutLittle32(out, key_value_length_at, static_cast<uint32_t>(out.size() - key_values_at));
 
     for (const TCubeMipLevel& level : chain.levels) {

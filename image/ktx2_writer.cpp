@@ -38,22 +38,7 @@ void AppendDescriptor(std::string& out, const GpuTexelFormatRow& row) {
     }
 }
 
-void AppendKeyValues(std::string& out, KtxKeyValues entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, value] : entries) {
-        AppendLittle32(out, static_cast<uint32_t>(key.size() + 1 + value.size() + 1));
-        out += key;
-        out += '\0';
-        out += value;
-        out += '\0';
-        PadBytesTo(out, 4);
-    }
-}
-
 }  // namespace
-
-std::string KtxWriterName() { return "cube2latlon"; }
 
 std::string EncodeKtx2Cube(const TCubeMipChain& chain, GpuTexelFormat format,
                            const KtxKeyValues& key_values) {
@@ -78,10 +63,8 @@ std::string EncodeKtx2Cube(const TCubeMipChain& chain, GpuTexelFormat format,
     PutLittle32(out, 48, static_cast<uint32_t>(descriptor_at));
     PutLittle32(out, 52, static_cast<uint32_t>(out.size() - descriptor_at));
 
-    KtxKeyValues entries = {{"KTXorientation", "rd"}, {"KTXwriter", KtxWriterName()}};
-    entries.insert(entries.end(), key_values.begin(), key_values.end());
     const size_t key_values_at = out.size();
-    AppendKeyValues(out, entries);
+    AppendKtxKeyValues(out, "rd", key_values);
     PutLittle32(out, 56, static_cast<uint32_t>(key_values_at));
     PutLittle32(out, 60, static_cast<uint32_t>(out.size() - key_values_at));
     // No supercompression global data: offset and length 0.

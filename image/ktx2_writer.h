@@ -6,19 +6,13 @@
 #pragma once
 
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "image/cube_mip_chain.h"
 #include "image/gpu_texel_format.h"
-
-using KtxKeyValues = std::vector<std::pair<std::string, std::string>>;
+#include "image/texture_bytes.h"
 
 // The whole file's bytes. key_values are written after the container's own,
 // all sorted by key as the container asks; a value is written with a
 // terminating NUL.
 std::string EncodeKtx2Cube(const TCubeMipChain& chain, GpuTexelFormat format,
                            const KtxKeyValues& key_values);
-
-// The writer's name in KTXwriter.
-std::string KtxWriterName();

@@ -1,10 +1,15 @@
-// Little-endian words appended to a container's bytes, and a level's texels
-// packed in a texel format: what every texture container's writer shares.
+// Little-endian words appended to a container's bytes, a level's texels
+// packed in a texel format, and the KTX key/value block: what every texture
+// container's writer shares.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "image/cube_mip_chain.h"
 #include "image/gpu_texel_format.h"
@@ -31,5 +36,30 @@ inline void AppendPackedFaces(std::string& out, const TCubeMipLevel& level, int 
     for (size_t t = first * per_face; t < (first + count) * per_face; ++t) {
         row.pack(&level.texels[4 * t], packed);
         out.append(reinterpret_cast<const char*>(packed), static_cast<size_t>(row.bytes));
+    }
+}
+
+using KtxKeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// The writer's name in KTXwriter.
+inline std::string KtxWriterName() { return "cube2latlon"; }
+
+// The key/value block of KTX 1.1 and 2.0 alike: KTXorientation (worded as the
+// container asks), KTXwriter, then own, all sorted by key (a repeated key keeps
+// its order); each entry its length, the key, NUL, the value, NUL, padded to 4.
+inline void AppendKtxKeyValues(std::string& out, std::string_view orientation,
+                               const KtxKeyValues& own) {
+    KtxKeyValues entries = {{"KTXorientation", std::string(orientation)},
+                            {"KTXwriter", KtxWriterName()}};
+    entries.insert(entries.end(), own.begin(), own.end());
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [key, value] : entries) {
+        AppendLittle32(out, static_cast<uint32_t>(key.size() + 1 + value.size() + 1));
+        out += key;
+        out += '\0';
+        out += value;
+        out += '\0';
+        PadBytesTo(out, 4);
     }
 }
