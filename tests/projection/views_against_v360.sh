@@ -8,7 +8,10 @@
 # mirrored must score clearly worse, so the comparison can tell. Where v360
 # reads no such input (perspective) the back is "-"; where a least is given
 # for the round trip, our panorama into the view and back must agree with the
-# panorama over the same region.
+# panorama over the same region. Then the filters, the turns and the options
+# of a cube map, a stereo pair and the frame, each as one pair of calls.
+# The cases run in parallel, one per core, each in its own folder; their
+# lines are printed in the table's order once all have run.
 # Usage: views_against_v360.sh CONVERT MAKE_SAMPLE_CROSS
 set -euo pipefail
 convert=$1
@@ -17,6 +20,7 @@ work=$(mktemp -d /tmp/c2l-views-v360-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 "$make_sample_cross" "$work/cross.png" 256 >/dev/null
 "$convert" "$work/cross.png" "$work/pano.png" --geometry centred --width 1024 --filter bilinear
+export convert work
 
 # PSNR of two images over region W:H:X:Y (both in RGB).
 psnr() {
@@ -24,101 +28,124 @@ psnr() {
         "[0]format=rgb24,crop=$3[a];[1]format=rgb24,crop=$3[b];[a][b]psnr" -f null - 2>&1 |
         sed -n 's/.*average:\([^ ]*\).*/\1/p'
 }
-failures=0
 # check WHAT OURS THEIRS REGION LEAST: ours close to theirs, mirrored far.
 check() {
     local what=$1 ours=$2 theirs=$3 region=$4 least=$5
-    ffmpeg -nostdin -v error -y -i "$ours" -vf hflip "$work/mirrored.png"
+    ffmpeg -nostdin -v error -y -i "$ours" -vf hflip "$here/mirrored.png"
     local close far
     close=$(psnr "$ours" "$theirs" "$region")
-    far=$(psnr "$work/mirrored.png" "$theirs" "$region")
+    far=$(psnr "$here/mirrored.png" "$theirs" "$region")
     local verdict=ok
     if ! awk -v c="$close" -v f="$far" -v l="$least" 'BEGIN { exit !(c >= l && f <= c - 6) }'; then
         verdict=FAILED
-        failures=$((failures + 1))
     fi
-    printf '%-28s %6.2f dB (mirrored %6.2f, at least %s): %s\n' "$what" "$close" "$far" "$least" "$verdict"
+    printf '%-44s %6.2f dB (mirrored %6.2f, at least %s): %s\n' "$what" "$close" "$far" "$least" "$verdict"
 }
 
-# projection|size|our fields of view|v360's|region of the view compared|
-# region of the panorama compared|least dB forward, nearest and bilinear|back|
-# round trip
-cases=(
-    "flat|512x384|--h-fov 100 --v-fov 83.6226|:h_fov=100:v_fov=83.6226|512:384:0:0|228:142:398:185|24 32|30"
-    "fisheye|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30"
-    "dfisheye|1024x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:588:76|1024:280:0:116|22 30|26"
-    "sg|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|512:512:0:0|480:280:272:116|22 30|30"
-    "equisolid|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30"
-    "og|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|360:240:332:136|22 30|28"
-    "cylindrical|512x384|--h-fov 180 --v-fov 99.4288|:h_fov=180:v_fov=99.4288|512:384:0:0|480:240:272:136|24 32|30"
-    "mercator|512x512||:h_fov=360|512:512:0:0|1024:320:0:96|24 32|30"
-    "hequirect|512x512|||512:512:0:0|500:500:262:6|24 32|30"
-    "eac|768x512|||768:512:0:0|1024:512:0:0|30 36|45"
-    "sinusoidal|512x256|||358:128:77:64|640:320:192:96|26 36|36"
-    "hammer|512x256|||360:180:76:38|800:400:112:56|32 38|28|30"
-    "cylindricalea|512x256|||512:256:0:0|1024:400:0:56|28 34|35|31"
-    "pannini|512x512|--h-fov 106.2602 --v-fov 90|:h_fov=1|512:512:0:0|280:200:372:156|34 40|42|37"
-    "perspective|512x512|||360:360:76:76|340:240:342:136|34 40|-|36"
-    "barrel|640x256|||640:256:0:0|1024:512:0:0|32 36|26|30"
-    "barrelsplit|768x512|||768:512:0:0|1024:512:0:0|34 36|28|35"
-    "ball|512x512|||360:360:76:76|600:400:212:56|32 38|36|34"
-    "tetrahedron|512x512|||512:512:0:0|1024:512:0:0|30 36|29|33"
-    "octahedron|512x512|||512:512:0:0|1024:512:0:0|30 35|32|35"
-    "tsp|512x512|||512:512:0:0|1024:512:0:0|32 38|27|29"
-)
-for entry in "${cases[@]}"; do
-    IFS='|' read -r name size ours_fov theirs_fov view_region pano_region least back round <<<"$entry"
-    w=${size%x*} h=${size#*x}
+# One projection: into the view by both, nearest and bilinear; our round
+# trip; v360's view back into a panorama by both.
+view_case() {
+    local name=$1 size=$2 ours_fov=$3 theirs_fov=$4 view_region=$5 pano_region=$6 least=$7
+    local back=$8 round=$9
+    local w=${size%x*} h=${size#*x} least_nearest least_linear
     read -r least_nearest least_linear <<<"$least"
     for filter in nearest bilinear; do
-        interp=near
-        least_now=$least_nearest
-        if [ $filter = bilinear ]; then interp=line least_now=$least_linear; fi
+        local interp=near least_now=$least_nearest
+        if [ "$filter" = bilinear ]; then interp=line least_now=$least_linear; fi
         # shellcheck disable=SC2086
-        "$convert" --from e --to "$name" "$work/pano.png" "$work/ours.png" --width "$w" \
+        "$convert" --from e --to "$name" "$work/pano.png" "$here/ours.png" --width "$w" \
             --height "$h" --filter $filter $ours_fov
         ffmpeg -nostdin -v error -y -i "$work/pano.png" \
-            -vf "v360=input=e:output=$name:w=$w:h=$h:interp=$interp$theirs_fov" "$work/theirs.png"
-        check "e -> $name, $filter" "$work/ours.png" "$work/theirs.png" "$view_region" "$least_now"
+            -vf "v360=input=e:output=$name:w=$w:h=$h:interp=$interp$theirs_fov" "$here/theirs.png"
+        check "e -> $name, $filter" "$here/ours.png" "$here/theirs.png" "$view_region" "$least_now"
     done
+    local in_fov
     # shellcheck disable=SC2001
     in_fov=$(sed 's/--/--in-/g' <<<"$ours_fov")
     if [ -n "$round" ]; then
         # shellcheck disable=SC2086
-        "$convert" --from "$name" --to e "$work/ours.png" "$work/round.png" --width 1024 \
+        "$convert" --from "$name" --to e "$here/ours.png" "$here/round.png" --width 1024 \
             --filter bilinear $in_fov
         # The round trip has no peer: our own view mirrored stands for the far one.
-        check "e -> $name -> e" "$work/round.png" "$work/pano.png" "$pano_region" "$round"
+        check "e -> $name -> e" "$here/round.png" "$work/pano.png" "$pano_region" "$round"
     fi
     if [ "$back" = - ]; then
-        continue
+        return
     fi
-    # Back: v360's view into a panorama, by both.
     ffmpeg -nostdin -v error -y -i "$work/pano.png" \
-        -vf "v360=input=e:output=$name:w=$w:h=$h:interp=line$theirs_fov" "$work/view.png"
+        -vf "v360=input=e:output=$name:w=$w:h=$h:interp=line$theirs_fov" "$here/view.png"
     # shellcheck disable=SC2086
-    "$convert" --from "$name" --to e "$work/view.png" "$work/ours.png" --width 1024 \
+    "$convert" --from "$name" --to e "$here/view.png" "$here/ours.png" --width 1024 \
         --filter bilinear $in_fov
+    local their_in_fov
     their_in_fov=$(sed 's/:\([hv]\)_fov/:i\1_fov/g' <<<"$theirs_fov")
-    ffmpeg -nostdin -v error -y -i "$work/view.png" \
-        -vf "v360=input=$name:output=e:w=1024:h=512:interp=line$their_in_fov" "$work/theirs.png"
-    check "$name -> e, bilinear" "$work/ours.png" "$work/theirs.png" "$pano_region" "$back"
-done
+    ffmpeg -nostdin -v error -y -i "$here/view.png" \
+        -vf "v360=input=$name:output=e:w=1024:h=512:interp=line$their_in_fov" "$here/theirs.png"
+    check "$name -> e, bilinear" "$here/ours.png" "$here/theirs.png" "$pano_region" "$back"
+}
+
+# One pair of calls on one source: ours with its options, v360 with its own.
+# SOURCE is "pano", or v360's options making the source from the panorama.
+pair_case() {
+    local what=$1 source=$2 ours=$3 theirs=$4 region=$5 least=$6 extension=${7:-png}
+    local input=$work/pano.png
+    if [ "$source" != pano ]; then
+        input=$here/source.png
+        ffmpeg -nostdin -v error -y -i "$work/pano.png" -vf "v360=$source" "$input"
+    fi
+    # shellcheck disable=SC2086
+    "$convert" "$input" "$here/ours.$extension" $ours
+    ffmpeg -nostdin -v error -y -i "$input" -vf "v360=$theirs" "$here/theirs.$extension"
+    check "$what" "$here/ours.$extension" "$here/theirs.$extension" "$region" "$least"
+}
+
+# Case N, KIND|FIELDS...: run in its own folder, its lines kept for the end.
+run_case() {
+    local number=$1 kind rest
+    IFS='|' read -r kind rest <<<"$2"
+    here=$work/case-$number
+    mkdir -p "$here"
+    local -a fields
+    IFS='|' read -r -a fields <<<"$rest"
+    if ! "${kind}_case" "${fields[@]}" >"$here/report" 2>&1; then
+        echo "case $number ($rest) did not run: FAILED" >>"$here/report"
+    fi
+}
+export -f psnr check view_case pair_case run_case
+
+# view|projection|size|our fields of view|v360's|region of the view compared|
+# region of the panorama compared|least dB forward, nearest and bilinear|back|
+# round trip
+cases=(
+    "view|flat|512x384|--h-fov 100 --v-fov 83.6226|:h_fov=100:v_fov=83.6226|512:384:0:0|228:142:398:185|24 32|30|"
+    "view|fisheye|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30|"
+    "view|dfisheye|1024x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:588:76|1024:280:0:116|22 30|26|"
+    "view|sg|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|512:512:0:0|480:280:272:116|22 30|30|"
+    "view|equisolid|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|480:280:272:116|22 30|30|"
+    "view|og|512x512|--h-fov 180 --v-fov 180|:h_fov=180:v_fov=180|360:360:76:76|360:240:332:136|22 30|28|"
+    "view|cylindrical|512x384|--h-fov 180 --v-fov 99.4288|:h_fov=180:v_fov=99.4288|512:384:0:0|480:240:272:136|24 32|30|"
+    "view|mercator|512x512||:h_fov=360|512:512:0:0|1024:320:0:96|24 32|30|"
+    "view|hequirect|512x512|||512:512:0:0|500:500:262:6|24 32|30|"
+    "view|eac|768x512|||768:512:0:0|1024:512:0:0|30 36|45|"
+    "view|sinusoidal|512x256|||358:128:77:64|640:320:192:96|26 36|36|"
+    "view|hammer|512x256|||360:180:76:38|800:400:112:56|32 38|28|30"
+    "view|cylindricalea|512x256|||512:256:0:0|1024:400:0:56|28 34|35|31"
+    "view|pannini|512x512|--h-fov 106.2602 --v-fov 90|:h_fov=1|512:512:0:0|280:200:372:156|34 40|42|37"
+    "view|perspective|512x512|||360:360:76:76|340:240:342:136|34 40|-|36"
+    "view|barrel|640x256|||640:256:0:0|1024:512:0:0|32 36|26|30"
+    "view|barrelsplit|768x512|||768:512:0:0|1024:512:0:0|34 36|28|35"
+    "view|ball|512x512|||360:360:76:76|600:400:212:56|32 38|36|34"
+    "view|tetrahedron|512x512|||512:512:0:0|1024:512:0:0|30 36|29|33"
+    "view|octahedron|512x512|||512:512:0:0|1024:512:0:0|30 35|32|35"
+    "view|tsp|512x512|||512:512:0:0|1024:512:0:0|32 38|27|29"
+)
 # The filters beyond bilinear that v360 has too, each way on one view, under
 # v360's words for them.
+flat='--from e --to flat --width 512 --height 384 --h-fov 100 --v-fov 83.6226'
+their_flat='input=e:output=flat:w=512:h=384:h_fov=100:v_fov=83.6226'
 for filter in lagrange9 spline16 gaussian mitchell; do
-    "$convert" --from e --to flat "$work/pano.png" "$work/ours.png" --width 512 --height 384 \
-        --filter $filter --h-fov 100 --v-fov 83.6226
-    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
-        -vf "v360=input=e:output=flat:w=512:h=384:interp=$filter:h_fov=100:v_fov=83.6226" \
-        "$work/theirs.png"
-    check "e -> flat, $filter" "$work/ours.png" "$work/theirs.png" 512:384:0:0 38
-    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
-        -vf "v360=input=e:output=eac:w=768:h=512:interp=$filter" "$work/view.png"
-    "$convert" --from eac --to e "$work/view.png" "$work/ours.png" --width 1024 --filter $filter
-    ffmpeg -nostdin -v error -y -i "$work/view.png" \
-        -vf "v360=input=eac:output=e:w=1024:h=512:interp=$filter" "$work/theirs.png"
-    check "eac -> e, $filter" "$work/ours.png" "$work/theirs.png" 1024:512:0:0 42
+    cases+=("pair|e -> flat, $filter|pano|$flat --filter $filter|$their_flat:interp=$filter|512:384:0:0|38"
+        "pair|eac -> e, $filter|input=e:output=eac:w=768:h=512:interp=$filter|--from eac --to e --width 1024 --filter $filter|input=eac:output=e:w=1024:h=512:interp=$filter|1024:512:0:0|42")
 done
 # The turn's order, the mirrors and the offset, as v360 has them, on a flat view.
 turns=(
@@ -130,12 +157,17 @@ turns=(
 )
 for entry in "${turns[@]}"; do
     IFS='|' read -r ours theirs <<<"$entry"
-    # shellcheck disable=SC2086
-    "$convert" --from e --to flat "$work/pano.png" "$work/ours.png" --width 512 --height 384 \
-        --filter bilinear --h-fov 100 --v-fov 83.6226 $ours
-    ffmpeg -nostdin -v error -y -i "$work/pano.png" \
-        -vf "v360=input=e:output=flat:w=512:h=384:interp=line:h_fov=100:v_fov=83.6226$theirs" \
-        "$work/theirs.png"
-    check "e -> flat, $ours" "$work/ours.png" "$work/theirs.png" 512:384:0:0 34
+    cases+=("pair|e -> flat, $ours|pano|$flat --filter bilinear $ours|$their_flat:interp=line$theirs|512:384:0:0|34")
 done
+
+cores=$(nproc 2>/dev/null || echo 2)
+for index in "${!cases[@]}"; do
+    printf '%s\0%s\0' "$index" "${cases[$index]}"
+done | xargs -0 -P "$cores" -n 2 bash -c 'run_case "$1" "$2"' _
+failures=0
+for index in "${!cases[@]}"; do
+    cat "$work/case-$index/report"
+    failures=$((failures + $(grep -c FAILED "$work/case-$index/report" || true)))
+done
+echo "$failures of the comparisons failed"
 exit $((failures > 0))
