@@ -125,7 +125,8 @@ std::string UsageLine() {
            "                           [--min-size N] [--roughness-mapping M]\n"
            "                           [--texel-format F] [--sh-bands B] [--sh-convention C]\n"
            "                           [--jobs N] [--time]\n"
-
+           "       cube2latlon-convert --to tiles INPUT OUTDIR [--viewer V] [--tile-size N]\n"
+           "                           [--face-size N] [--format F] [--quality N] [--force]\n"
            "       cube2latlon-convert --out-dir DIR [options] INPUT...";
 }
 

@@ -18,6 +18,7 @@
 #include "convert/convert_checks.h"
 #include "convert/convert_help.h"
 #include "convert/convert_options.h"
+#include "convert/exit_status_of.h"
 #include "convert/progress_line.h"
 #include "convert/standard_output_copy.h"
 #include "convert/standard_streams.h"
@@ -186,22 +187,6 @@ LightingJob LightingJobOf(const ConvertOptions& options, std::string* input_byte
     return job;
 }
 
-int ExitStatusOf(const Status& status) {
-    switch (status.kind) {
-        case Status::kOk:
-            return kStatusConverted;
-        case Status::kBadInput:
-            return kStatusBadInput;
-        case Status::kCannotWrite:
-            return kStatusCannotWrite;
-        case Status::kInternal:
-        case Status::kCancelled:   // the converter asks for no cancel
-        case Status::kBadOptions:  // nor leaves its options to the engine
-            break;
-    }
-    return kStatusInternal;
-}
-
 // The --time line: load, pass and save, each in milliseconds.
 std::string TimesText(const JobTimes& times) {
     return "load " + std::to_string(times.load_milliseconds) + " ms, pass " +
@@ -232,7 +217,7 @@ int ConvertOneWatched(const ConvertOptions& options, JobProgress& progress) {
             LightingJobOf(options, IsStandardStream(options.input) ? &bytes : nullptr), events);
         if (!status.Ok()) {
             SayError(DescribeStatus(status));
-            return status.kind == Status::kBadOptions ? kStatusUsage : ExitStatusOf(status);
+            return ExitStatusOf(status);
         }
         if (options.print_time) {
             SayProgressAwareLine(std::to_string(WrappingDifference(MillisecondClock(), start)) +
@@ -277,15 +262,6 @@ int main(int argc, char** argv) {
         SayError(cpu_refusal);
         return kStatusUsage;
     }
-    // A tile set (--to tiles) has a command line of its own.
-    const TileOptions tiles = ParseTileOptions(argc - 1, argv + 1);
-    if (tiles.asked && !tiles.help) {
-        if (!tiles.error.empty()) {
-            SayError(tiles.error + " (see --help)");
-            return kStatusUsage;
-        }
-        return RunTileCommand(tiles);
-    }
     const ConvertOptions options = ParseConvertOptions(argc - 1, argv + 1);
     switch (options.action) {
         case ConvertOptions::kHelp:
@@ -299,6 +275,9 @@ int main(int argc, char** argv) {
             return kStatusUsage;
         case ConvertOptions::kConvert:
             break;
+    }
+    if (options.tiles.asked) {
+        return RunTileCommand(TileSetJobOf(options), options.print_time);
     }
     const bool batch = !options.out_dir.empty();
     const std::string format_refusal = FormatRefusal(options);

@@ -12,6 +12,7 @@
 #include "cube2latlon/convert.h"
 #include "engine/job_rules.h"
 #include "image/codec_registry.h"
+#include "image/codec_table.h"
 #include "projection/cube_layouts.h"
 #include "projection/projection_names.h"
 #include "sampling/sampling_options.h"
@@ -20,11 +21,12 @@ namespace {
 
 // The options as the converter names them, in JobField order.
 constexpr JobFieldWords kConverterWords = {
-    "--from",     "--to",          "--layout",      "--width", "--height",   "--face-size",
-    "--geometry", "--filter",      "--supersample", "--yaw",   "--pitch",    "--roll",
-    "--rorder",   "--h-offset",    "--v-offset",    "--h-fov", "--v-fov",    "--d-fov",
-    "--in-h-fov", "--in-v-fov",    "--in-d-fov",    "--jobs",  "--depth 16", "--alpha keep",
-    "floats",     "--compression", "--quality",     "limits",  "INPUT",      "OUTPUT"};
+    "--from",     "--to",          "--layout",      "--width",  "--height",    "--face-size",
+    "--geometry", "--filter",      "--supersample", "--yaw",    "--pitch",     "--roll",
+    "--rorder",   "--h-offset",    "--v-offset",    "--h-fov",  "--v-fov",     "--d-fov",
+    "--in-h-fov", "--in-v-fov",    "--in-d-fov",    "--jobs",   "--depth 16",  "--alpha keep",
+    "floats",     "--compression", "--quality",     "--format", "--tile-size", "--fallback-size",
+    "limits",     "INPUT",         "OUTPUT"};
 
 // The field an option (its name, "--yaw") sets.
 JobField FieldOfOption(const std::string& name) {
@@ -209,13 +211,13 @@ bool ParseLayout(const std::string& name, const std::string& text, bool allow_au
 
 // --to: a cube-map layout, a view's projection, or the panorama (the default).
 bool ParseTo(const std::string& text, ConvertOptions& options) {
-    if (ParseLightingProduct(text, options.lighting)) {
+    if (ParseLightingProduct(text, options.lighting) || ParseTileProduct(text, options.tiles)) {
         return true;
     }
     const std::optional<NamedProjection> named = ParseProjectionName(text);
     if (!named || (named->kind == NamedProjection::kCubeMap && !named->layout)) {
         options.error = "--to needs one of " + LayoutNames() + ", " + ViewNameList() +
-                        ", equirect, ibl, irradiance, sh, not \"" + text + "\"";
+                        ", equirect, tiles, ibl, irradiance, sh, not \"" + text + "\"";
         return false;
     }
     // The fields of view and the height given stay.
@@ -459,7 +461,9 @@ std::string BatchMistake(const ConvertOptions& options, const std::vector<std::s
 // converter's words, or "".
 std::string RuleMistake(const ConvertOptions& options, const std::string& given) {
     const ConversionJob job = JobSettingsOf(options);
+    const TileRequest tiles = TileRequestOf(options);
     JobRequest request{job, {}};
+    request.tiles = options.tiles.asked ? &tiles : nullptr;
     for (size_t field = 0; field < kJobFieldCount; ++field) {
         const std::string_view word = kConverterWords[field];
         std::string met = " ";
@@ -483,6 +487,27 @@ ConvertOptions PanoramaHeightTaken(ConvertOptions& options) {
 ConvertOptions UsageError(ConvertOptions options, const std::string& error) {
     options.action = ConvertOptions::kUsageError;
     options.error = error;
+    return options;
+}
+
+// A tile set's format and quality unless named (JPEG at generate.py's 75),
+// then its rules; it reads a file and writes a folder.
+ConvertOptions TileDefaultsTaken(ConvertOptions& options, const std::string& given,
+                                 bool format_given) {
+    if (!format_given) {
+        options.format = &kJpegCodec;
+    }
+    if (given.find(" --quality ") == std::string::npos) {
+        options.quality = TileRequest{}.quality;
+    }
+    const std::string mistake = RuleMistake(options, given);
+    if (!mistake.empty()) {
+        return UsageError(options, mistake);
+    }
+    if (options.input == kStandardStreamName || options.output == kStandardStreamName) {
+        return UsageError(options,
+                          "--to tiles reads a file and writes a folder, not a standard stream");
+    }
     return options;
 }
 
@@ -530,19 +555,25 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             given += " " + arg + " ";
             continue;
         }
+        if (arg == "--force") {
+            options.tiles.replace = true;
+            given += " --force ";
+            continue;
+        }
         // Options with a value: "--name VALUE" or "--name=VALUE".
         const size_t equals = arg.find('=');
         const std::string name = arg.substr(0, equals);
-        const bool known = name == "--width" || name == "--compression" || name == "--layout" ||
-                           name == "--to" || name == "--face-size" || name == "--geometry" ||
-                           name == "--jobs" || name == "--out-dir" || name == "--depth" ||
-                           name == "--alpha" || name == "--format" || name == "--filter" ||
-                           name == "--supersample" || name == "--yaw" || name == "--pitch" ||
-                           name == "--roll" || name == "--rorder" || name == "--h-offset" ||
-                           name == "--v-offset" || name == "--from" || name == "--height" ||
-                           name == "--h-fov" || name == "--v-fov" || name == "--d-fov" ||
-                           name == "--face-names" || name == "--in-h-fov" || name == "--in-v-fov" ||
-                           name == "--in-d-fov" || IsLightingOption(name);
+        const bool known =
+            name == "--width" || name == "--compression" || name == "--layout" || name == "--to" ||
+            name == "--face-size" || name == "--geometry" || name == "--jobs" ||
+            name == "--out-dir" || name == "--depth" || name == "--alpha" || name == "--format" ||
+            name == "--filter" || name == "--supersample" || name == "--yaw" || name == "--pitch" ||
+            name == "--roll" || name == "--rorder" || name == "--h-offset" ||
+            name == "--v-offset" || name == "--from" || name == "--height" || name == "--h-fov" ||
+            name == "--v-fov" || name == "--d-fov" || name == "--face-names" ||
+            name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov" ||
+            name == "--tile-size" || name == "--fallback-size" || IsLightingOption(name) ||
+            IsTileOption(name);
         // The file formats' own options.
         const bool format_option = name == "--quality" || name == "--metadata";
         if (!known && !format_option) {
@@ -589,6 +620,14 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseOutDir(value, options);
         } else if (name == "--geometry") {
             valid = ParseGeometry(value, options);
+        } else if (name == "--tile-size" || name == "--fallback-size") {
+            TileRequest& request = options.tiles.request;
+            valid =
+                name == "--tile-size"
+                    ? ParseNumber(value, JobField::kTileSize, request.tile_size, options)
+                    : ParseNumber(value, JobField::kFallbackSize, request.fallback_size, options);
+        } else if (IsTileOption(name)) {
+            valid = ParseTileValue(name, value, options.tiles, options.error);
         } else if (IsLightingOption(name)) {
             valid = ParseLightingValue(name, value, options.lighting, options.error);
         } else if (name == "--filter" || name == "--supersample" || name == "--yaw" ||
@@ -610,8 +649,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     }
     const std::string lighting_mistake =
         LightingMistake(options.lighting, given, !options.out_dir.empty(), options.exact);
-    if (!lighting_mistake.empty()) {
-        return UsageError(options, lighting_mistake);
+    const std::string tile_mistake =
+        TileMistake(options.tiles, given, !options.out_dir.empty(), options.exact);
+    if (!lighting_mistake.empty() || !tile_mistake.empty()) {
+        return UsageError(options, lighting_mistake.empty() ? tile_mistake : lighting_mistake);
     }
     const bool lighting = options.lighting.product.has_value();
     const std::string sampling_mistake = lighting ? "" : DefaultsMistake(options, given);
@@ -632,6 +673,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
         options.inputs = names;
         return PanoramaHeightTaken(options);
     }
+    if (options.tiles.asked && names.size() < 2) {
+        return UsageError(options, "--to tiles needs INPUT and OUTDIR");
+    }
     if (names.empty()) {
         return UsageError(options, "missing INPUT and OUTPUT");
     }
@@ -645,6 +689,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     options.output = names[1];
     if (lighting) {
         return options;
+    }
+    if (options.tiles.asked) {
+        return TileDefaultsTaken(options, given, format_given);
     }
     if (!format_given) {
         TakeFormatOfName(options.output, options);
@@ -672,5 +719,29 @@ ConversionJob JobSettingsOf(const ConvertOptions& options) {
     job.jobs = options.jobs;
     job.format = {options.format,      options.depth,   options.keep_alpha,
                   options.compression, options.quality, options.metadata};
+    return job;
+}
+
+TileRequest TileRequestOf(const ConvertOptions& options) {
+    TileRequest request = options.tiles.request;
+    if (request.viewer == nullptr) {
+        request.viewer = &TileViewers()[0];
+    }
+    request.face_size = options.face_size;
+    request.format = options.format;
+    request.quality = options.quality;
+    return request;
+}
+
+TileSetJob TileSetJobOf(const ConvertOptions& options) {
+    TileSetJob job;
+    job.input = options.input;
+    job.input_name = options.input;
+    job.output = options.output;
+    job.from = options.from;
+    job.request = TileRequestOf(options);
+    job.sampling = options.sampling;
+    job.jobs = options.jobs;
+    job.replace = options.tiles.replace;
     return job;
 }

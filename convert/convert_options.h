@@ -9,11 +9,13 @@
 
 #include "base/exit_status.h"  // the statuses --help states
 #include "convert/lighting_options.h"
+#include "convert/tile_options.h"
 #include "cube2latlon/image_io.h"
 #include "engine/conversion_job.h"
 #include "engine/conversion_limits.h"
 #include "engine/job_projection.h"
 #include "engine/output_target.h"
+#include "engine/tile_set_job.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
 #include "projection/view_projections.h"
@@ -68,6 +70,9 @@ struct ConvertOptions {
     PanoramaMetadata metadata = PanoramaMetadata::kAuto;
     // --to ibl, irradiance or sh: a lighting environment, and its own options.
     LightingOptions lighting;
+    // --to tiles: a web viewer's tile set in the folder OUTPUT, its sizes,
+    // --format and --quality (defaults jpeg and 75) and its own options.
+    TileOptions tiles;
     std::string error;  // for kUsageError: what was wrong, one line without the program name
 };
 
@@ -82,3 +87,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv);
 // out: its two sides, sampling, sizes and format, INPUT and OUTPUT as named
 // (the run adds how it reads and writes them); jobs 0 for every core.
 ConversionJob JobSettingsOf(const ConvertOptions& options);
+// For --to tiles: what the options ask of the set, as the rule book checks it,
+// and the engine's job (jobs 0 for every core).
+TileRequest TileRequestOf(const ConvertOptions& options);
+TileSetJob TileSetJobOf(const ConvertOptions& options);

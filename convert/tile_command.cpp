@@ -2,9 +2,13 @@
 // engine its job and words what comes back.
 #include "convert/tile_command.h"
 
+#include <cstdint>
 #include <exception>
+#include <string>
 
+#include "base/clock.h"
 #include "base/exit_status.h"
+#include "convert/exit_status_of.h"
 #include "convert/progress_line.h"
 #include "engine/parallel_pass.h"
 #include "image/loader.h"
@@ -13,27 +17,10 @@ namespace {
 
 void SayError(const std::string& line) { SayProgressAwareLine("cube2latlon-convert: " + line); }
 
-int ExitStatusOf(const Status& status) {
-    switch (status.kind) {
-        case Status::kOk:
-            return kStatusConverted;
-        case Status::kBadInput:
-            return kStatusBadInput;
-        case Status::kCannotWrite:
-            return kStatusCannotWrite;
-        case Status::kBadOptions:
-            return kStatusUsage;
-        case Status::kInternal:
-        case Status::kCancelled:
-            break;
-    }
-    return kStatusInternal;
-}
-
 }  // namespace
 
-int RunTileCommand(const TileOptions& options) {
-    TileSetJob job = options.job;
+int RunTileCommand(TileSetJob job, bool print_time) {
+    const int32_t start = MillisecondClock();
     if (job.jobs <= 0) {
         job.jobs = UsableCores();
     }
@@ -51,6 +38,10 @@ int RunTileCommand(const TileOptions& options) {
         if (!status.Ok()) {
             SayError(DescribeStatus(status));
             return ExitStatusOf(status);
+        }
+        if (print_time) {
+            SayProgressAwareLine(std::to_string(WrappingDifference(MillisecondClock(), start)) +
+                                 " ms");
         }
         return kStatusConverted;
     } catch (const std::exception& error) {

@@ -2,7 +2,8 @@
 // made by the engine, its refusal said in one line.
 #pragma once
 
-#include "convert/tile_options.h"
+#include "engine/tile_set_job.h"
 
-// Runs options (asked, without a usage error); the exit status.
-int RunTileCommand(const TileOptions& options);
+// Runs job (jobs 0: every core); with print_time says its milliseconds. The
+// exit status.
+int RunTileCommand(TileSetJob job, bool print_time);

@@ -1,22 +1,31 @@
-// The command line of cube2latlon-convert --to tiles: a web viewer's tile set
-// from a panorama or cube map, read from argv into the engine's job. Plain
-// code, so it is checked without a process.
+// The converter's words for a web viewer's tile set: --to tiles and the
+// options only it takes (--viewer, --viewer-base, --force; its sizes are
+// numbers of the rule book, read with the others), what goes with it, and the
+// help paragraph. convert_options.cpp asks these at its places, as it asks
+// lighting_options.h.
 #pragma once
 
 #include <string>
 
-#include "engine/tile_set_job.h"
+#include "engine/tile_plan.h"
 
+// What --to tiles asks beyond the conversion's own options.
 struct TileOptions {
-    bool asked = false;  // the arguments ask for --to tiles
-    bool help = false;   // --help among them
-    std::string error;   // a usage mistake, one line without the program name
-    TileSetJob job;      // input, output and the request; jobs 0: every core
+    bool asked = false;    // --to tiles
+    TileRequest request;   // --viewer, --tile-size, --fallback-size, --viewer-base
+    bool replace = false;  // --force: an OUTDIR that holds anything is replaced
 };
 
-// Reads the arguments after the program name when they hold --to tiles
-// (asked is false otherwise, and nothing else is read).
-TileOptions ParseTileOptions(int argc, const char* const* argv);
+// --to's value when it names a tile set: true, and asked set.
+bool ParseTileProduct(const std::string& text, TileOptions& tiles);
+// The tile set's options with a text value (--viewer, --viewer-base).
+bool IsTileOption(const std::string& name);
+// One such option's value; false with error set.
+bool ParseTileValue(const std::string& name, const std::string& value, TileOptions& tiles,
+                    std::string& error);
+// given: " --name " for every option met. What does not go with --to tiles
+// (or a tile option without it), in one line; "" when all goes.
+std::string TileMistake(const TileOptions& tiles, const std::string& given, bool batch, bool exact);
 
-// The usage lines and options of --to tiles, for --help.
+// The paragraph of --help on tile sets.
 std::string TileHelpText();

@@ -53,7 +53,8 @@ constexpr JobFieldWords kLibraryWords = {
     "geometry",       "filter",      "supersample", "yaw",    "pitch",       "roll",
     "rotation order", "h-offset",    "v-offset",    "h-fov",  "v-fov",       "d-fov",
     "in-h-fov",       "in-v-fov",    "in-d-fov",    "jobs",   "u16 samples", "keeping alpha",
-    "f32 samples",    "compression", "quality",     "limits", "input",       "output"};
+    "f32 samples",    "compression", "quality",     "format", "tile size",   "fallback size",
+    "limits",         "input",       "output"};
 
 // A view's fields of view as the engine asks for them: each but 0 (unset), so
 // the rule book sees a negative one.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "image/codec_registry.h"
 #include "projection/projection_names.h"
@@ -20,7 +21,8 @@ constexpr std::string_view kFieldNames[kJobFieldCount] = {
     "geometry", "filter",      "supersample", "yaw",    "pitch",        "roll",
     "rorder",   "h-offset",    "v-offset",    "h-fov",  "v-fov",        "d-fov",
     "in-h-fov", "in-v-fov",    "in-d-fov",    "jobs",   "sixteen-bits", "alpha",
-    "floats",   "compression", "quality",     "limits", "INPUT",        "OUTPUT"};
+    "floats",   "compression", "quality",     "format", "tile-size",    "fallback-size",
+    "limits",   "INPUT",       "OUTPUT"};
 
 std::string NumberText(double value) {
     if (value == std::floor(value) && std::abs(value) < 1e9) {
@@ -55,9 +57,11 @@ std::string Spelled(const std::string& reason, const JobFieldWords& words) {
 }
 
 const ConversionJob& Job(const JobRequest& request) { return request.job; }
-bool IntoPanorama(const JobRequest& r) { return Job(r).to.IsPanorama(); }
-bool IntoView(const JobRequest& r) { return Job(r).to.IsView(); }
-bool IntoCubeMap(const JobRequest& r) { return Job(r).to.IsCubeMap(); }
+// What the job makes: a tile set, else its to.
+bool IntoTiles(const JobRequest& r) { return r.tiles != nullptr; }
+bool IntoPanorama(const JobRequest& r) { return !IntoTiles(r) && Job(r).to.IsPanorama(); }
+bool IntoView(const JobRequest& r) { return !IntoTiles(r) && Job(r).to.IsView(); }
+bool IntoCubeMap(const JobRequest& r) { return !IntoTiles(r) && Job(r).to.IsCubeMap(); }
 bool FromView(const JobRequest& r) { return Job(r).from.IsView(); }
 bool Always(const JobRequest&) { return true; }
 
@@ -125,8 +129,19 @@ constexpr Range kRanges[] = {
      [](const JobRequest& r) -> std::optional<double> { return Job(r).format.compression; }, 0, 9,
      Range::kLevel, nullptr},
     {JobField::kQuality, Always,
-     [](const JobRequest& r) -> std::optional<double> { return Job(r).format.quality; }, 1, 100,
-     Range::kWhole, nullptr},
+     [](const JobRequest& r) -> std::optional<double> {
+         return IntoTiles(r) ? r.tiles->quality : Job(r).format.quality;
+     },
+     1, 100, Range::kWhole, nullptr},
+    {JobField::kFaceSize, IntoTiles,
+     [](const JobRequest& r) -> std::optional<double> { return r.tiles->face_size; }, 1,
+     kMaxTileFaceSize, Range::kWhole, "from the source"},
+    {JobField::kTileSize, IntoTiles,
+     [](const JobRequest& r) -> std::optional<double> { return r.tiles->tile_size; }, kMinTileSize,
+     kMaxTileSize, Range::kWhole, nullptr},
+    {JobField::kFallbackSize, IntoTiles,
+     [](const JobRequest& r) -> std::optional<double> { return r.tiles->fallback_size; },
+     kMinTileSize, kMaxTileSize, Range::kWhole, nullptr},
 };
 
 bool Holds(const Range& range, double value, const JobRequest& request) {
@@ -206,6 +221,20 @@ std::string FovBoundBroken(const JobProjection& to) {
     } else if (row.down.field_below > 0 && to.fov.vertical &&
                *to.fov.vertical >= row.down.field_below) {
         return view + " needs %v-fov% under " + NumberText(row.down.field_below) + " degrees";
+    }
+    return "";
+}
+
+// The first option given that a tile set has no place for, as %name%; "".
+std::string TileMisfit(const JobRequest& r) {
+    const std::pair<JobField, const char*> misfits[] = {{JobField::kWidth, "%width%"},
+                                                        {JobField::kHeight, "%height%"},
+                                                        {JobField::kGeometry, "%geometry%"},
+                                                        {JobField::kCompression, "%compression%"}};
+    for (const auto& [field, name] : misfits) {
+        if (r.Given(field)) {
+            return name;
+        }
     }
     return "";
 }
@@ -362,7 +391,9 @@ const Rule kRules[] = {
                 "centred geometry";
      }},
     {{JobField::kFaceSize, JobField::kTo},
-     [](const JobRequest& r) { return !IntoCubeMap(r) && r.Given(JobField::kFaceSize); },
+     [](const JobRequest& r) {
+         return !IntoCubeMap(r) && !IntoTiles(r) && r.Given(JobField::kFaceSize);
+     },
      [](const JobRequest&) -> std::string {
          return "%face-size% applies to a cube-map %OUTPUT% (%to% LAYOUT) only";
      }},
@@ -374,6 +405,42 @@ const Rule kRules[] = {
      },
      [](const JobRequest&) -> std::string {
          return "%to% faces needs an %OUTPUT% holding {face}, e.g. sky-{face}.png";
+     }},
+    // A tile set's.
+    {{JobField::kTileSize, JobField::kFallbackSize, JobField::kTo},
+     [](const JobRequest& r) {
+         return !IntoTiles(r) && (r.Given(JobField::kTileSize) || r.Given(JobField::kFallbackSize));
+     },
+     [](const JobRequest& r) -> std::string {
+         return std::string(r.Given(JobField::kTileSize) ? "%tile-size%" : "%fallback-size%") +
+                " applies to %to% tiles only";
+     }},
+    {{JobField::kFrom},
+     [](const JobRequest& r) { return IntoTiles(r) && FromView(r); },
+     [](const JobRequest& r) -> std::string {
+         return "%from% of tiles needs auto, equirect or a cube layout, not " +
+                std::string(ViewProjectionName(Job(r).from.view));
+     }},
+    {{JobField::kWidth, JobField::kHeight, JobField::kGeometry, JobField::kCompression},
+     [](const JobRequest& r) { return IntoTiles(r) && !TileMisfit(r).empty(); },
+     [](const JobRequest& r) -> std::string {
+         return TileMisfit(r) + " does not apply to %to% tiles (its finest faces are %face-size%)";
+     }},
+    {{JobField::kSixteenBits, JobField::kAlpha},
+     [](const JobRequest& r) {
+         return IntoTiles(r) && (Job(r).format.depth != 8 || Job(r).format.keep_alpha);
+     },
+     [](const JobRequest& r) -> std::string {
+         return std::string(Job(r).format.depth != 8 ? "%sixteen-bits%" : "%alpha%") +
+                " does not apply to %to% tiles, which a browser shows as 8-bit RGB";
+     }},
+    {{JobField::kFormat},
+     [](const JobRequest& r) {
+         return IntoTiles(r) && r.tiles->format != nullptr && !IsTileFormat(*r.tiles->format);
+     },
+     [](const JobRequest& r) -> std::string {
+         return "%format% of tiles needs " + TileFormatNames() + ", not " +
+                std::string(r.tiles->format->name);
      }},
     // How it is sampled.
     {{JobField::kGeometry, JobField::kFilter, JobField::kSupersample, JobField::kYaw},

@@ -14,10 +14,12 @@
 #include <string_view>
 
 #include "engine/conversion_job.h"
+#include "engine/tile_plan.h"
 
 // The job's options as a reason names them. kSixteenBits and kAlpha name the
 // values that ask more of a format (16 bits, alpha kept); kFloats asks floats;
-// kInput and kOutput name the two sides themselves.
+// kInput and kOutput name the two sides themselves; kTileSize and
+// kFallbackSize are a tile set's.
 enum class JobField {
     kFrom,
     kTo,
@@ -46,6 +48,9 @@ enum class JobField {
     kFloats,
     kCompression,
     kQuality,
+    kFormat,
+    kTileSize,
+    kFallbackSize,
     kLimits,
     kInput,
     kOutput,
@@ -66,6 +71,10 @@ struct JobRequest {
     // hold a value names only what asks for something (the exact geometry).
     std::bitset<kJobFieldCount> given;
     bool floats = false;  // floats asked of the format
+    // When not null, the job makes this web viewer's tile set from its source
+    // (engine/tile_set_job.h), not its to; the sizes, format and quality
+    // checked are then the request's.
+    const TileRequest* tiles = nullptr;
     // The caller's limits on one image (the library's Limits).
     long long largest_image_bytes = 0;
     double memory_share = 0.5;

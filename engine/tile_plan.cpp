@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "image/codec_table.h"
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
@@ -104,6 +106,27 @@ std::string FinestFace(TileLevelRule rule, int asked, int natural, int tile, int
 int TilesAcross(int face_size, int tile) { return (face_size + tile - 1) / tile; }
 
 }  // namespace
+
+namespace {
+
+// The formats a browser shows, in the order a list of them names them.
+constexpr const TImageCodec* kTileFormats[] = {&kJpegCodec, &kWebpCodec, &kPngCodec};
+
+}  // namespace
+
+bool IsTileFormat(const TImageCodec& format) {
+    return std::find(std::begin(kTileFormats), std::end(kTileFormats), &format) !=
+           std::end(kTileFormats);
+}
+
+std::string TileFormatNames() {
+    std::string names;
+    for (const TImageCodec* format : kTileFormats) {
+        names.append(names.empty() ? "" : format == kTileFormats[2] ? " or " : ", ");
+        names.append(format->name);
+    }
+    return names;
+}
 
 int NaturalFaceSize(bool cube_map, int width_or_face_size) {
     if (cube_map) {

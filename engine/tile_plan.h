@@ -48,6 +48,14 @@ enum class TileLevelRule {
     kPowerOfTwoTiles,
 };
 
+// The sizes a tile set may ask for: a tile or fallback face of 16 to 8192
+// texels (a viewer draws each as one texture; below 16 a tile's request
+// costs more than its pixels), a finest face up to 65536 (the detail of a
+// panorama about 200000 pixels wide).
+constexpr int kMinTileSize = 16;
+constexpr int kMaxTileSize = 8192;
+constexpr int kMaxTileFaceSize = 65536;
+
 // What a caller asks of a set; 0 leaves a size to the plan.
 struct TileRequest {
     const TileViewerRow* viewer = nullptr;
@@ -104,6 +112,11 @@ std::span<const TileViewerRow> TileViewers();
 const TileViewerRow* TileViewerNamed(std::string_view name);
 // "pannellum, marzipano, psv, krpano".
 std::string TileViewerNames();
+
+// Whether a viewer's browser shows tiles in format (JPEG, WebP, PNG), and
+// those formats' names, "jpeg, webp or png".
+bool IsTileFormat(const TImageCodec& format);
+std::string TileFormatNames();
 
 // The face size a source shows its detail at: a panorama's width / pi, a
 // cube map's own.

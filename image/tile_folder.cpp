@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <system_error>
 
@@ -80,9 +81,8 @@ std::string TTileFolder::FullPath(const std::string& path, SaveFailure& failure)
     return full.string();
 }
 
-bool TTileFolder::WriteImage(const std::string& path, const TPixmap& pixels,
-                             const TImageCodec& codec, const TEncodeRequest& request,
-                             SaveFailure& failure) {
+bool TTileFolder::WriteFile(const std::string& path, SaveFailure& failure,
+                            const std::function<bool(TCStream&, SaveFailure&)>& write) {
     const std::string full = FullPath(path, failure);
     if (full.empty()) {
         return false;
@@ -93,7 +93,7 @@ bool TTileFolder::WriteImage(const std::string& path, const TPixmap& pixels,
             FailureOf(SaveFailure::kCannotOpen, std::error_code(errno, std::generic_category()));
         return false;
     }
-    if (!codec.encode(pixels, request, *stream, failure)) {
+    if (!write(*stream, failure)) {
         return false;
     }
     if (!stream->Close()) {
@@ -104,24 +104,24 @@ bool TTileFolder::WriteImage(const std::string& path, const TPixmap& pixels,
     return true;
 }
 
+bool TTileFolder::WriteImage(const std::string& path, const TPixmap& pixels,
+                             const TImageCodec& codec, const TEncodeRequest& request,
+                             SaveFailure& failure) {
+    return WriteFile(path, failure, [&](TCStream& stream, SaveFailure& failed) {
+        return codec.encode(pixels, request, stream, failed);
+    });
+}
+
 bool TTileFolder::WriteText(const std::string& path, const std::string& text,
                             SaveFailure& failure) {
-    const std::string full = FullPath(path, failure);
-    if (full.empty()) {
-        return false;
-    }
-    std::unique_ptr<TCStream> stream = OpenCStream(full, "wb");
-    if (stream == nullptr) {
-        failure =
-            FailureOf(SaveFailure::kCannotOpen, std::error_code(errno, std::generic_category()));
-        return false;
-    }
-    if (stream->Write(text.data(), text.size()) != text.size() || !stream->Close()) {
-        failure =
-            FailureOf(SaveFailure::kWriteFailed, std::error_code(errno, std::generic_category()));
-        return false;
-    }
-    return true;
+    return WriteFile(path, failure, [&](TCStream& stream, SaveFailure& failed) {
+        if (stream.Write(text.data(), text.size()) != text.size()) {
+            failed = FailureOf(SaveFailure::kWriteFailed,
+                               std::error_code(errno, std::generic_category()));
+            return false;
+        }
+        return true;
+    });
 }
 
 bool TTileFolder::Commit(SaveFailure& failure) {

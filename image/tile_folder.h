@@ -8,11 +8,13 @@
 // taken for a tile set).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "image/codec.h"
 #include "image/pixmap.h"
 #include "image/save_failure.h"
+#include "image/stream.h"
 
 class TTileFolder {
   public:
@@ -40,6 +42,10 @@ class TTileFolder {
 
   private:
     std::string FullPath(const std::string& path, SaveFailure& failure);
+    // Opens path for writing, lets write fill it, closes it; false with
+    // failure set when any step fails.
+    bool WriteFile(const std::string& path, SaveFailure& failure,
+                   const std::function<bool(TCStream&, SaveFailure&)>& write);
 
     std::string target_;
     std::string temporary_;

@@ -238,7 +238,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          "--to needs one of hcross, vcross, c6x1, c1x6, c3x2, faces, flat, fisheye, dfisheye, sg, "
          "equisolid, og, cylindrical, mercator, hequirect, eac, sinusoidal, hammer, cylindricalea, "
          "pannini, perspective, barrel, barrelsplit, ball, tetrahedron, octahedron, tsp, equirect, "
-         "ibl, irradiance, sh, not \"auto\""},
+         "tiles, ibl, irradiance, sh, not \"auto\""},
         {{"--layout", "faces", "square.png", "out.png"},
          64,
          "--layout faces needs an INPUT holding {face}, e.g. sky-{face}.png"},

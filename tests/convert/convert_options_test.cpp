@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "image/codec_table.h"
+
 namespace {
 
 // The two sides the options name, as the fields the tables hold.
@@ -473,6 +475,103 @@ TEST(ConvertOptions, HelpAndVersionActWhereTheyAreMet) {
     EXPECT_EQ(error_first.action, ConvertOptions::kUsageError);
     EXPECT_EQ(error_first.error, "unknown option \"--bogus\"");
     EXPECT_EQ(Parse({"--", "--help", "out.png"}).action, ConvertOptions::kConvert);
+}
+
+// --to tiles: its defaults (generate.py's JPEG at 75, pannellum, sizes from the
+// plan), its own options read into the engine's job, and what it refuses in
+// the rule book's words, with its options and without.
+TEST(ConvertOptions, TileSets) {
+    const TileSetJob plain = TileSetJobOf(Parse({"--to", "tiles", "pano.jpg", "set"}));
+    EXPECT_EQ(plain.input, "pano.jpg");
+    EXPECT_EQ(plain.output, "set");
+    EXPECT_EQ(plain.request.viewer, &TileViewers()[0]);
+    EXPECT_EQ(plain.request.format, &kJpegCodec);
+    EXPECT_EQ(plain.request.quality, 75);
+    EXPECT_EQ(plain.request.tile_size, 512);
+    EXPECT_EQ(plain.request.face_size, 0);
+    EXPECT_EQ(plain.sampling.filter, SampleFilter::kBicubic);
+    EXPECT_FALSE(plain.replace);
+
+    const ConvertOptions named = Parse({"--to=tiles",
+                                        "--viewer",
+                                        "marzipano",
+                                        "pano.jpg",
+                                        "set",
+                                        "--tile-size",
+                                        "256",
+                                        "--face-size=1024",
+                                        "--fallback-size",
+                                        "64",
+                                        "--format",
+                                        "webp",
+                                        "--quality",
+                                        "90",
+                                        "--viewer-base",
+                                        "https://example.org/lib",
+                                        "--force",
+                                        "--jobs",
+                                        "3",
+                                        "--from",
+                                        "c6x1",
+                                        "--filter",
+                                        "bilinear"});
+    ASSERT_EQ(named.action, ConvertOptions::kConvert) << named.error;
+    const TileSetJob job = TileSetJobOf(named);
+    EXPECT_STREQ(job.request.viewer->name, "marzipano");
+    EXPECT_EQ(job.request.tile_size, 256);
+    EXPECT_EQ(job.request.face_size, 1024);
+    EXPECT_EQ(job.request.fallback_size, 64);
+    EXPECT_EQ(job.request.format, &kWebpCodec);
+    EXPECT_EQ(job.request.quality, 90);
+    EXPECT_EQ(job.request.script_base, "https://example.org/lib/");
+    EXPECT_TRUE(job.replace);
+    EXPECT_EQ(job.jobs, 3);
+    EXPECT_EQ(job.from.layout, CubeLayout::kC6x1);
+    EXPECT_EQ(job.sampling.filter, SampleFilter::kBilinear);
+
+    struct Case {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Case refused[] = {
+        {{"--to", "tiles", "pano.jpg"}, "--to tiles needs INPUT and OUTDIR"},
+        {{"--to", "tiles", "a", "b", "c"}, "unexpected argument \"c\""},
+        {{"--to", "tiles", "-", "set"},
+         "--to tiles reads a file and writes a folder, not a standard stream"},
+        {{"--to", "tiles", "a", "b", "--viewer", "other"},
+         "--viewer needs pannellum, marzipano, psv, krpano, not \"other\""},
+        {{"--to", "tiles", "a", "b", "--tile-size", "8"},
+         "--tile-size needs a number from 16 to 8192, not 8"},
+        {{"--to", "tiles", "a", "b", "--fallback-size", "x"},
+         "--fallback-size needs a number from 16 to 8192, not \"x\""},
+        {{"--to", "tiles", "a", "b", "--face-size", "65537"},
+         "--face-size needs 0 (from the source) or a number from 1 to 65536, not 65537"},
+        {{"--to", "tiles", "a", "b", "--quality", "0"},
+         "--quality needs a number from 1 to 100, not 0"},
+        {{"--to", "tiles", "a", "b", "--format", "hdr"},
+         "--format of tiles needs jpeg, webp or png, not hdr"},
+        {{"--to", "tiles", "a", "b", "--from", "fisheye"},
+         "--from of tiles needs auto, equirect or a cube layout, not fisheye"},
+        {{"--to", "tiles", "a", "b", "--width", "1024"},
+         "--width does not apply to --to tiles (its finest faces are --face-size)"},
+        {{"--to", "tiles", "a", "b", "--depth", "16", "--format", "png"},
+         "--depth 16 does not apply to --to tiles, which a browser shows as 8-bit RGB"},
+        {{"--to", "tiles", "a", "b", "--h-fov", "90"},
+         "--h-fov applies to a view OUTPUT: --to flat, fisheye and the like"},
+        {{"--to", "tiles", "a", "b", "--metadata", "none"},
+         "--metadata does not apply to --to tiles"},
+        {{"--to", "tiles", "--exact", "a", "b"}, "--to tiles does not go with --exact"},
+        {{"--to", "tiles", "--out-dir", "d", "a"},
+         "--to tiles makes one folder from one INPUT; it takes no --out-dir"},
+        {{"a", "b", "--tile-size", "256"}, "--tile-size applies to --to tiles only"},
+        {{"a", "b", "--viewer", "psv"}, "--viewer applies to --to tiles only"},
+        {{"a", "b", "--force"}, "--force applies to --to tiles only"},
+    };
+    for (const Case& c : refused) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
+    }
 }
 
 }  // namespace

@@ -64,6 +64,11 @@ struct ViewerFace {
     bool turned = false;
 };
 
+// The faces as pannellum, Marzipano and krpano name and lay them out.
+const std::vector<ViewerFace> kLetterFaces = {
+    {"f", ViewerFace::kSide, 0},   {"r", ViewerFace::kSide, 90}, {"b", ViewerFace::kSide, 180},
+    {"l", ViewerFace::kSide, -90}, {"u", ViewerFace::kTop, 0},   {"d", ViewerFace::kBottom, 0}};
+
 // The yaw and pitch texel (i, j) of a face of size s shows.
 std::pair<double, double> YawPitchOf(const ViewerFace& face, int i, int j, int s) {
     const double a = (face.turned ? -1 : 1) * (-1 + 2 * (i + 0.5) / s);  // right
@@ -141,14 +146,11 @@ TEST_F(TilesCli, PannellumSetHoldsEveryTileConfigNames) {
     ASSERT_EQ(tile, 64);
     ASSERT_EQ(cube, 160);
     ASSERT_EQ(levels, 3);  // 40 (one tile), 80, 160
-    const ViewerFace faces[] = {{"f", ViewerFace::kSide, 0},   {"r", ViewerFace::kSide, 90},
-                                {"b", ViewerFace::kSide, 180}, {"l", ViewerFace::kSide, -90},
-                                {"u", ViewerFace::kTop, 0},    {"d", ViewerFace::kBottom, 0}};
     int files = 0;
     for (int level = 1; level <= levels; ++level) {
         const int s = cube >> (levels - level);
         const int count = (s + tile - 1) / tile;
-        for (const ViewerFace& face : faces) {
+        for (const ViewerFace& face : kLetterFaces) {
             for (int y = 0; y < count; ++y) {
                 for (int x = 0; x < count; ++x) {
                     const std::string name = "set/" + std::to_string(level) + "/" + face.name +
@@ -166,7 +168,7 @@ TEST_F(TilesCli, PannellumSetHoldsEveryTileConfigNames) {
                   static_cast<size_t>(6 * count * count));
     }
     EXPECT_EQ(files, 6 * (1 + 4 + 9));
-    for (const ViewerFace& face : faces) {
+    for (const ViewerFace& face : kLetterFaces) {
         EXPECT_LE(SceneDifference(folder / ("set/fallback/" + std::string(face.name) + ".png"),
                                   face, 0, 0, cube, cube, cube),
                   3)
@@ -188,14 +190,7 @@ TEST_F(TilesCli, EveryViewerFindsItsFacesWhereItLooks) {
         std::string (*tile)(const char* face);  // the finest level's first tile
     };
     const Row rows[] = {
-        {"marzipano",
-         "data.js",
-         {{"f", ViewerFace::kSide, 0},
-          {"r", ViewerFace::kSide, 90},
-          {"b", ViewerFace::kSide, 180},
-          {"l", ViewerFace::kSide, -90},
-          {"u", ViewerFace::kTop, 0},
-          {"d", ViewerFace::kBottom, 0}},
+        {"marzipano", "data.js", kLetterFaces,
          [](const char* face) { return "tiles/2/" + std::string(face) + "/0/0.png"; }},
         {"psv",
          "config.json",
@@ -206,14 +201,7 @@ TEST_F(TilesCli, EveryViewerFindsItsFacesWhereItLooks) {
           {"top", ViewerFace::kTop, 0, true},
           {"bottom", ViewerFace::kBottom, 0, true}},
          [](const char* face) { return "tiles/1/" + std::string(face) + "/0_0.png"; }},
-        {"krpano",
-         "tour.xml",
-         {{"f", ViewerFace::kSide, 0},
-          {"r", ViewerFace::kSide, 90},
-          {"b", ViewerFace::kSide, 180},
-          {"l", ViewerFace::kSide, -90},
-          {"u", ViewerFace::kTop, 0},
-          {"d", ViewerFace::kBottom, 0}},
+        {"krpano", "tour.xml", kLetterFaces,
          [](const char* face) { return "2/" + std::string(face) + "/1_1.png"; }},
     };
     for (const Row& row : rows) {
