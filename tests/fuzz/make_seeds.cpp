@@ -2,10 +2,14 @@
 // (tests/fuzz/seeds/png and seeds/jpeg) with the real libpng and libjpeg, one
 // tiny image for each layout the decoders handle differently.
 // Usage: fuzz_make_seeds <seeds folder>
+// jpeglib.h uses size_t and FILE without declaring them: they come first.
+// clang-format off
+#include <cstddef>
+#include <cstdio>
+// clang-format on
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>

@@ -22,6 +22,10 @@ trap 'rm -rf "$work"' EXIT
 "$convert" "$work/cross.png" "$work/pano.png" --geometry centred --width 1024 --filter bilinear
 export convert work
 
+# The cases run one per core, so each ffmpeg keeps to one thread: v360 and the
+# decoders otherwise start a thread per core in every case at once.
+ffmpeg() { command ffmpeg -filter_threads 1 -filter_complex_threads 1 -threads 1 "$@"; }
+
 # PSNR of two images over region W:H:X:Y (both in RGB).
 psnr() {
     ffmpeg -nostdin -hide_banner -i "$1" -i "$2" -lavfi \
@@ -111,7 +115,7 @@ run_case() {
         echo "case $number ($rest) did not run: FAILED" >>"$here/report"
     fi
 }
-export -f psnr check view_case pair_case run_case
+export -f ffmpeg psnr check view_case pair_case run_case
 
 # view|projection|size|our fields of view|v360's|region of the view compared|
 # region of the panorama compared|least dB forward, nearest and bilinear|back|
