@@ -1,25 +1,54 @@
-// The path cap: the processor's features through the compiler's run-time check
-// (cpuid, and for AVX and AVX-512 the operating system's saving of their
-// registers), and CUBE2LATLON_CPU, both read once on first use.
+// The path cap shared by every architecture: the names, CUBE2LATLON_CPU read
+// once on first use, and the order of the architecture's own paths (from its
+// file, cpu_path_ARCH.cpp), which says what a cap allows.
 #include "base/cpu_path.h"
 
-#include <cpuid.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/cpu_path_architecture.h"
+
 namespace {
 
-constexpr CpuPath kPaths[] = {CpuPath::kScalar, CpuPath::kAvx2, CpuPath::kAvx512};
+struct PathName {
+    CpuPath path;
+    const char* name;
+};
+constexpr PathName kPathNames[] = {{CpuPath::kScalar, "scalar"},
+                                   {CpuPath::kAvx2, "avx2"},
+                                   {CpuPath::kAvx512, "avx512"},
+                                   {CpuPath::kNeon, "neon"},
+                                   {CpuPath::kSve, "sve"}};
+
+// The position of path in the architecture's list; -1 for a path it does not have.
+int Rank(CpuPath path) {
+    const std::span<const CpuPath> paths = ArchitectureCpuPaths();
+    const auto found = std::find(paths.begin(), paths.end(), path);
+    return found == paths.end() ? -1 : static_cast<int>(found - paths.begin());
+}
 
 CpuPath WidestProcessorPath() {
     CpuPath widest = CpuPath::kScalar;
-    for (const CpuPath path : kPaths) {
+    for (const CpuPath path : ArchitectureCpuPaths()) {
         if (ProcessorRunsCpuPath(path)) {
             widest = path;
         }
     }
     return widest;
+}
+
+// "scalar, avx2 or avx512": the architecture's names for a refusal.
+std::string NamesOfThisArchitecture() {
+    const std::span<const CpuPath> paths = ArchitectureCpuPaths();
+    std::string names;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) {
+            names += i + 1 == paths.size() ? " or " : ", ";
+        }
+        names += CpuPathName(paths[i]);
+    }
+    return names;
 }
 
 struct Setting {
@@ -32,18 +61,18 @@ Setting ReadSetting() {
     if (value == nullptr || *value == '\0') {
         return {WidestProcessorPath(), ""};
     }
-    for (const CpuPath path : kPaths) {
-        if (std::strcmp(value, CpuPathName(path)) != 0) {
+    for (const PathName& row : kPathNames) {
+        if (std::strcmp(value, row.name) != 0) {
             continue;
         }
-        if (!ProcessorRunsCpuPath(path)) {
+        if (!ProcessorRunsCpuPath(row.path)) {
             return {CpuPath::kScalar, std::string("CUBE2LATLON_CPU=") + value +
                                           ": this processor cannot run the " + value + " path"};
         }
-        return {path, ""};
+        return {row.path, ""};
     }
-    return {CpuPath::kScalar,
-            std::string("CUBE2LATLON_CPU=") + value + " names no path (scalar, avx2 or avx512)"};
+    return {CpuPath::kScalar, std::string("CUBE2LATLON_CPU=") + value + " names no path (" +
+                                  NamesOfThisArchitecture() + ")"};
 }
 
 const Setting& TheSetting() {
@@ -54,50 +83,30 @@ const Setting& TheSetting() {
 }  // namespace
 
 const char* CpuPathName(CpuPath path) {
-    switch (path) {
-        case CpuPath::kAvx512:
-            return "avx512";
-        case CpuPath::kAvx2:
-            return "avx2";
-        case CpuPath::kScalar:
-            break;
+    for (const PathName& row : kPathNames) {
+        if (row.path == path) {
+            return row.name;
+        }
     }
     return "scalar";
 }
 
-namespace {
-
-// F16C (half-float conversion), which clang's __builtin_cpu_supports does
-// not name: CPUID leaf 1, ECX.
-bool SupportsF16c() {
-    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_F16C) != 0;
-}
-
-}  // namespace
+std::span<const CpuPath> CpuPathsOfThisArchitecture() { return ArchitectureCpuPaths(); }
 
 bool ProcessorRunsCpuPath(CpuPath path) {
-    __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                      SupportsF16c();
-    switch (path) {
-        case CpuPath::kAvx512:
-            return avx2 && __builtin_cpu_supports("avx512f") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
-                   __builtin_cpu_supports("avx512bw");
-        case CpuPath::kAvx2:
-            return avx2;
-        case CpuPath::kScalar:
-            break;
+    if (path == CpuPath::kScalar) {
+        return true;
     }
-    return true;
+    return Rank(path) > 0 && ArchitectureRunsCpuPath(path);
 }
+
+int SveVectorBits() { return ArchitectureSveVectorBits(); }
 
 CpuPath CpuPathCap() { return TheSetting().cap; }
 
 bool CpuPathAllows(CpuPath path) {
-    return static_cast<int>(path) <= static_cast<int>(CpuPathCap());
+    const int rank = Rank(path);
+    return rank >= 0 && rank <= Rank(CpuPathCap());
 }
 
 std::string CpuPathRefusal() { return TheSetting().refusal; }

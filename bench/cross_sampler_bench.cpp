@@ -97,6 +97,14 @@ BENCHMARK_CAPTURE(BM_RowSampler, avx512, SamplerPath::kAvx512)
     ->Arg(512)
     ->Arg(513)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowSampler, neon, SamplerPath::kNeon)
+    ->Arg(512)
+    ->Arg(513)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RowSampler, sve, SamplerPath::kSve)
+    ->Arg(512)
+    ->Arg(513)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RowSamplerChunks64, avx2, SamplerPath::kAvx2)
     ->Arg(512)
     ->Unit(benchmark::kMillisecond);

@@ -31,12 +31,13 @@ function(c2l_add_gtest target)
 endfunction()
 
 # c2l_add_gtest_per_cpu_path(target filter): the target's tests matching the
-# GoogleTest filter once for each path CUBE2LATLON_CPU names (scalar, avx2,
-# avx512), each with the variable set and the suffix /cpu_PATH; a path the
+# GoogleTest filter once for each path CUBE2LATLON_CPU names on the architecture
+# (C2L_CPU_PATHS, cmake/C2LVectorPaths.cmake: scalar, avx2 and avx512 on x86-64;
+# scalar, neon and sve on AArch64), each with the variable set and the suffix
+# /cpu_PATH; a path the
 # processor cannot run shows as skipped (tests/support/cpu_path_skip.h). The
 # other tests of the target are registered with c2l_add_gtest(target
 # EXCLUDING filter), so none runs twice.
-set(C2L_CPU_PATHS scalar avx2 avx512)
 function(c2l_add_gtest_per_cpu_path target filter)
   foreach(path IN LISTS C2L_CPU_PATHS)
     if(C2L_WINDOWS)
@@ -47,4 +48,13 @@ function(c2l_add_gtest_per_cpu_path target filter)
                            PROPERTIES ENVIRONMENT CUBE2LATLON_CPU=${path})
     endif()
   endforeach()
+  # Under qemu the sve path runs at 512 bits; the copies for 128 and 256 run
+  # too, on an emulated processor of that length.
+  if("sve" IN_LIST C2L_CPU_PATHS AND CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
+    foreach(bytes 16 32)
+      math(EXPR bits "${bytes} * 8")
+      gtest_discover_tests(${target} TEST_FILTER ${filter} TEST_SUFFIX /cpu_sve${bits}
+        PROPERTIES ENVIRONMENT "CUBE2LATLON_CPU=sve\\;QEMU_CPU=max,sve-default-vector-length=${bytes}")
+    endforeach()
+  endif()
 endfunction()

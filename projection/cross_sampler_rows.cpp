@@ -1,18 +1,14 @@
 // Row sampling: picks the widest path the processor runs within the cap of
 // CUBE2LATLON_CPU (base/cpu_path.h; once, on first use) and
 // holds the scalar path, which is also what the vector paths hand uncertain pixels to.
-// Built for every x86-64 processor: nothing here uses AVX.
+// Built for every processor of the architecture: nothing here uses vector extensions.
 #include "projection/cross_sampler_rows.h"
-
-#include <initializer_list>
 
 #include "base/cpu_path.h"
 #include "projection/cross_sampler.h"
 #include "projection/cross_sampler_paths.h"
 
 namespace {
-
-using RowSampler = int (*)(int y, int x_begin, int count, int s, int width, const RowOutputs& out);
 
 int CrossSampleRowScalar(int y, int x_begin, int count, int s, int width, const RowOutputs& out) {
     for (int i = 0; i < count; ++i) {
@@ -21,20 +17,32 @@ int CrossSampleRowScalar(int y, int x_begin, int count, int s, int width, const 
     return 0;
 }
 
+const BuiltRowSampler* BuiltSampler(SamplerPath path) {
+    for (const BuiltRowSampler& built : BuiltRowSamplers()) {
+        if (built.path == path) {
+            return &built;
+        }
+    }
+    return nullptr;
+}
+
 RowSampler SamplerFor(SamplerPath path) {
     if (!SamplerPathRuns(path)) {
         return CrossSampleRowScalar;
     }
-    switch (path) {
-        case SamplerPath::kAvx512:
-            return CrossSampleRowAvx512;
-        case SamplerPath::kAvx2:
-            return CrossSampleRowAvx2;
-        case SamplerPath::kScalar:
-            break;
-    }
-    return CrossSampleRowScalar;
+    const BuiltRowSampler* built = BuiltSampler(path);
+    return built == nullptr ? CrossSampleRowScalar : built->sample;
 }
+
+struct PathName {
+    SamplerPath path;
+    const char* name;
+};
+constexpr PathName kPathNames[] = {{SamplerPath::kScalar, "scalar"},
+                                   {SamplerPath::kAvx2, "avx2"},
+                                   {SamplerPath::kAvx512, "avx512"},
+                                   {SamplerPath::kNeon, "neon"},
+                                   {SamplerPath::kSve, "sve"}};
 
 RowSampler FastestSampler() {
     static const RowSampler sampler = SamplerFor(FastestSamplerPath());
@@ -75,38 +83,33 @@ void SampleOnePixel(int x, int y, int s, int width, const RowOutputs& out, int i
     }
 }
 
+bool SamplerPathBuilt(SamplerPath path) {
+    return path == SamplerPath::kScalar || BuiltSampler(path) != nullptr;
+}
+
 bool SamplerPathRuns(SamplerPath path) {
-    if (!SamplerPathBuilt(path)) {
-        return false;
+    if (path == SamplerPath::kScalar) {
+        return true;
     }
-    switch (path) {
-        case SamplerPath::kAvx512:
-            return CpuPathAllows(CpuPath::kAvx512);
-        case SamplerPath::kAvx2:
-            return CpuPathAllows(CpuPath::kAvx2);
-        case SamplerPath::kScalar:
-            return true;
-    }
-    return false;
+    const BuiltRowSampler* built = BuiltSampler(path);
+    return built != nullptr && CpuPathAllows(built->cpu_path);
 }
 
 SamplerPath FastestSamplerPath() {
-    for (SamplerPath path : {SamplerPath::kAvx512, SamplerPath::kAvx2}) {
-        if (SamplerPathRuns(path)) {
-            return path;
+    SamplerPath fastest = SamplerPath::kScalar;
+    for (const BuiltRowSampler& built : BuiltRowSamplers()) {
+        if (SamplerPathRuns(built.path)) {
+            fastest = built.path;
         }
     }
-    return SamplerPath::kScalar;
+    return fastest;
 }
 
 const char* SamplerPathName(SamplerPath path) {
-    switch (path) {
-        case SamplerPath::kAvx512:
-            return "avx512";
-        case SamplerPath::kAvx2:
-            return "avx2";
-        case SamplerPath::kScalar:
-            break;
+    for (const PathName& row : kPathNames) {
+        if (row.path == path) {
+            return row.name;
+        }
     }
     return "scalar";
 }

@@ -1,24 +1,26 @@
 // The cube-cross sampler for a run of pixels of one panorama row, several pixels at a
-// time with the processor's widest vector instructions (AVX-512 or AVX2 + FMA, chosen at
-// run time), falling back to the scalar CrossSample on processors without them.
+// time with the processor's widest vector instructions (AVX-512 or AVX2 + FMA on
+// x86-64, SVE or NEON on AArch64, chosen at run time), falling back to the scalar
+// CrossSample on processors without them.
 // Every result is bit for bit the one CrossSample gives for the same pixel.
 #pragma once
 
 #include <cstdint>
 
 // The ways a row can be sampled. kScalar calls CrossSample per pixel; the others
-// evaluate 4 (AVX2) or 8 (AVX-512) pixels per step.
-enum class SamplerPath { kScalar, kAvx2, kAvx512 };
+// evaluate 4 (AVX2), 8 (AVX-512), 2 (NEON) or 2 to 8 (SVE, by its vector length)
+// pixels per step.
+enum class SamplerPath { kScalar, kAvx2, kAvx512, kNeon, kSve };
 
 // Whether this build has the path, this processor (and operating system) can run
-// it and CUBE2LATLON_CPU allows it (base/cpu_path.h). kScalar always runs; the
-// Windows build has no other.
+// it and CUBE2LATLON_CPU allows it (base/cpu_path.h). kScalar always runs; a
+// build has only its own architecture's others.
 bool SamplerPathRuns(SamplerPath path);
 
 // The widest path that runs; the one CrossSampleRow uses.
 SamplerPath FastestSamplerPath();
 
-// "scalar", "avx2" or "avx512", for test and benchmark names.
+// "scalar", "avx2", "avx512", "neon" or "sve", for test and benchmark names.
 const char* SamplerPathName(SamplerPath path);
 
 // CrossSample(x, y, s, width) for the count pixels x = x_begin .. x_begin + count - 1 of

@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages a step needs when any
-# of them is missing. install_deps build [test] [viewers] [bench] [tiles-bench] [windows] [package]
+# of them is missing. install_deps build [test] [viewers] [bench] [tiles-bench] [windows] [arm64] [package]
 install_deps() {
     local wanted=(cmake g++ pkg-config libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev
                   libwebp-dev libtiff-dev libglfw3-dev libgl-dev libx11-dev libxrandr-dev libxss-dev
@@ -15,6 +15,9 @@ install_deps() {
             windows) wanted+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
                               binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64 xvfb
                               xauth dpkg-dev make mawk) ;;
+            # The arm64 cross-build: the libraries come from Debian's arm64
+            # packages unpacked by tools/build-arm64.sh, not installed.
+            arm64) wanted+=(gcc-aarch64-linux-gnu g++-aarch64-linux-gnu qemu-user) ;;
             package) wanted+=(dpkg-dev debootstrap xdotool) ;;
             # A node that brings its own npm (nodesource's) is kept.
             viewers) wanted+=(chromium fonts-dejavu-core)

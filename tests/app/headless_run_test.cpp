@@ -81,7 +81,8 @@ TEST_F(HeadlessRun, ConvertsPngCrossBesideTheProgram) {
 // before the display is tried or anything is read or written.
 TEST_F(HeadlessRun, CpuPathSwitch) {
     WritePng(*MakeTestCross(64), folder_ / "cubemap1.png");
-    for (const CpuPath path : {CpuPath::kScalar, CpuPath::kAvx2, CpuPath::kAvx512}) {
+    for (const CpuPath path :
+         {CpuPath::kScalar, CpuPath::kAvx2, CpuPath::kAvx512, CpuPath::kNeon, CpuPath::kSve}) {
         if (!ProcessorRunsCpuPath(path)) {
             std::printf("note: this processor cannot run the %s path\n", CpuPathName(path));
             continue;
@@ -93,7 +94,7 @@ TEST_F(HeadlessRun, CpuPathSwitch) {
     }
     WriteFile(folder_ / "latlon.png", "an earlier panorama");
     std::vector<std::string> refused = {"avx1", "AVX2", "scalar "};
-    for (const CpuPath path : {CpuPath::kAvx2, CpuPath::kAvx512}) {
+    for (const CpuPath path : {CpuPath::kAvx2, CpuPath::kAvx512, CpuPath::kNeon, CpuPath::kSve}) {
         if (!ProcessorRunsCpuPath(path)) {
             refused.push_back(CpuPathName(path));
         }

@@ -588,6 +588,8 @@ TEST_F(ConvertCli, CpuPathSwitch) {
         {CpuPath::kScalar, "cpu path: scalar (row sampler scalar, PNG filter choice scalar)\n"},
         {CpuPath::kAvx2, "cpu path: avx2 (row sampler avx2, PNG filter choice avx2)\n"},
         {CpuPath::kAvx512, "cpu path: avx512 (row sampler avx512, PNG filter choice avx2)\n"},
+        {CpuPath::kNeon, "cpu path: neon (row sampler neon, PNG filter choice scalar)\n"},
+        {CpuPath::kSve, "cpu path: sve (row sampler sve, PNG filter choice scalar)\n"},
     };
     std::vector<std::string> refused = {"avx1", "AVX512", "sse2"};
     std::string first_file;

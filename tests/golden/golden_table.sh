@@ -7,11 +7,18 @@
 # defaults changed name every option they rely on (or --exact), so their bytes
 # stay; the default-* rows pin the defaults. Also: the window program's latlon.png is the converter's exact output, with the default jobs and with one.
 # Usage: golden_table.sh CONVERTER MAKE_SAMPLE_CROSS WINDOW_PROGRAM HASHES [--record]
-# --record writes HASHES anew from this build instead of comparing.
+# --record writes HASHES anew from this build instead of comparing. WINDOW_PROGRAM
+# "-" leaves the window program's check out (a build without it). C2L_EMULATOR,
+# when set, is the command the programs run through (a cross-build's qemu).
 set -euo pipefail
 absolute() { [[ $1 = /* ]] && echo "$1" || echo "$PWD/$1"; }
-convert=$(absolute "$1") make_sample=$(absolute "$2") window_program=$(absolute "$3")
+convert_program=$(absolute "$1") make_sample_program=$(absolute "$2") window_program=$3
+[ "$window_program" = - ] || window_program=$(absolute "$window_program")
 hashes=$(absolute "$4") mode=${5:-compare}
+# shellcheck disable=SC2086  # the emulator's words are its command and options
+convert() { ${C2L_EMULATOR:-} "$convert_program" "$@"; }
+# shellcheck disable=SC2086
+make_sample() { ${C2L_EMULATOR:-} "$make_sample_program" "$@"; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -20,19 +27,19 @@ cd "$work"
 # The sources: the sample scene at face size 64 in every layout, and panoramas,
 # deep crosses and deep panoramas made from it by the converter (each such
 # step is itself a row of the table, so a change shows first where it starts).
-"$make_sample" cross.png 64
+make_sample cross.png 64
 for layout in vcross c6x1 c1x6 c3x2; do
-    "$make_sample" "$layout.png" 64 --layout "$layout"
+    make_sample "$layout.png" 64 --layout "$layout"
 done
-"$make_sample" 'face_{face}.png' 64 --layout faces
-"$convert" cross.png pano.png --width 512 --filter bicubic --layout hcross --compression 0
-"$convert" cross.png pano16.png --width 512 --filter bilinear --depth 16 --layout hcross --compression 0
-"$convert" cross.png pano.hdr --width 512 --filter bilinear --layout hcross --compression 0
-"$convert" cross.png pano.exr --width 512 --filter bilinear --alpha keep --layout hcross --compression 0
-"$convert" --to hcross pano.png cross16.png --depth 16 --filter bilinear --compression 0
-"$convert" --to hcross pano.png crossa.png --alpha keep --filter bicubic --compression 0
-"$convert" --to hcross pano.hdr cross.hdr --face-size 64 --filter nearest --compression 0
-"$convert" --to hcross pano.hdr cross.exr --face-size 64 --format exr --filter nearest --compression 0
+make_sample 'face_{face}.png' 64 --layout faces
+convert cross.png pano.png --width 512 --filter bicubic --layout hcross --compression 0
+convert cross.png pano16.png --width 512 --filter bilinear --depth 16 --layout hcross --compression 0
+convert cross.png pano.hdr --width 512 --filter bilinear --layout hcross --compression 0
+convert cross.png pano.exr --width 512 --filter bilinear --alpha keep --layout hcross --compression 0
+convert --to hcross pano.png cross16.png --depth 16 --filter bilinear --compression 0
+convert --to hcross pano.png crossa.png --alpha keep --filter bicubic --compression 0
+convert --to hcross pano.hdr cross.hdr --face-size 64 --filter nearest --compression 0
+convert --to hcross pano.hdr cross.exr --face-size 64 --format exr --filter nearest --compression 0
 
 # name | arguments (OUT is the output name; in a batch, the folder)
 rows=$(cat <<'TABLE'
@@ -130,24 +137,26 @@ while IFS='|' read -r name arguments; do
     [[ $arguments == *"--out-dir"* ]] && mkdir -p "$out"
     # shellcheck disable=SC2086  # the table's words are the arguments
     if [ -n "$stdout" ]; then
-        "$convert" $arguments <"$stdin" >"$stdout" || { echo "FAILED: $name (status $?)"; failed=1; }
+        convert $arguments <"$stdin" >"$stdout" || { echo "FAILED: $name (status $?)"; failed=1; }
     else
-        "$convert" $arguments <"$stdin" || { echo "FAILED: $name (status $?)"; failed=1; }
+        convert $arguments <"$stdin" || { echo "FAILED: $name (status $?)"; failed=1; }
     fi
     digests[$name]=$(digest_of $out*)
 done <<<"$rows"
 
 # The window program without a display, against the converter's default file.
-mkdir window
-cp "$window_program" window/
-cp cross.png window/cubemap1.png
-(cd window && DISPLAY= WAYLAND_DISPLAY= ./"$(basename "$window_program")" >/dev/null 2>&1) || true
-for compared in exact-default exact-jobs1; do
-    if ! cmp -s window/latlon.png out-$compared.png; then
-        echo "FAILED: the window program's latlon.png differs from the converter's $compared"
-        failed=1
-    fi
-done
+if [ "$window_program" != - ]; then
+    mkdir window
+    cp "$window_program" window/
+    cp cross.png window/cubemap1.png
+    (cd window && DISPLAY= WAYLAND_DISPLAY= ./"$(basename "$window_program")" >/dev/null 2>&1) || true
+    for compared in exact-default exact-jobs1; do
+        if ! cmp -s window/latlon.png out-$compared.png; then
+            echo "FAILED: the window program's latlon.png differs from the converter's $compared"
+            failed=1
+        fi
+    done
+fi
 
 if [ "$mode" = --record ]; then
     for name in $(printf '%s\n' "${!digests[@]}" | LC_ALL=C sort); do

@@ -26,11 +26,22 @@ namespace {
 constexpr int kWidth = kPanoramaWidth;
 constexpr int kHeight = kPanoramaHeight;
 
-const SamplerPath kVectorPaths[] = {SamplerPath::kAvx2, SamplerPath::kAvx512};
+// Every architecture's; those of another architecture never run.
+const SamplerPath kVectorPaths[] = {SamplerPath::kAvx2, SamplerPath::kAvx512, SamplerPath::kNeon,
+                                    SamplerPath::kSve};
+
+bool AnyVectorPathBuilt() {
+    for (SamplerPath path : kVectorPaths) {
+        if (SamplerPathBuilt(path)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 std::vector<SamplerPath> RunnablePaths() {
-    std::vector<SamplerPath> paths;
-    for (SamplerPath path : {SamplerPath::kScalar, SamplerPath::kAvx2, SamplerPath::kAvx512}) {
+    std::vector<SamplerPath> paths = {SamplerPath::kScalar};
+    for (SamplerPath path : kVectorPaths) {
         if (SamplerPathRuns(path)) {
             paths.push_back(path);
         }
@@ -52,8 +63,7 @@ TEST(EachCpuPathSwitch, CrossSampleRowTakesTheNamedPath) {
         GTEST_SKIP() << "CUBE2LATLON_CPU is not set";
     }
     EXPECT_STREQ(CpuPathName(CpuPathCap()), named);
-    EXPECT_STREQ(SamplerPathName(FastestSamplerPath()),
-                 SamplerPathBuilt(SamplerPath::kAvx2) ? named : "scalar");
+    EXPECT_STREQ(SamplerPathName(FastestSamplerPath()), AnyVectorPathBuilt() ? named : "scalar");
 }
 
 // Face sizes: degenerate (0: every index 0; 1: a single pixel per face), tiny, odd and

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -73,6 +75,20 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv,
             _exit(126);
         }
         execve(args[0], args.data(), envp.data());
+#ifdef C2L_TEST_EMULATOR
+        // A cross-build's program, which this machine cannot run itself: through
+        // the emulator the tests themselves run under (its words, space-separated).
+        if (errno == ENOEXEC) {
+            static char emulator[] = C2L_TEST_EMULATOR;
+            std::vector<char*> emulated;
+            for (char* word = std::strtok(emulator, " "); word != nullptr;
+                 word = std::strtok(nullptr, " ")) {
+                emulated.push_back(word);
+            }
+            emulated.insert(emulated.end(), args.begin(), args.end());
+            execve(emulated[0], emulated.data(), envp.data());
+        }
+#endif
         _exit(127);
     }
     close(out_fd);

@@ -1,7 +1,8 @@
 # Writes the converter's bash completion from TEMPLATE into OUTPUT, the
 # projections' names from what NAMES_TOOL prints ("views ..." and "to ...").
 #   cmake -DNAMES_TOOL=... -DTEMPLATE=... -DOUTPUT=... -P write_completion.cmake
-execute_process(COMMAND ${NAMES_TOOL} OUTPUT_VARIABLE lists RESULT_VARIABLE status)
+# NAMES_EMULATOR (a ;-list) runs NAMES_TOOL in a cross-build.
+execute_process(COMMAND ${NAMES_EMULATOR} ${NAMES_TOOL} OUTPUT_VARIABLE lists RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NAMES_TOOL} failed: ${status}")
 endif()
