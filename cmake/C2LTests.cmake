@@ -54,7 +54,8 @@ function(c2l_add_gtest_per_cpu_path target filter)
     foreach(bytes 16 32)
       math(EXPR bits "${bytes} * 8")
       gtest_discover_tests(${target} TEST_FILTER ${filter} TEST_SUFFIX /cpu_sve${bits}
-        PROPERTIES ENVIRONMENT "CUBE2LATLON_CPU=sve\\;QEMU_CPU=max,sve-default-vector-length=${bytes}")
+        PROPERTIES ENVIRONMENT CUBE2LATLON_CPU=sve
+                   ENVIRONMENT_MODIFICATION QEMU_CPU=set:max,sve-default-vector-length=${bytes})
     endforeach()
   endif()
 endfunction()

@@ -2,7 +2,7 @@
 # The AArch64 (arm64) Linux build, cross-compiled with Debian's aarch64-linux-gnu
 # compilers and tested under qemu-user. Debian's own arm64 packages of the
 # libraries the Linux build links (libpng, zlib, libjpeg-turbo, OpenEXR, WebP,
-# TIFF, Highway's headers, GoogleTest) and everything they depend on are
+# TIFF, Highway's headers, GoogleTest, Google Benchmark) and everything they depend on are
 # downloaded through a private apt state for arm64 (build/arm64/apt; the host's
 # own apt, dpkg and architectures are left alone) and unpacked with dpkg -x into
 # build/arm64/sysroot, cached until the package list changes; then the library,
@@ -10,11 +10,12 @@
 # There is no window program (no GLFW, OpenGL or X11 for arm64 here).
 #
 # Usage: tools/build-arm64.sh [--test]
-#   --test  runs under qemu-aarch64 what shows the paths (ctest -L arm64): the
+#   --test  runs under qemu-aarch64 the tests that show the paths (below): the
 #           golden table (the x86-64 build's very bytes), the row samplers
-#           against the scalar one on the scalar, neon and sve paths (sve at each
-#           vector length it is built for), the lane and PNG filter tests and a
-#           handful of the converter's end-to-end tests.
+#           against the scalar one on the neon and sve paths (sve at each vector
+#           length it is built for), the oracle's delicate pixels, the PNG
+#           filter choice per path and a handful of the converter's end-to-end
+#           tests.
 # C2L_JOBS sets the build's and the tests' parallel jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -41,7 +42,7 @@ install_deps arm64
 # The C library's headers and start files are the cross compilers' own, so
 # libc6-dev and what only it brings are left out.
 wanted=(libpng-dev zlib1g-dev libjpeg62-turbo-dev libopenexr-dev libwebp-dev libtiff-dev
-        libhwy-dev libgtest-dev libstdc++6 libgcc-s1 libc6)
+        libhwy-dev libgtest-dev libbenchmark-dev libstdc++6 libgcc-s1 libc6)
 left_out='^(libc6-dev|libc-dev-bin|linux-libc-dev|libcrypt-dev|libnsl-dev|libtirpc-dev|rpcsvc-proto)$'
 # Named for the list, so a cache of another list is made again.
 complete=.complete-$(printf '%s\n' "${wanted[@]}" "$left_out" | sha256sum | cut -c1-12)
@@ -117,6 +118,20 @@ cmake -S . -B "$root" -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/aarch64-linux-gnu.cmak
 cmake --build "$root" -j"$jobs"
 echo "arm64 converter: $root/convert/cube2latlon-convert"
 
+# The tests that show the paths. The build registers more (each subsystem's
+# own), but under the emulator they would take hours, and they test nothing of
+# the architecture's: the scalar sampler's quadruple-precision arithmetic is
+# software, a whole panorama of it about 8 s of emulated CPU. So the whole
+# panorama runs at the face sizes that matter on each vector path (3: face
+# centres on integers; 512, the usual; 513, the most pixels handed back), and
+# at 513 alone for the other SVE lengths.
+tests_shown='^(golden_table'
+tests_shown+='|EachCpuPath(Switch|Oracle|PngFilterChoice)[.].*'
+tests_shown+='|FaceSizes/EachCpuPathWholePanorama[.].*/s(3|512|513) .*/cpu_(neon|sve)'
+tests_shown+='|FaceSizes/EachCpuPathWholePanorama[.].*/s513 .*/cpu_sve(128|256)'
+tests_shown+='|SamplerPaths[.].*|RowRuns[.].*|RowOffsets[.].*|CrossSample[.].*|SamplerOracle[.].*'
+tests_shown+='|ConvertCli[.].*)$'
 if ((run_tests)); then
-    ctest --test-dir "$root" --output-on-failure --no-tests=error -j"$jobs" -L arm64 --timeout 900
+    ctest --test-dir "$root" --output-on-failure --no-tests=error -j"$jobs" -R "$tests_shown" \
+        --timeout 900
 fi

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -64,6 +65,14 @@ TEST(EachCpuPathSwitch, CrossSampleRowTakesTheNamedPath) {
     }
     EXPECT_STREQ(CpuPathName(CpuPathCap()), named);
     EXPECT_STREQ(SamplerPathName(FastestSamplerPath()), AnyVectorPathBuilt() ? named : "scalar");
+    // Under qemu, a processor of the SVE length QEMU_CPU names (in bytes), whose
+    // copy of the sve sampler is then the one that runs.
+    const char* qemu_cpu = std::getenv("QEMU_CPU");
+    const char* length =
+        qemu_cpu == nullptr ? nullptr : std::strstr(qemu_cpu, "sve-default-vector-length=");
+    if (length != nullptr) {
+        EXPECT_EQ(SveVectorBits(), 8 * std::atoi(std::strchr(length, '=') + 1)) << qemu_cpu;
+    }
 }
 
 // Face sizes: degenerate (0: every index 0; 1: a single pixel per face), tiny, odd and
