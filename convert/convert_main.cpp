@@ -22,6 +22,7 @@
 #include "convert/progress_line.h"
 #include "convert/standard_output_copy.h"
 #include "convert/standard_streams.h"
+#include "convert/stream_command.h"
 #include "convert/tile_command.h"
 #include "engine/conversion_job.h"
 #include "engine/layout_source.h"
@@ -296,6 +297,9 @@ int main(int argc, char** argv) {
     if (!folder_refusal.empty()) {
         SayError(folder_refusal);
         return kStatusCannotWrite;
+    }
+    if (options.frames.asked) {
+        return RunStreamCommand(options);
     }
     InstallPixmapLoaders();
     if (batch) {

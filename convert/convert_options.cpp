@@ -13,6 +13,7 @@
 #include "engine/job_rules.h"
 #include "image/codec_registry.h"
 #include "image/codec_table.h"
+#include "image/loader.h"
 #include "projection/cube_layouts.h"
 #include "projection/projection_names.h"
 #include "sampling/sampling_options.h"
@@ -26,7 +27,7 @@ constexpr JobFieldWords kConverterWords = {
     "--rorder",   "--h-offset",    "--v-offset",    "--h-fov",  "--v-fov",     "--d-fov",
     "--in-h-fov", "--in-v-fov",    "--in-d-fov",    "--jobs",   "--depth 16",  "--alpha keep",
     "floats",     "--compression", "--quality",     "--format", "--tile-size", "--fallback-size",
-    "limits",     "INPUT",         "OUTPUT"};
+    "limits",     "--frame-size",  "INPUT",         "OUTPUT"};
 
 // The field an option (its name, "--yaw") sets.
 JobField FieldOfOption(const std::string& name) {
@@ -103,10 +104,17 @@ const TImageCodec* FormatNamed(const std::string& name) {
 }
 
 bool ParseFormat(const std::string& text, ConvertOptions& options) {
+    const std::optional<FrameColour> raw = RawColourNamed(text);
+    if (text == "y4m" || text == "yuv4mpegpipe" || raw) {
+        options.frames.asked = true;
+        options.frames.raw = raw.has_value();
+        options.raw_colour = raw.value_or(FrameColour::kRgb24);
+        return true;
+    }
     const TImageCodec* format = FormatNamed(text);
     if (format == nullptr) {
-        options.error =
-            "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" + text + "\"";
+        options.error = "--format needs " + ListCodecNames(CodecUse::kWritten) +
+                        " (or for video frames y4m, rgb24, gbrp), not \"" + text + "\"";
         return false;
     }
     options.format = format;
@@ -428,6 +436,36 @@ bool ParseFieldOfView(const std::string& name, const std::string& text, ConvertO
     return true;
 }
 
+// --frame-size WxH: the size of raw frames, each side from 1 to the image limit's.
+bool ParseFrameSize(const std::string& text, ConvertOptions& options) {
+    const size_t x = text.find('x');
+    const std::optional<int> width =
+        x == std::string::npos ? std::nullopt : DecimalNumber(text.substr(0, x));
+    const std::optional<int> height =
+        x == std::string::npos ? std::nullopt : DecimalNumber(text.substr(x + 1));
+    if (!width || !height || *width < 1 || *height < 1 || *width > kMaxImageSide ||
+        *height > kMaxImageSide) {
+        options.error = "--frame-size needs WxH, each from 1 to " + std::to_string(kMaxImageSide) +
+                        " (e.g. 3840x1920), not \"" + text + "\"";
+        return false;
+    }
+    options.frames.frame_width = *width;
+    options.frames.frame_height = *height;
+    return true;
+}
+
+// Whether a name ends in .y4m, in any case.
+bool NamesY4m(const std::string& name) {
+    if (name.size() < 4) {
+        return false;
+    }
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) {
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return end == ".y4m";
+}
+
 bool ParseJobs(const std::string& text, ConvertOptions& options) {
     return ParseNumber(text, JobField::kJobs, options.jobs, options);
 }
@@ -572,8 +610,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             name == "--v-offset" || name == "--from" || name == "--height" || name == "--h-fov" ||
             name == "--v-fov" || name == "--d-fov" || name == "--face-names" ||
             name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov" ||
-            name == "--tile-size" || name == "--fallback-size" || IsLightingOption(name) ||
-            IsTileOption(name);
+            name == "--tile-size" || name == "--fallback-size" || name == "--frame-size" ||
+            IsLightingOption(name) || IsTileOption(name);
         // The file formats' own options.
         const bool format_option = name == "--quality" || name == "--metadata";
         if (!known && !format_option) {
@@ -616,6 +654,8 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             valid = ParseFaceNames(value, options);
         } else if (name == "--jobs") {
             valid = ParseJobs(value, options);
+        } else if (name == "--frame-size") {
+            valid = ParseFrameSize(value, options);
         } else if (name == "--out-dir") {
             valid = ParseOutDir(value, options);
         } else if (name == "--geometry") {
@@ -693,7 +733,10 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (options.tiles.asked) {
         return TileDefaultsTaken(options, given, format_given);
     }
-    if (!format_given) {
+    if (!options.frames.asked && (NamesY4m(options.input) || NamesY4m(options.output))) {
+        options.frames.asked = true;
+    }
+    if (!format_given && !options.frames.asked) {
         TakeFormatOfName(options.output, options);
     }
     if (options.exact && options.format != &kPngCodec) {
@@ -717,6 +760,7 @@ ConversionJob JobSettingsOf(const ConvertOptions& options) {
     job.width = options.width;
     job.face_size = options.face_size;
     job.jobs = options.jobs;
+    job.frames = options.frames;
     job.format = {options.format,      options.depth,   options.keep_alpha,
                   options.compression, options.quality, options.metadata};
     return job;

@@ -16,6 +16,7 @@
 #include "engine/job_projection.h"
 #include "engine/output_target.h"
 #include "engine/tile_set_job.h"
+#include "image/frame_format.h"
 #include "projection/centred_geometry.h"
 #include "projection/cube_layouts.h"
 #include "projection/view_projections.h"
@@ -68,6 +69,11 @@ struct ConvertOptions {
     std::string unknown_extension;
     int quality = 90;
     PanoramaMetadata metadata = PanoramaMetadata::kAuto;
+    // A stream of video frames: --format y4m (or INPUT or OUTPUT named .y4m),
+    // or raw frames (--format rgb24 or gbrp) of --frame-size WxH; OUTPUT's
+    // frames are in INPUT's format.
+    ConversionJob::Frames frames;
+    FrameColour raw_colour = FrameColour::kRgb24;
     // --to ibl, irradiance or sh: a lighting environment, and its own options.
     LightingOptions lighting;
     // --to tiles: a web viewer's tile set in the folder OUTPUT, its sizes,

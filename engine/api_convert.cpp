@@ -54,7 +54,7 @@ constexpr JobFieldWords kLibraryWords = {
     "rotation order", "h-offset",    "v-offset",    "h-fov",  "v-fov",       "d-fov",
     "in-h-fov",       "in-v-fov",    "in-d-fov",    "jobs",   "u16 samples", "keeping alpha",
     "f32 samples",    "compression", "quality",     "format", "tile size",   "fallback size",
-    "limits",         "input",       "output"};
+    "limits",         "frame size",  "input",       "output"};
 
 // A view's fields of view as the engine asks for them: each but 0 (unset), so
 // the rule book sees a negative one.

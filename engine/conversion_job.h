@@ -70,6 +70,14 @@ struct ConversionJob {
     FaceNaming face_naming = FaceNaming::kWords;  // of six face files, either side
     int jobs = 1;                                 // threads for the pass, at least 1
     OutputFormat format;
+    // A stream of video frames (engine/stream_job.h) rather than one image:
+    // yuv4mpeg2, or raw frames of frame_width x frame_height (0: not given).
+    struct Frames {
+        bool asked = false;
+        bool raw = false;
+        int frame_width = 0;
+        int frame_height = 0;
+    } frames;
 };
 
 // What the job tells its caller while it works. Every member may be empty.

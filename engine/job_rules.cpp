@@ -22,7 +22,7 @@ constexpr std::string_view kFieldNames[kJobFieldCount] = {
     "rorder",   "h-offset",    "v-offset",    "h-fov",  "v-fov",        "d-fov",
     "in-h-fov", "in-v-fov",    "in-d-fov",    "jobs",   "sixteen-bits", "alpha",
     "floats",   "compression", "quality",     "format", "tile-size",    "fallback-size",
-    "limits",   "INPUT",       "OUTPUT"};
+    "limits",   "frame-size",  "INPUT",       "OUTPUT"};
 
 std::string NumberText(double value) {
     if (value == std::floor(value) && std::abs(value) < 1e9) {
@@ -456,6 +456,37 @@ const Rule kRules[] = {
          return what +
                 " samples at pixel and texel centres and needs %geometry% centred; %geometry% "
                 "exact reads one texel per pixel with cube2latlon's scales";
+     }},
+    // A stream of frames.
+    {{JobField::kFrameSize, JobField::kFormat},
+     [](const JobRequest& r) { return Job(r).frames.raw && Job(r).frames.frame_width == 0; },
+     [](const JobRequest&) -> std::string {
+         return "raw frames (%format% rgb24 or gbrp) need %frame-size% WxH: they hold no "
+                "header to say it";
+     }},
+    {{JobField::kFrameSize, JobField::kFormat},
+     [](const JobRequest& r) { return !Job(r).frames.raw && Job(r).frames.frame_width != 0; },
+     [](const JobRequest&) -> std::string {
+         return "%frame-size% tells the size of raw frames (%format% rgb24 or gbrp); a "
+                "yuv4mpeg2 stream's header names its own";
+     }},
+    {{JobField::kFrom, JobField::kTo},
+     [](const JobRequest& r) {
+         return Job(r).frames.asked && (Job(r).from.IsCubeMap() || IntoCubeMap(r));
+     },
+     [](const JobRequest& r) -> std::string {
+         return std::string(Job(r).from.IsCubeMap() ? "%from%" : "%to%") +
+                " a cube map takes single images; a stream's frames are a panorama or a view "
+                "(equirect, eac, dfisheye, ...)";
+     }},
+    {{JobField::kSixteenBits, JobField::kAlpha},
+     [](const JobRequest& r) {
+         return Job(r).frames.asked && (Job(r).format.depth != 8 || Job(r).format.keep_alpha);
+     },
+     [](const JobRequest& r) -> std::string {
+         return std::string(Job(r).format.depth != 8 ? "%sixteen-bits%" : "%alpha%") +
+                " applies to images; a stream's frames keep their own samples (8 to 16 bits, no "
+                "alpha)";
      }},
     // What the output's format holds, as its row says.
     {{JobField::kFloats},

@@ -52,6 +52,7 @@ enum class JobField {
     kTileSize,
     kFallbackSize,
     kLimits,
+    kFrameSize,
     kInput,
     kOutput,
 };
