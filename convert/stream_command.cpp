@@ -80,14 +80,16 @@ int RunStreamCommand(const ConvertOptions& options) {
     }
     if (options.print_time) {
         const long long milliseconds = WrappingDifference(MillisecondClock(), start);
-        const double rate =
-            milliseconds > counts.plan_milliseconds
-                ? 1000.0 * static_cast<double>(counts.frames) /
-                      static_cast<double>(milliseconds - counts.plan_milliseconds)
-                : 0;
-        char line[160];
-        std::snprintf(line, sizeof line, "%lld frames, plan %lld ms, %lld ms in all (%.2f frames a second after the plan)",
-                      counts.frames, counts.plan_milliseconds, milliseconds, rate);
+        const double rate = milliseconds > counts.plan_milliseconds
+                                ? 1000.0 * static_cast<double>(counts.frames) /
+                                      static_cast<double>(milliseconds - counts.plan_milliseconds)
+                                : 0;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "%lld frames, plan %lld ms (%lld pixels of its planes read taps of their "
+                      "own), %lld ms in all: %.2f frames a second after the plan",
+                      counts.frames, counts.plan_milliseconds, counts.explicit_pixels, milliseconds,
+                      rate);
         SayProgressAwareLine(line);
     }
     return kStatusConverted;

@@ -116,8 +116,7 @@ Status SourceSide(const StreamJob& job, const FrameFormat& format, Side& side) {
 }
 
 // The side made, and the format of its frames.
-Status TargetSide(const StreamJob& job, const FrameFormat& source, Side& side,
-                  FrameFormat& made) {
+Status TargetSide(const StreamJob& job, const FrameFormat& source, Side& side, FrameFormat& made) {
     const int width = job.width > 0 ? job.width : source.width;
     if (job.to.IsPanorama()) {
         side.frame.width = std::max(2, width / 2 * 2);
@@ -154,8 +153,11 @@ class FrameConversion {
   public:
     FrameConversion(const Side& from, const Side& to, const FrameFormat& source,
                     const FrameFormat& made, const SamplingOptions& sampling, int jobs)
-        : source_(source), made_(made), jobs_(jobs),
-          source_offsets_(PlaneOffsets(source)), made_offsets_(PlaneOffsets(made)) {
+        : source_(source),
+          made_(made),
+          jobs_(jobs),
+          source_offsets_(PlaneOffsets(source)),
+          made_offsets_(PlaneOffsets(made)) {
         for (int i = 0; i < source.PlaneCount(); ++i) {
             const FramePlane in = source.Plane(i);
             const FramePlane out = made.Plane(i);

@@ -24,20 +24,21 @@ struct StreamJob {
     std::string input_name;    // what messages call it
     bool y4m = true;           // else raw frames of raw_format's colour and size
     FrameFormat raw_format;
-    JobProjection from = JobProjection::Auto();  // a panorama or a view; auto: a 2:1 frame's panorama
+    JobProjection from =
+        JobProjection::Auto();  // a panorama or a view; auto: a 2:1 frame's panorama
     JobProjection to = JobProjection::Panorama();
     int width = 0;  // of the frames made; 0: the source frames'
     SamplingOptions sampling;
     int jobs = 1;
-    std::string output_file;                 // replaced whole; empty: open_stream's
+    std::string output_file;                  // replaced whole; empty: open_stream's
     std::function<std::FILE*()> open_stream;  // standard output, say
-    std::string output_name;                 // what messages call the output
+    std::string output_name;                  // what messages call the output
 };
 
 // What came of a stream job.
 struct StreamCounts {
-    long long frames = 0;  // written whole
-    bool cut = false;      // the stream ended inside a frame
+    long long frames = 0;           // written whole
+    bool cut = false;               // the stream ended inside a frame
     long long explicit_pixels = 0;  // of the plans, those reading taps of their own
     long long plan_milliseconds = 0;
 };

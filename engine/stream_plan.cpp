@@ -67,7 +67,8 @@ class SideGeometry {
     }
 
     int PictureOf(const ViewPoint& p) const {
-        const int i = std::clamp(static_cast<int>(p.x * cells_.across / width_), 0, cells_.across - 1);
+        const int i =
+            std::clamp(static_cast<int>(p.x * cells_.across / width_), 0, cells_.across - 1);
         const int j = std::clamp(static_cast<int>(p.y * cells_.down / height_), 0, cells_.down - 1);
         return j * cells_.across + i;
     }
@@ -100,7 +101,8 @@ class SideGeometry {
         }
         const int x = std::clamp(u, 0, PictureWidth(picture) - 1) + Left(picture);
         const int y = std::clamp(v, 0, PictureHeight(picture) - 1) + Top(picture);
-        const ViewTexel texel = points_.TexelStandingFor(std::min(x, width_ - 1), std::min(y, height_ - 1));
+        const ViewTexel texel =
+            points_.TexelStandingFor(std::min(x, width_ - 1), std::min(y, height_ - 1));
         return texel.y * width_ + texel.x;
     }
 
@@ -194,7 +196,8 @@ void PlanePlan::MakeRow(const SideGeometry& source, const SideGeometry& target,
                         // The footprint: where the neighbours a sample across and down are seen.
                         const auto neighbour = [&](double qx, double qy) {
                             const std::optional<ViewDirection> e = turn(target.DirectionAt(qx, qy));
-                            const std::optional<ViewPoint> q = e ? source.PointOf(*e) : std::nullopt;
+                            const std::optional<ViewPoint> q =
+                                e ? source.PointOf(*e) : std::nullopt;
                             if (!q || source.PictureOf(*q) != picture) {
                                 return p;
                             }
@@ -223,8 +226,10 @@ void PlanePlan::MakeRow(const SideGeometry& source, const SideGeometry& target,
                     const double qv = std::round(p.v * kPhases) / kPhases;
                     first_u = Kernel::First(qu, wu);
                     first_v = Kernel::First(qv, wv);
-                    block.phase_u = static_cast<uint16_t>(std::lround((qu - FloorIndex(qu)) * kPhases) % kPhases);
-                    block.phase_v = static_cast<uint16_t>(std::lround((qv - FloorIndex(qv)) * kPhases) % kPhases);
+                    block.phase_u = static_cast<uint16_t>(
+                        std::lround((qu - FloorIndex(qu)) * kPhases) % kPhases);
+                    block.phase_v = static_cast<uint16_t>(
+                        std::lround((qv - FloorIndex(qv)) * kPhases) % kPhases);
                 } else if constexpr (kWidens) {
                     first_u = WideFirst<Kernel>(p.u, stretch_u, wu, &taps_u);
                     first_v = WideFirst<Kernel>(p.v, stretch_v, wv, &taps_v);
@@ -236,7 +241,8 @@ void PlanePlan::MakeRow(const SideGeometry& source, const SideGeometry& target,
                 const int32_t origin = source.SampleOfTap(picture, first_u, first_v);
                 for (int b = 0; b < taps_v; ++b) {
                     for (int a = 0; a < taps_u; ++a) {
-                        const int32_t sample = source.SampleOfTap(picture, first_u + a, first_v + b);
+                        const int32_t sample =
+                            source.SampleOfTap(picture, first_u + a, first_v + b);
                         plain = plain && sample == origin + b * source_width_ + a;
                         taps.emplace_back(sample, wu[a] * wv[b] * share);
                     }
@@ -259,8 +265,8 @@ void PlanePlan::MakeRow(const SideGeometry& source, const SideGeometry& target,
     }
 }
 
-PlanePlan::PlanePlan(const PlaneSide& source, const PlaneSide& target,
-                     const SamplingOptions& asked, int jobs)
+PlanePlan::PlanePlan(const PlaneSide& source, const PlaneSide& target, const SamplingOptions& asked,
+                     int jobs)
     : source_width_(source.frame.width),
       source_height_(source.frame.height),
       target_width_(target.frame.width),
@@ -281,7 +287,8 @@ PlanePlan::PlanePlan(const PlaneSide& source, const PlaneSide& target,
         taps_ = Kernel::kTaps;
         phases_.resize(static_cast<size_t>(kPhases) * taps_);
         for (int phase = 0; phase < kPhases; ++phase) {
-            Kernel::First(static_cast<double>(phase) / kPhases, &phases_[static_cast<size_t>(phase) * taps_]);
+            Kernel::First(static_cast<double>(phase) / kPhases,
+                          &phases_[static_cast<size_t>(phase) * taps_]);
         }
         RunInRowStrips(target_height_, jobs, [&](int row_begin, int row_end) {
             for (int y = row_begin; y < row_end; ++y) {

@@ -48,7 +48,8 @@ class PlanePlan {
 
   private:
     struct Block {
-        int32_t first;  // the first tap's sample; below 0, -1 - the pixel's number in its row's list
+        int32_t
+            first;  // the first tap's sample; below 0, -1 - the pixel's number in its row's list
         uint16_t phase_u;
         uint16_t phase_v;
     };

@@ -91,8 +91,8 @@ const char* RawColourName(FrameColour colour) {
 
 std::string FrameSizeMistake(const FrameFormat& format) {
     if (format.width < 1 || format.height < 1) {
-        return "frames of " + std::to_string(format.width) + " x " +
-               std::to_string(format.height) + " pixels hold nothing";
+        return "frames of " + std::to_string(format.width) + " x " + std::to_string(format.height) +
+               " pixels hold nothing";
     }
     if ((HalvedAcross(format.colour) && format.width % 2 != 0) ||
         (HalvedDown(format.colour) && format.height % 2 != 0)) {

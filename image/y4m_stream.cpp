@@ -182,9 +182,11 @@ std::string ParseY4mHeader(std::string_view line, FrameStreamFormat& format) {
         }
     }
     if (frame.width < 0 || frame.height < 0) {
-        return std::string("the header names no frame ") + (frame.width < 0 ? "width (W)" : "height (H)");
+        return std::string("the header names no frame ") +
+               (frame.width < 0 ? "width (W)" : "height (H)");
     }
     // ffmpeg writes grey as full range.
+    format.range_named = range_given;
     if (!range_given) {
         frame.full_range = frame.colour == FrameColour::kMono;
     }
@@ -204,8 +206,10 @@ std::string Y4mHeaderLine(const FrameStreamFormat& format) {
         }
         line += " XYSCSS=" + upper;
     }
-    line += frame.full_range ? " XCOLORRANGE=FULL\n" : " XCOLORRANGE=LIMITED\n";
-    return line;
+    if (format.range_named) {
+        line += frame.full_range ? " XCOLORRANGE=FULL" : " XCOLORRANGE=LIMITED";
+    }
+    return line + "\n";
 }
 
 std::string ReadY4mHeader(TStream& in, FrameStreamFormat& format) {
@@ -230,32 +234,54 @@ FrameRead ReadFrame(TStream& in, const FrameStreamFormat& format, std::vector<ui
                     std::string& error) {
     const FrameFormat& f = format.frame;
     const size_t bytes = f.FrameBytes();
-    frame.resize(bytes);
     if (format.y4m) {
+        char tag[kFrameTag.size()];
+        const size_t got = ReadAll(in, reinterpret_cast<uint8_t*>(tag), sizeof tag);
+        if (got == 0) {
+            return FrameRead::kEnded;
+        }
+        if (got < sizeof tag) {
+            return FrameRead::kCut;
+        }
         std::string line;
         bool ended = false;
-        if (!ReadLine(in, line, kMaxY4mHeaderBytes, ended)) {
-            if (ended && line.empty()) {
-                return FrameRead::kEnded;
+        if (std::string_view(tag, sizeof tag) != kFrameTag) {
+            std::string found(tag, sizeof tag);
+            for (char& c : found) {
+                c = c >= ' ' && c <= '~' ? c : '.';
             }
+            error = "a frame starts with \"" + found +
+                    "\", not FRAME: the data does not fit the "
+                    "header's " +
+                    std::to_string(f.width) + " x " + std::to_string(f.height) + " frames";
+            return FrameRead::kDamaged;
+        }
+        // The frame's own parameters, if any, up to its line end.
+        if (!ReadLine(in, line, kMaxY4mHeaderBytes, ended)) {
             if (ended) {
                 return FrameRead::kCut;
             }
             error = "a frame's header runs past " + std::to_string(kMaxY4mHeaderBytes) + " bytes";
             return FrameRead::kDamaged;
         }
-        if (!line.starts_with(kFrameTag) ||
-            (line.size() > kFrameTag.size() && line[kFrameTag.size()] != ' ')) {
-            error = "a frame starts with \"" + line.substr(0, 16) + "\", not FRAME (the header's " +
-                    std::to_string(f.width) + " x " + std::to_string(f.height) +
-                    " frames do not fit the data)";
+        if (!line.empty() && line[0] != ' ') {
+            error =
+                "a frame starts with FRAME" + line.substr(0, 8) + ", not FRAME and its line end";
             return FrameRead::kDamaged;
         }
     }
+    // A stream of known length too short for the frame is cut, without the frame's memory.
+    const long size = in.Size();
+    const long position = size >= 0 ? in.Position() : -1;
+    if (size >= 0 && position >= 0 && static_cast<unsigned long>(size - position) < bytes) {
+        return size == position && !format.y4m ? FrameRead::kEnded : FrameRead::kCut;
+    }
+    frame.resize(bytes);
     if (f.colour != FrameColour::kRgb24) {
         const size_t got = ReadAll(in, frame.data(), bytes);
-        return got == bytes ? FrameRead::kWhole : got == 0 && !format.y4m ? FrameRead::kEnded
-                                                                          : FrameRead::kCut;
+        return got == bytes              ? FrameRead::kWhole
+               : got == 0 && !format.y4m ? FrameRead::kEnded
+                                         : FrameRead::kCut;
     }
     // rgb24: the channels taken apart into planes.
     std::vector<uint8_t> packed(bytes);

@@ -24,7 +24,8 @@ constexpr size_t kMaxY4mHeaderBytes = 4096;
 struct FrameStreamFormat {
     bool y4m = true;  // else raw frames, one after another
     FrameFormat frame;
-    std::string kept;  // the y4m header's parameters kept as they are, each after a space
+    std::string kept;          // the y4m header's parameters kept as they are, each after a space
+    bool range_named = false;  // the header says XCOLORRANGE (else the range is the default)
 };
 
 // The format a y4m header line names (without its "YUV4MPEG2" and line end),
