@@ -113,8 +113,8 @@ bool ParseFormat(const std::string& text, ConvertOptions& options) {
     }
     const TImageCodec* format = FormatNamed(text);
     if (format == nullptr) {
-        options.error = "--format needs " + ListCodecNames(CodecUse::kWritten) +
-                        " (or for video frames y4m, rgb24, gbrp), not \"" + text + "\"";
+        options.error = "--format needs " + ListCodecNames(CodecUse::kWritten) + ", not \"" + text +
+                        "\" (or y4m, rgb24, gbrp for video frames)";
         return false;
     }
     options.format = format;

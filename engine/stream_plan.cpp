@@ -106,6 +106,18 @@ class SideGeometry {
         return texel.y * width_ + texel.x;
     }
 
+    // The sample tap (u, v) of picture is where it lies within the picture,
+    // or -1 beyond it.
+    int32_t OwnSample(int picture, int u, int v) const {
+        if (side_.panorama) {
+            return u >= 0 && u < width_ && v >= 0 && v < height_ ? v * width_ + u : -1;
+        }
+        if (u < 0 || v < 0 || u >= PictureWidth(picture) || v >= PictureHeight(picture)) {
+            return -1;
+        }
+        return (Top(picture) + v) * width_ + Left(picture) + u;
+    }
+
     // The texel position of point p within picture (texel i centred on i),
     // held to the picture's edge centres as a view's reads are.
     TexelPosition TexelIn(int picture, const ViewPoint& p) const {
@@ -239,12 +251,23 @@ void PlanePlan::MakeRow(const SideGeometry& source, const SideGeometry& target,
                     first_v = Kernel::First(p.v, wv);
                 }
                 const int32_t origin = source.SampleOfTap(picture, first_u, first_v);
-                for (int b = 0; b < taps_v; ++b) {
-                    for (int a = 0; a < taps_u; ++a) {
-                        const int32_t sample =
-                            source.SampleOfTap(picture, first_u + a, first_v + b);
-                        plain = plain && sample == origin + b * source_width_ + a;
-                        taps.emplace_back(sample, wu[a] * wv[b] * share);
+                if (plain) {
+                    // A block whose corners read themselves reads itself throughout: a
+                    // picture, the panorama and a lens's circle are convex.
+                    for (const auto& [a, b] :
+                         {std::pair{0, 0}, std::pair{taps_u - 1, 0}, std::pair{0, taps_v - 1},
+                          std::pair{taps_u - 1, taps_v - 1}}) {
+                        const int32_t own = source.OwnSample(picture, first_u + a, first_v + b);
+                        plain = plain && own >= 0 &&
+                                own == source.SampleOfTap(picture, first_u + a, first_v + b);
+                    }
+                }
+                if (!plain) {
+                    for (int b = 0; b < taps_v; ++b) {
+                        for (int a = 0; a < taps_u; ++a) {
+                            taps.emplace_back(source.SampleOfTap(picture, first_u + a, first_v + b),
+                                              wu[a] * wv[b] * share);
+                        }
                     }
                 }
                 block.first = origin;

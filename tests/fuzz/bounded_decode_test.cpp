@@ -548,11 +548,11 @@ TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
          std::filesystem::recursive_directory_iterator(std::string(C2L_FUZZ_DIR) + "/seeds")) {
         if (!entry.is_regular_file()) continue;
         // Radiance, OpenEXR, WebP and TIFF seeds are the converter's deep
-        // chain's, checked below and by their own fuzz targets; this chain
-        // does not read them.
+        // chain's, checked below and by their own fuzz targets, yuv4mpeg2 ones
+        // the stream reader's; this chain does not read them.
         const std::string extension = entry.path().extension().string();
         if (extension == ".hdr" || extension == ".exr" || extension == ".webp" ||
-            extension == ".tif") {
+            extension == ".tif" || extension == ".y4m") {
             continue;
         }
         const std::string name = entry.path().filename().string();

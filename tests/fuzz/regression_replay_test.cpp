@@ -36,8 +36,9 @@ std::vector<fs::path> FilesIn(const fs::path& folder, bool decoded_here = true) 
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             const fs::path extension = entry.path().extension();
             if (entry.is_regular_file() && entry.path().filename() != "README.md" &&
-                (!decoded_here || (extension != ".hdr" && extension != ".exr" &&
-                                   extension != ".webp" && extension != ".tif"))) {
+                (!decoded_here ||
+                 (extension != ".hdr" && extension != ".exr" && extension != ".webp" &&
+                  extension != ".tif" && extension != ".y4m"))) {
                 files.push_back(entry.path());
             }
         }
