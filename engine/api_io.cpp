@@ -12,6 +12,7 @@
 #include "engine/api_adapters.h"
 #include "engine/deep_pass.h"
 #include "engine/output_target.h"
+#include "engine/parallel_pass.h"
 #include "engine/status.h"
 #include "image/codec_registry.h"
 #include "image/codec_table.h"
@@ -251,12 +252,11 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
             if (depth == 8 && image.Samples() == SampleType::kU8 && !linear) {
                 // The samples as they are, grey kept grey: the 8-bit writer.
                 const PixmapRef pixmap = NarrowPixmapOf(image);
-                const bool saved = xmp.empty()
-                                       ? SavePng(*pixmap, target, options.compression, failure)
-                                       : SaveEightBit(*pixmap,
-                                                      {&kPngCodec, 8, false, options.compression,
-                                                       options.quality, PanoramaMetadata::kGPano},
-                                                      target, failure, nullptr, xmp);
+                const bool saved =
+                    SaveEightBit(*pixmap,
+                                 {&kPngCodec, 8, false, options.compression, options.quality,
+                                  PanoramaMetadata::kGPano, UsableCores()},
+                                 target, failure, nullptr, xmp);
                 return saved ? Status{} : CannotWrite(path, failure);
             }
         }
@@ -269,10 +269,11 @@ Status WriteImage(const std::string& path, const Image& image, const WriteOption
         // Every other write goes through floats, in the file's encoding.
         const PixmapRef pixels = DeepPixmapOf(image);
         const bool alpha = image.HasAlpha() && codec.holds_alpha;
-        const OutputFormat output =
-            OutputFormat{
-                &codec, depth, alpha, options.compression, options.quality, PanoramaMetadata::kNone}
-                .ForSource(linear);
+        const OutputFormat output = OutputFormat{&codec,          depth,
+                                                 alpha,           options.compression,
+                                                 options.quality, PanoramaMetadata::kNone,
+                                                 UsableCores()}
+                                        .ForSource(linear);
         ConvertPanoramaEncoding(*pixels, linear, output.IsLinear());
         return SaveDeep(*pixels, output, target, failure, nullptr, xmp)
                    ? Status{}

@@ -535,6 +535,13 @@ std::string PanoramaXmp(const Work& work) {
     return GPanoXmpPacket(gpano);
 }
 
+// The output's format as the job saves it: its encoder on the job's threads.
+OutputFormat SavedFormat(const ConversionJob& job) {
+    OutputFormat format = job.format;
+    format.threads = std::max(1, job.jobs);
+    return format;
+}
+
 // The 8-bit save of the panorama beside its pass, taking the rows from feed:
 // given up once the job is cancelled, its rows counted as the save's progress.
 bool SaveBesideThePass(Work& work, PngRowFeed* feed, SaveFailure& failure) {
@@ -546,7 +553,8 @@ bool SaveBesideThePass(Work& work, PngRowFeed* feed, SaveFailure& failure) {
     if (work.events.progress != nullptr) {
         feed = &counted.emplace(feed, *work.events.progress, 0, work.panorama->height);
     }
-    return SaveEightBit(*work.panorama, work.job.format, work.job.output, failure, feed, work.xmp);
+    return SaveEightBit(*work.panorama, SavedFormat(work.job), work.job.output, failure, feed,
+                        work.xmp);
 }
 
 // Every texel of the source as it is, into the result of its size: a cube
@@ -732,11 +740,11 @@ Status Save(Work& work) {
         rows_before += image.height;
         bool saved = false;
         if (deep) {
-            const OutputFormat format = job.format.ForSource(work.linear);
+            const OutputFormat format = SavedFormat(job).ForSource(work.linear);
             ConvertPanoramaEncoding(image, work.linear, format.IsLinear());
             saved = SaveDeep(image, format, target, failure, feed, work.xmp);
         } else {
-            saved = SaveEightBit(image, job.format, target, failure, feed, work.xmp);
+            saved = SaveEightBit(image, SavedFormat(job), target, failure, feed, work.xmp);
         }
         return saved ? Status{} : CannotSave(target.name, failure);
     };

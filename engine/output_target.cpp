@@ -105,14 +105,6 @@ std::string FormatMistake(const OutputFormat& format, const FormatOptionWords& w
     return "";
 }
 
-bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
-             SaveFailure& failure, PngRowFeed* feed) {
-    TEncodeRequest request;
-    request.compression = compression;
-    request.feed = feed;
-    return Save(kPngCodec, pixmap, request, target, failure);
-}
-
 bool SaveEightBit(const TPixmap& pixmap, const OutputFormat& format, const OutputTarget& target,
                   SaveFailure& failure, PngRowFeed* feed, std::string_view xmp) {
     TEncodeRequest request;
@@ -120,6 +112,7 @@ bool SaveEightBit(const TPixmap& pixmap, const OutputFormat& format, const Outpu
     request.quality = format.quality;
     request.feed = feed;
     request.xmp = xmp;
+    request.threads = format.threads;
     return Save(*format.codec, pixmap, request, target, failure);
 }
 
@@ -132,6 +125,7 @@ bool SaveDeep(const TPixmap& pixels, const OutputFormat& format, const OutputTar
     request.quality = format.quality;
     request.xmp = xmp;
     request.feed = feed;
+    request.threads = format.threads;
     return Save(*format.codec, pixels, request, target, failure);
 }
 

@@ -33,6 +33,9 @@ struct OutputFormat {
     int compression = 0;  // PNG deflate level 0..9 (TIFF's deflate: 0 stores)
     int quality = 90;     // JPEG and WebP, 1..100 (WebP 100: lossless)
     PanoramaMetadata metadata = PanoramaMetadata::kAuto;
+    // Threads the encoder may use where it can (PNG's deflate in strips, the
+    // same bytes for any number); 0: the one-thread encoder's bytes.
+    int threads = 0;
 
     // Whether this asks for more than 8-bit RGB in a format that holds it
     // (which the 8-bit passes write): another depth, alpha, or a format of floats.
@@ -71,12 +74,10 @@ struct OutputTarget {
     TOutputFileSet* set = nullptr;
 };
 
-// pixmap: 8-bit RGB (format 4). feed as for SavePixmapAsPng. False with failure
-// saying why; an existing file is then as it was.
-bool SavePng(const TPixmap& pixmap, const OutputTarget& target, int compression,
-             SaveFailure& failure, PngRowFeed* feed = nullptr);
-
-// pixmap: 8-bit RGB, written in format's kind (not deep) with xmp when not empty.
+// pixmap: 8-bit (RGB from the passes; grey stays grey in a PNG), written in
+// format's kind (not deep) with xmp when not empty; feed as for
+// SavePixmapAsPng. False with failure saying why; an existing file is then as
+// it was.
 bool SaveEightBit(const TPixmap& pixmap, const OutputFormat& format, const OutputTarget& target,
                   SaveFailure& failure, PngRowFeed* feed = nullptr, std::string_view xmp = {});
 

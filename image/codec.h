@@ -32,6 +32,9 @@ struct TEncodeRequest {
     // Rows still being made (image/png_writer.h says how); the registry waits
     // for all of them before an encoder that does not take a feed.
     PngRowFeed* feed = nullptr;
+    // Threads the encoder may use, where it can (PNG's deflate in strips:
+    // image/png_strips.h); 0: the encoder's one-thread bytes.
+    int threads = 0;
 };
 
 struct TImageCodec {

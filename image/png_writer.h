@@ -41,17 +41,21 @@ struct PngEncoding {
     PngChannels channels = PngChannels::kAsPixmap;
     int compression = 0;         // the deflate level, clamped to 0..9
     PngRowFeed* feed = nullptr;  // when given, says when each row is ready
+    // 0: one deflate stream, as libpng writes it (the window program's
+    // bytes). n >= 1: at levels 1 to 9, the rows deflated in strips on n
+    // threads (image/png_strips.h), the same bytes for every n; level 0
+    // stores the rows in one stream all the same.
+    int threads = 0;
 };
 
 // Encodes pixmap onto stream, from its current position. Samples: an 8-bit
 // pixmap's as they are (at 16 bits, v becomes v x 257); a float's value f, held
 // to [0, 1], becomes round(f x (2^bits - 1)). Every row is filtered as libpng's
 // own adaptive choice would filter it (image/png_filter_choice.h), so the bytes
-// are those of libpng's adaptive write. False when libpng refused the image
-// (kRefused: a width or height of 0, bits not 8 or 16, say) or the stream did
-// not take every byte (kWriteFailed); the caller flushes and closes the stream.
-// xmp, when not empty, goes in an iTXt chunk (keyword XML:com.adobe.xmp)
-// before the image data.
+// are those of libpng's adaptive write (with encoding.threads 0 or level 0). False when libpng
+// refused the image (kRefused: a width or height of 0, bits not 8 or 16, say) or the stream did not
+// take every byte (kWriteFailed); the caller flushes and closes the stream. xmp, when not empty,
+// goes in an iTXt chunk (keyword XML:com.adobe.xmp) before the image data.
 bool EncodePng(const TPixmap& pixmap, const PngEncoding& encoding, TStream& stream,
                SaveFailure& failure, std::string_view xmp = {});
 

@@ -1,18 +1,22 @@
 // The one PNG encoder (EncodePng): a table of sources (each 8-bit format,
-// floats) and encodings (8 or 16 bits, the pixmap's channels, RGB, RGBA), each
-// file read back with libpng's own reader, untransformed, sample by sample;
-// the files from floats byte for byte those of libpng's adaptive write of the
-// same samples (the deep encoder's former recipe: 16-bit rows in the
-// machine's order and png_set_swap); refusals; and the row feed.
+// floats) and encodings (8 or 16 bits, the pixmap's channels, RGB, RGBA), in
+// one stream and in strips on one thread or several, each file read back with
+// libpng's own reader, untransformed, sample by sample; the files from floats
+// byte for byte those of libpng's adaptive write of the same samples (the
+// deep encoder's former recipe: 16-bit rows in the machine's order and
+// png_set_swap); stored files the same on any threads; refusals; and the row
+// feed, which strips too ask before they read.
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -186,36 +190,66 @@ int ChannelsOf(int colour_type) {
     return colour_type == PNG_COLOR_TYPE_GRAY ? 1 : colour_type == PNG_COLOR_TYPE_RGB ? 3 : 4;
 }
 
+// Every source and encoding, on one thread in one stream and in strips on one
+// thread and on three; a size of several strips (its rows primed by those
+// before, its stream's check over all of them) in each.
 TEST(PngEncoder, EverySourceAndEncodingRoundTripsThroughLibpng) {
     unsigned seed = 7;
     for (const EncoderCase& c : kCases) {
-        for (const auto& [width, height] : {std::pair{1, 1}, {1, 7}, {7, 1}, {23, 9}}) {
-            SCOPED_TRACE("format " + std::to_string(c.format) + ", " + std::to_string(c.bits) +
-                         " bits, channels " + std::to_string(static_cast<int>(c.channels)) + ", " +
-                         std::to_string(width) + " x " + std::to_string(height));
+        for (const auto& [width, height] : {std::pair{1, 1}, {1, 7}, {7, 1}, {23, 9}, {517, 203}}) {
             const PixmapRef source = MakeSource(c.format, width, height, ++seed);
-            CollectingStream stream;
-            SaveFailure failure;
-            ASSERT_TRUE(EncodePng(*source, {c.bits, c.channels, 6, nullptr}, stream, failure));
-            EXPECT_EQ(failure.kind, SaveFailure::kNone);
-            const RawPng raw = ReadWithLibpng(stream.bytes);
-            ASSERT_TRUE(raw.read);
-            EXPECT_EQ(raw.width, static_cast<png_uint_32>(width));
-            EXPECT_EQ(raw.height, static_cast<png_uint_32>(height));
-            EXPECT_EQ(raw.bit_depth, c.bits);
-            ASSERT_EQ(raw.colour_type, c.colour_type);
-            const int channels = ChannelsOf(c.colour_type);
-            int wrong = 0;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    for (int channel = 0; channel < channels; ++channel) {
-                        wrong += raw.Sample(x, y, channel, channels) !=
-                                 Expected(*source, x, y, channel, c.bits);
+            std::string strips_on_one_thread;
+            for (int threads : {0, 1, 3}) {
+                SCOPED_TRACE("format " + std::to_string(c.format) + ", " + std::to_string(c.bits) +
+                             " bits, channels " + std::to_string(static_cast<int>(c.channels)) +
+                             ", " + std::to_string(width) + " x " + std::to_string(height) + ", " +
+                             std::to_string(threads) + " threads");
+                CollectingStream stream;
+                SaveFailure failure;
+                ASSERT_TRUE(
+                    EncodePng(*source, {c.bits, c.channels, 6, nullptr, threads}, stream, failure));
+                EXPECT_EQ(failure.kind, SaveFailure::kNone);
+                if (threads == 1) {
+                    strips_on_one_thread = stream.bytes;
+                } else if (threads > 1) {
+                    EXPECT_TRUE(stream.bytes == strips_on_one_thread) << "bytes hang on threads";
+                }
+                const RawPng raw = ReadWithLibpng(stream.bytes);
+                ASSERT_TRUE(raw.read);
+                EXPECT_EQ(raw.width, static_cast<png_uint_32>(width));
+                EXPECT_EQ(raw.height, static_cast<png_uint_32>(height));
+                EXPECT_EQ(raw.bit_depth, c.bits);
+                ASSERT_EQ(raw.colour_type, c.colour_type);
+                const int channels = ChannelsOf(c.colour_type);
+                int wrong = 0;
+                for (int y = 0; y < height; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        for (int channel = 0; channel < channels; ++channel) {
+                            wrong += raw.Sample(x, y, channel, channels) !=
+                                     Expected(*source, x, y, channel, c.bits);
+                        }
                     }
                 }
+                EXPECT_EQ(wrong, 0);
             }
-            EXPECT_EQ(wrong, 0);
         }
+    }
+}
+
+// Level 0 stores the rows in libpng's one stream whatever the threads: the
+// stored files (the window program's, --exact's) keep their bytes.
+TEST(PngEncoder, StoredFilesAreTheOneStreamsOnAnyThreads) {
+    const PixmapRef source = MakeSource(PIXEL_RGB888, 517, 301, 3);
+    std::string one_stream;
+    for (int threads : {0, 1, 4}) {
+        CollectingStream stream;
+        SaveFailure failure;
+        ASSERT_TRUE(
+            EncodePng(*source, {8, PngChannels::kAsPixmap, 0, nullptr, threads}, stream, failure));
+        if (threads == 0) {
+            one_stream = stream.bytes;
+        }
+        EXPECT_TRUE(stream.bytes == one_stream) << threads << " threads";
     }
 }
 
@@ -297,11 +331,16 @@ TEST(PngEncoder, RefusesWhatPngCannotHold) {
         EXPECT_EQ(failure.kind, SaveFailure::kRefused);
         EXPECT_TRUE(stream.bytes.empty());
     }
-    const PixmapRef empty = TPixmap::Create(0, 3, PIXEL_RGBA_FLOAT, kRowAlignment);
-    CollectingStream stream;
-    SaveFailure failure;
-    EXPECT_FALSE(EncodePng(*empty, {16, PngChannels::kRgba, 6, nullptr}, stream, failure));
-    EXPECT_EQ(failure.kind, SaveFailure::kRefused);
+    for (int threads : {0, 2}) {
+        for (const auto& [width, height] : {std::pair{0, 3}, {3, 0}}) {
+            const PixmapRef empty = TPixmap::Create(width, height, PIXEL_RGBA_FLOAT, kRowAlignment);
+            CollectingStream stream;
+            SaveFailure failure;
+            EXPECT_FALSE(
+                EncodePng(*empty, {16, PngChannels::kRgba, 6, nullptr, threads}, stream, failure));
+            EXPECT_EQ(failure.kind, SaveFailure::kRefused) << threads << " threads";
+        }
+    }
 }
 
 // A stream that takes only so many bytes.
@@ -317,12 +356,15 @@ class ShortStream : public CollectingStream {
 };
 
 TEST(PngEncoder, AStreamThatStopsTakingBytesIsAWriteFailure) {
-    const PixmapRef pixels = MakeFloats(64, 64, 0, 3);
-    ShortStream stream;
-    SaveFailure failure;
-    EXPECT_FALSE(EncodePng(*pixels, {16, PngChannels::kRgba, 0, nullptr}, stream, failure));
-    EXPECT_EQ(failure.kind, SaveFailure::kWriteFailed);
-    EXPECT_EQ(failure.system_error, ENOSPC);
+    const PixmapRef pixels = MakeFloats(300, 300, 0, 3);
+    for (const auto& [level, threads] : {std::pair{0, 0}, {6, 1}, {6, 3}}) {
+        ShortStream stream;
+        SaveFailure failure;
+        EXPECT_FALSE(
+            EncodePng(*pixels, {16, PngChannels::kRgba, level, nullptr, threads}, stream, failure));
+        EXPECT_EQ(failure.kind, SaveFailure::kWriteFailed) << threads << " threads";
+        EXPECT_EQ(failure.system_error, ENOSPC);
+    }
 }
 
 // The feed is asked for each row before it is read, made rows included.
@@ -342,6 +384,57 @@ TEST(PngEncoder, EveryRowIsAwaitedBeforeItIsRead) {
             *pixels, {format == PIXEL_RGBA_FLOAT ? 16 : 8, PngChannels::kAsPixmap, 6, &feed},
             stream, failure));
         EXPECT_EQ(feed.asked, (std::vector<int>{1, 2, 3, 4, 5, 6})) << "format " << format;
+    }
+}
+
+// Rows made only once the encoder asks for them, copied from a finished
+// image: an encoder that read a row before asking would write it unmade.
+// Asking past stop_after throws, as a cancelled job's feed does.
+class MakingFeed : public PngRowFeed {
+  public:
+    MakingFeed(const TPixmap& finished, TPixmap& making, int stop_after)
+        : finished_(finished), making_(making), stop_after_(stop_after) {}
+    void AwaitRows(int rows) override {
+        asked.push_back(rows);
+        if (rows > stop_after_) throw std::runtime_error("stopped");
+        for (; made_ < rows; ++made_) {
+            std::memcpy(PixelPtr(making_, 0, made_), PixelPtr(finished_, 0, made_),
+                        static_cast<size_t>(finished_.width) * 3);
+        }
+    }
+    std::vector<int> asked;
+
+  private:
+    const TPixmap& finished_;
+    TPixmap& making_;
+    const int stop_after_;
+    int made_ = 0;
+};
+
+TEST(PngEncoder, StripsReadOnlyTheRowsAwaitedAndStopWhenTheFeedThrows) {
+    const int width = 517, height = 1201;  // several strips
+    const PixmapRef finished = MakeSource(PIXEL_RGB888, width, height, 11);
+    CollectingStream expected;
+    SaveFailure failure;
+    ASSERT_TRUE(
+        EncodePng(*finished, {8, PngChannels::kAsPixmap, 1, nullptr, 1}, expected, failure));
+    for (int threads : {1, 4}) {
+        const PixmapRef making = TPixmap::Create(width, height, PIXEL_RGB888, kRowAlignment);
+        MakingFeed feed(*finished, *making, height);
+        CollectingStream stream;
+        ASSERT_TRUE(
+            EncodePng(*making, {8, PngChannels::kAsPixmap, 1, &feed, threads}, stream, failure));
+        EXPECT_TRUE(stream.bytes == expected.bytes) << threads << " threads";
+        ASSERT_GT(feed.asked.size(), 2u);
+        EXPECT_TRUE(std::is_sorted(feed.asked.begin(), feed.asked.end()));
+        EXPECT_EQ(feed.asked.back(), height);
+
+        const PixmapRef stopped = TPixmap::Create(width, height, PIXEL_RGB888, kRowAlignment);
+        MakingFeed stopping(*finished, *stopped, height / 2);
+        CollectingStream partial;
+        EXPECT_THROW(EncodePng(*stopped, {8, PngChannels::kAsPixmap, 1, &stopping, threads},
+                               partial, failure),
+                     std::runtime_error);
     }
 }
 
