@@ -104,3 +104,11 @@ constexpr int kMaxPendingTemporaries = 8;
 // For a fatal signal arriving mid-save: removes the temporary files of the save
 // in progress, if any. Async-signal-safe.
 void RemovePendingSaveTemporary();
+
+// Whether the file or folder at path, whose name says process wrote it (a
+// temporary's name), was left by that process: it is ours, and the process is
+// gone or its number now belongs to one started after path was last written.
+// The sweeps of a save's temporaries and of a tile set's folders ask it.
+bool LeftByGoneProcess(const std::string& path, unsigned long process);
+// This process's number, as the temporaries' names hold it.
+unsigned long CurrentProcessNumber();

@@ -4,24 +4,18 @@
 #include <cstring>
 #include <set>
 
-namespace {
-
-constexpr const char* kMarker = ".saving-";
-
-}  // namespace
-
-std::string TemporaryNameStem(const std::string& name, unsigned long process) {
-    return "." + name + kMarker + std::to_string(process) + "-";
+std::string TemporaryNameStem(const std::string& name, unsigned long process, const char* mark) {
+    return "." + name + mark + std::to_string(process) + "-";
 }
 
 std::optional<unsigned long> WriterOfTemporary(const std::string& file_name, size_t suffix_length,
-                                               const char* suffix_characters) {
-    const size_t marker = file_name.rfind(kMarker);
+                                               const char* suffix_characters, const char* mark) {
+    const size_t marker = file_name.rfind(mark);
     // A dot, the target's name of at least one character, the marker.
     if (file_name.empty() || file_name[0] != '.' || marker == std::string::npos || marker < 2) {
         return std::nullopt;
     }
-    const size_t digits = marker + std::strlen(kMarker);
+    const size_t digits = marker + std::strlen(mark);
     const size_t dash = file_name.find('-', digits);
     if (dash == std::string::npos || dash == digits || dash - digits > 10 ||
         file_name.size() - dash - 1 != suffix_length) {

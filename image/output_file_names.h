@@ -10,15 +10,23 @@
 #include <optional>
 #include <string>
 
+// The mark of a save's temporary; a tile set's folders have their own
+// (image/tile_folder.cpp), in names of the same shape.
+constexpr const char* kSavingMark = ".saving-";
+
 // The start of the temporary's name for the file called name (no folder),
-// written by process: ".<name>.saving-<process>-"; the system adds its suffix.
-std::string TemporaryNameStem(const std::string& name, unsigned long process);
+// written by process: ".<name>.saving-<process>-" (or mark in place of
+// ".saving-"); the system adds its suffix.
+std::string TemporaryNameStem(const std::string& name, unsigned long process,
+                              const char* mark = kSavingMark);
 
 // The process that wrote the temporary file_name (no folder), when the name is
-// one TemporaryNameStem began and a suffix of suffix_length characters from
-// suffix_characters ended; nothing for any other name.
+// one TemporaryNameStem began (with mark in place of kSavingMark) and a suffix
+// of suffix_length characters from suffix_characters ended; nothing for any
+// other name.
 std::optional<unsigned long> WriterOfTemporary(const std::string& file_name, size_t suffix_length,
-                                               const char* suffix_characters);
+                                               const char* suffix_characters,
+                                               const char* mark = kSavingMark);
 
 // Whether path is a temporary of this process still pending in slots (each
 // with a used flag and its path).

@@ -289,3 +289,12 @@ void RemovePendingSaveTemporary() {
         }
     }
 }
+
+bool LeftByGoneProcess(const std::string& path, unsigned long process) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || info.st_uid != geteuid()) return false;
+    return WriterIsGone(process,
+                        static_cast<double>(info.st_mtim.tv_sec) + info.st_mtim.tv_nsec / 1e9);
+}
+
+unsigned long CurrentProcessNumber() { return static_cast<unsigned long>(getpid()); }

@@ -278,3 +278,11 @@ void RemovePendingSaveTemporary() {
         }
     }
 }
+
+bool LeftByGoneProcess(const std::string& path, unsigned long process) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+    return WriterIsGone(process, data.ftLastWriteTime);
+}
+
+unsigned long CurrentProcessNumber() { return GetCurrentProcessId(); }

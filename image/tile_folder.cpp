@@ -7,9 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <random>
 #include <system_error>
+#include <utility>
+#include <vector>
 
+#include "image/output_file.h"
+#include "image/output_file_names.h"
 #include "image/stream.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +23,9 @@ namespace {
 
 constexpr const char* kBuildingMark = ".building-";
 constexpr const char* kReplacedMark = ".replaced-";
+// A folder's suffix after its process's number: 16 hexadecimal digits.
+constexpr size_t kSuffixLength = 16;
+constexpr const char* kSuffixCharacters = "0123456789abcdef";
 
 SaveFailure FailureOf(SaveFailure::Kind kind, const std::error_code& error) {
     SaveFailure failure;
@@ -26,20 +34,48 @@ SaveFailure FailureOf(SaveFailure::Kind kind, const std::error_code& error) {
     return failure;
 }
 
-// ".<name><mark><suffix>" beside target.
+// ".<name><mark><process>-<suffix>" beside target.
 fs::path SiblingOf(const fs::path& target, const char* mark, const std::string& suffix) {
-    std::string name(".");
-    name.append(target.filename().string()).append(mark).append(suffix);
-    return target.parent_path() / name;
+    return target.parent_path() /
+           (TemporaryNameStem(target.filename().string(), CurrentProcessNumber(), mark) + suffix);
 }
 
 // A suffix no other run into the same folder picks.
 std::string RandomSuffix() {
     std::random_device device;
     const uint64_t value = (static_cast<uint64_t>(device()) << 32) ^ device();
-    char text[17];
+    char text[kSuffixLength + 1];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
     return text;
+}
+
+// What runs killed outright left in folder: a set being built is removed; an
+// old set moved aside for a new one that never came is put back, else
+// removed. What a process still at work (this one too) holds stays.
+void SweepLeftFolders(const fs::path& folder) {
+    std::error_code error;
+    std::vector<std::pair<fs::path, const char*>> left;
+    for (const fs::directory_entry& entry :
+         fs::directory_iterator(folder.empty() ? fs::path(".") : folder, error)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* mark : {kBuildingMark, kReplacedMark}) {
+            const std::optional<unsigned long> writer =
+                WriterOfTemporary(name, kSuffixLength, kSuffixCharacters, mark);
+            if (writer && *writer != CurrentProcessNumber() &&
+                LeftByGoneProcess(entry.path().string(), *writer)) {
+                left.emplace_back(entry.path(), mark);
+            }
+        }
+    }
+    for (const auto& [path, mark] : left) {
+        const std::string name = path.filename().string();
+        const fs::path target = path.parent_path() / name.substr(1, name.rfind(mark) - 1);
+        if (mark == kReplacedMark && !fs::exists(fs::symlink_status(target, error))) {
+            fs::rename(path, target, error);
+        } else {
+            fs::remove_all(path, error);
+        }
+    }
 }
 
 }  // namespace
@@ -58,6 +94,7 @@ bool TTileFolder::Open(const std::string& target, SaveFailure& failure) {
         path = path.parent_path();
         target_ = path.string();
     }
+    SweepLeftFolders(path.parent_path());
     suffix_ = RandomSuffix();
     const fs::path temporary = SiblingOf(path, kBuildingMark, suffix_);
     std::error_code error;

@@ -4,8 +4,10 @@
 // once; Commit moves an old folder of that name aside, renames the new one into
 // place and only then removes the old. A folder that goes without Commit is
 // removed with everything in it, so a failed run leaves the old set as it was.
-// A run killed outright leaves its temporary folder behind (named so, never
-// taken for a tile set).
+// A run killed outright leaves its folder behind, named with its process's
+// number (".<name>.building-<process>-<random>", never taken for a tile set);
+// the next Open into the same parent removes it once that process is gone, and
+// puts back an old set a killed Commit had moved aside.
 #pragma once
 
 #include <functional>

@@ -4,12 +4,16 @@
 // it was made from, at yaw and pitch as the viewers count them); a full OUTDIR
 // is refused unless --force, and a failed run leaves the old set whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "image/loader.h"
@@ -295,6 +299,48 @@ TEST_F(TilesCli, AnOldSetIsKeptUnlessReplacedWhole) {
     EXPECT_FALSE(PathExists(folder / "set/mine.txt"));
     EXPECT_TRUE(PathExists(folder / "set/config.json"));
     EXPECT_EQ(NamesIn(folder.Path()), (std::vector<std::string>{"broken.png", "scene.png", "set"}));
+}
+
+// A run killed outright leaves the folder it was building; the next run into
+// the same parent removes it, its process being gone, and puts back an old set
+// a run killed in its last renames had moved aside, but leaves what a process
+// still at work is building.
+TEST_F(TilesCli, FoldersOfKilledRunsGoAtTheNextRun) {
+    const std::string scene = WriteScene(folder, 1024);
+    ChildProcess child({C2L_CONVERT_PATH, "--to", "tiles", scene, "set", "--face-size", "2048",
+                        "--tile-size", "64", "--format", "png"},
+                       folder.Path(), {{"DISPLAY", ""}});
+    const auto building = [this] {
+        std::vector<std::string> found;
+        for (const std::string& name : NamesIn(folder.Path())) {
+            if (name.starts_with(".set.building-")) {
+                found.push_back(name);
+            }
+        }
+        return found;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (building().empty() && child.Running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    child.Signal(SIGKILL);
+    const std::optional<ChildResult> killed = child.Wait(60000);
+    ASSERT_TRUE(killed.has_value());
+    ASSERT_EQ(killed->status, SIGKILL) << killed->err;
+    ASSERT_EQ(building().size(), 1u) << "the kill left no folder";
+
+    const std::string gone = std::to_string(child.Pid());
+    const std::string us = std::to_string(getpid());
+    std::filesystem::create_directory(folder / (".old.replaced-" + gone + "-0123456789abcdef"));
+    WriteFile(folder / (".old.replaced-" + gone + "-0123456789abcdef/mine.txt"), "old set");
+    std::filesystem::create_directory(folder / (".live.building-" + us + "-0123456789abcdef"));
+    const ChildResult next =
+        Convert({"--to", "tiles", scene, "other", "--tile-size", "64"}, folder.Path());
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(NamesIn(folder.Path()),
+              (std::vector<std::string>{".live.building-" + us + "-0123456789abcdef", "old",
+                                        "other", "scene.png"}));
+    EXPECT_EQ(ReadText(folder / "old/mine.txt"), "old set");
 }
 
 // The sizes a viewer cannot take are refused in one line naming those it can.
