@@ -44,7 +44,7 @@ bool ParseTileValue(const std::string& name, const std::string& value, TileOptio
         }
         return true;
     }
-    tiles.request.script_base = value.empty() || value.ends_with("/") ? value : value + "/";
+    tiles.request.script_base = value;
     return true;
 }
 

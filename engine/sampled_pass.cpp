@@ -7,10 +7,12 @@
 // reads one sample a pixel where the output is finer (sampling/footprint.h).
 #include "engine/sampled_pass.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/general_pass.h"
 #include "engine/pixel_averages.h"
+#include "engine/row_window.h"
 #include "image/deep_image.h"
 #include "projection/cross_sampler.h"
 #include "sampling/footprint.h"
@@ -147,5 +149,37 @@ void RunGeneralPass(const PassSource& source, const PassTarget& target,
                   [&](const auto& input, const auto& average) {
                       GeneralPassLoop(output, input, sampling, average, jobs, save_beside);
                   });
+    });
+}
+
+void RunGeneralPassInBands(const PassSource& source, int face_size, std::span<const CubeBand> bands,
+                           const SamplingOptions& asked, int jobs,
+                           const std::function<TPixmap&(const CubeBand& band)>& into,
+                           const std::function<void(const CubeBand& band)>& made) {
+    CubeFaces shape{CubeLayout::kFaces, face_size,
+                    std::vector<PixmapRef>(static_cast<size_t>(kCubeFaceCount))};
+    PassTarget target;
+    target.shape = PassShape::kCubeMap;
+    target.faces = &shape;
+    const SamplingOptions sampling = SamplingOf(source, target, asked);
+    const double angle = CubeOutput(shape, sampling).SampleAngle();
+    WithInput(source, sampling, angle, jobs, [&](const auto& input, const auto& average) {
+        for (const CubeBand& band : bands) {
+            // The band's face seen as a whole face whose rows v0 .. v0 + rows
+            // - 1 are the band's pixmap (only those rows are written).
+            TPixmap& pixels = into(band);
+            const uintptr_t first_row =
+                reinterpret_cast<uintptr_t>(pixels.pixels) -
+                static_cast<uintptr_t>(band.v0) * static_cast<uintptr_t>(pixels.pitch);
+            shape.images[static_cast<size_t>(band.face)] =
+                TPixmap::Borrow(reinterpret_cast<uint8_t*>(first_row), face_size, face_size,
+                                pixels.pitch, PIXEL_RGB888, nullptr);
+            const CubeOutput output(shape, sampling);
+            GeneralPassLoop(
+                RowWindow(output, static_cast<int>(band.face) * face_size + band.v0, band.rows),
+                input, sampling, average, jobs);
+            shape.images[static_cast<size_t>(band.face)].reset();
+            made(band);
+        }
     });
 }

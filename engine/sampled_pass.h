@@ -6,6 +6,9 @@
 // every pair.
 #pragma once
 
+#include <functional>
+#include <span>
+
 #include "engine/cube_faces.h"
 #include "engine/parallel_pass.h"
 #include "projection/view_projections.h"
@@ -49,3 +52,21 @@ struct PassTarget {
 void RunGeneralPass(const PassSource& source, const PassTarget& target,
                     const SamplingOptions& sampling, int jobs,
                     SaveBesidePass* save_beside = nullptr);
+
+// A band of a cube map's texel rows: rows v0 .. v0 + rows - 1 of face.
+struct CubeBand {
+    CubeFace face = CubeFace::kFront;
+    int v0 = 0;
+    int rows = 0;
+};
+
+// The general pass into an 8-bit cube map of face size s, a band at a time,
+// the source (8-bit) grown once for them all: each band of bands is made into
+// the PIXEL_RGB888 pixmap into(band) gives (s wide, the band's rows high, row
+// k holding the face's row v0 + k), then made(band) is told, before the next.
+// Every texel gets the bytes RunGeneralPass gives it in the whole cube map,
+// while only the bands handed out are held.
+void RunGeneralPassInBands(const PassSource& source, int face_size, std::span<const CubeBand> bands,
+                           const SamplingOptions& sampling, int jobs,
+                           const std::function<TPixmap&(const CubeBand& band)>& into,
+                           const std::function<void(const CubeBand& band)>& made);

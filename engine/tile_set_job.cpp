@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/cube_faces.h"
 #include "engine/job_input.h"
@@ -53,10 +54,9 @@ FaceTexelMap MapOf(const TileFace& face, int s) {
 }
 
 // Copies the viewer's face texels x0 .. x0 + w - 1, y0 .. y0 + h - 1 from
-// faces into tile (RGB888, w x h) at row offset top.
-void CutTile(const CubeFaces& faces, const FaceTexelMap& map, int x0, int y0, TPixmap& tile,
+// the face at address into tile (RGB888, w x h) at row offset top.
+void CutTile(const FaceAddress& address, const FaceTexelMap& map, int x0, int y0, TPixmap& tile,
              int top = 0) {
-    const FaceAddress address = AddressOfFace(faces, map.face);
     for (int y = 0; y < tile.height - top; ++y) {
         uint8_t* out = tile.pixels + static_cast<ptrdiff_t>(y + top) * tile.pitch;
         const int j = y0 + y;
@@ -67,6 +67,17 @@ void CutTile(const CubeFaces& faces, const FaceTexelMap& map, int x0, int y0, TP
             std::memcpy(out, address.origin + u * address.step_u + v * address.step_v, 3);
         }
     }
+}
+
+void CutTile(const CubeFaces& faces, const FaceTexelMap& map, int x0, int y0, TPixmap& tile,
+             int top = 0) {
+    CutTile(AddressOfFace(faces, map.face), map, x0, y0, tile, top);
+}
+
+// The band of our face's rows that holds the viewer's face rows y0 .. y1 - 1
+// (a viewer's face is ours, upright or half turned: never a row across ours).
+CubeBand BandOf(const FaceTexelMap& map, int y0, int y1) {
+    return {map.face, map.dv_j > 0 ? map.v0 + y0 : map.v0 - (y1 - 1), y1 - y0};
 }
 
 Status CannotWrite(const std::string& name, const SaveFailure& failure) {
@@ -107,19 +118,19 @@ PixmapRef HalvedPanorama(const TPixmap& panorama, int jobs) {
 class TileWork {
   public:
     TileWork(const TileSetJob& job, const TilePlan& plan, const PassSource& source,
-             TTileFolder& folder)
-        : job_(job), plan_(plan), source_(source), folder_(folder) {}
+             TTileFolder& folder, const JobEvents& events)
+        : job_(job), plan_(plan), source_(source), folder_(folder), events_(events) {
+        for (const TileLevel& level : plan.levels) {
+            rows_total_ += kCubeFaceCount * level.face_size;
+        }
+    }
 
-    // The faces of size s, from the sphere: read from the panorama itself,
-    // or for a coarse level from its halvings (each the mean of four pixels,
-    // kept for the next level) down to the narrowest still at least as fine
-    // as the level, so the filter widens by its footprint over a few texels
-    // rather than hundreds.
-    CubeFaces FacesOf(int s) {
-        CubeFaces faces = CreateCubeFaces(CubeLayout::kFaces, s, PIXEL_RGB888);
-        PassTarget target;
-        target.shape = PassShape::kCubeMap;
-        target.faces = &faces;
+    // The source for faces of size s: the panorama itself, or for a coarse
+    // level its halvings (each the mean of four pixels, kept for the next
+    // level) down to the narrowest still at least as fine as the level, so
+    // the filter widens by its footprint over a few texels rather than
+    // hundreds.
+    PassSource SourceFor(int s) {
         PassSource source = source_;
         if (source.shape == PassShape::kPanorama) {
             const TPixmap* finest = source.image;
@@ -138,7 +149,16 @@ class TileWork {
             }
             source.image = finest;
         }
-        RunGeneralPass(source, target, job_.sampling, job_.jobs);
+        return source;
+    }
+
+    // The faces of size s, whole, from the sphere.
+    CubeFaces FacesOf(int s) {
+        CubeFaces faces = CreateCubeFaces(CubeLayout::kFaces, s, PIXEL_RGB888);
+        PassTarget target;
+        target.shape = PassShape::kCubeMap;
+        target.faces = &faces;
+        RunGeneralPass(SourceFor(s), target, job_.sampling, job_.jobs);
         return faces;
     }
 
@@ -149,25 +169,68 @@ class TileWork {
         return request;
     }
 
-    // Every tile of level, cut and encoded by jobs threads.
+    // Every tile of level, a row of tiles of one face at a time: the row's
+    // texels made from the sphere, then its tiles cut and encoded by jobs
+    // threads, so only one row of tiles is held.
     Status WriteLevel(const TileLevel& level) {
-        const CubeFaces faces = FacesOf(level.face_size);
         const int s = level.face_size;
-        const int per_face = level.tiles * level.tiles;
+        const int tile = plan_.tile_size;
         std::vector<FaceTexelMap> maps;
-        for (const TileFace& face : plan_.viewer->faces) {
-            maps.push_back(MapOf(face, s));
+        std::vector<CubeBand> bands;
+        std::vector<std::pair<int, int>> rows;  // each band's viewer face and row of tiles
+        for (int face = 0; face < kCubeFaceCount; ++face) {
+            maps.push_back(MapOf(plan_.viewer->faces[static_cast<size_t>(face)], s));
+            for (int row = 0; row < level.tiles; ++row) {
+                bands.push_back(BandOf(maps.back(), row * tile, std::min(s, (row + 1) * tile)));
+                rows.emplace_back(face, row);
+            }
         }
-        return ForEach(6 * per_face, [&](int index, SaveFailure& failure, std::string& name) {
-            const int face = index / per_face;
-            const int row = index % per_face / level.tiles;
-            const int column = index % level.tiles;
+        const PixmapRef band_texels =
+            TPixmap::Create(s, std::min(s, tile), PIXEL_RGB888, kRowAlignment);
+        Status status;
+        size_t next = 0;
+        RunGeneralPassInBands(
+            SourceFor(s), s, bands, job_.sampling, job_.jobs,
+            [&](const CubeBand&) -> TPixmap& { return *band_texels; },
+            [&](const CubeBand& band) {
+                const auto [face, row] = rows[next++];
+                if (status.Ok()) {
+                    status = WriteTileRow(level, face, row, band, maps[static_cast<size_t>(face)],
+                                          *band_texels);
+                }
+                RowsMade(band.rows);
+                if (status.Ok() && events_.cancel_requested && events_.cancel_requested()) {
+                    status = {Status::kCancelled, job_.input_name, "cancelled"};
+                }
+            });
+        return status;
+    }
+
+    // The job's events told of rows more rows made.
+    void RowsMade(int rows) {
+        rows_done_ += rows;
+        if (events_.progress != nullptr) {
+            events_.progress->pass.done = rows_done_;
+        }
+        if (events_.rows_made) {
+            events_.rows_made(rows_done_, rows_total_);
+        }
+    }
+
+    // The tiles of row of the viewer's face, cut from band (texels, its
+    // pixmap) and encoded by jobs threads.
+    Status WriteTileRow(const TileLevel& level, int face, int row, const CubeBand& band,
+                        FaceTexelMap map, const TPixmap& texels) {
+        const int s = level.face_size;
+        map.v0 -= band.v0;  // the band's row 0 is the face's row v0
+        const FaceAddress address{texels.pixels, 3, texels.pitch};
+        return ForEach(level.tiles, [&](int column, SaveFailure& failure, std::string& name) {
             const int x0 = column * plan_.tile_size;
             const int y0 = row * plan_.tile_size;
             const PixmapRef tile =
                 TPixmap::Create(std::min(plan_.tile_size, s - x0),
                                 std::min(plan_.tile_size, s - y0), PIXEL_RGB888, kRowAlignment);
-            CutTile(faces, maps[static_cast<size_t>(face)], x0, y0, *tile);
+            CutTile(address, map, x0, y0, *tile);
             name = plan_.viewer->tile_path(plan_, level, face, row, column);
             return folder_.WriteImage(name, *tile, *plan_.format, Request(), failure);
         });
@@ -247,6 +310,9 @@ class TileWork {
     const TilePlan& plan_;
     const PassSource& source_;
     TTileFolder& folder_;
+    const JobEvents& events_;  // told of the rows made, asked to cancel
+    int rows_total_ = 0;       // of every level's faces
+    int rows_done_ = 0;
     std::vector<PixmapRef> halvings_;  // of a panorama source, each half the one before
 };
 
@@ -312,6 +378,9 @@ Status RunTileSetJob(const TileSetJob& job, const JobEvents& events, TilePlan* p
     if (request.format == nullptr) {
         request.format = &kJpegCodec;
     }
+    if (!request.script_base.empty() && !request.script_base.ends_with("/")) {
+        request.script_base += "/";  // a folder's URL
+    }
     TilePlan plan;
     const int natural =
         NaturalFaceSize(from.IsCubeMap(), from.IsCubeMap() ? faces.face_size : image->width);
@@ -344,19 +413,11 @@ Status RunTileSetJob(const TileSetJob& job, const JobEvents& events, TilePlan* p
     if (!folder.Open(job.output, failure)) {
         return CannotWrite(job.output, failure);
     }
-    TileWork work(job, plan, source, folder);
-    int64_t rows_done = 0;
+    TileWork work(job, plan, source, folder, events);
     for (const TileLevel& level : plan.levels) {
         const Status written = work.WriteLevel(level);
         if (!written.Ok()) {
             return written;
-        }
-        rows_done += 6LL * level.face_size;
-        if (events.progress != nullptr) {
-            events.progress->pass.done = rows_done;
-        }
-        if (events.cancel_requested && events.cancel_requested()) {
-            return {Status::kCancelled, job.input_name, "cancelled"};
         }
     }
     const Status fallback = work.WriteFallback();

@@ -523,7 +523,7 @@ TEST(ConvertOptions, TileSets) {
     EXPECT_EQ(job.request.fallback_size, 64);
     EXPECT_EQ(job.request.format, &kWebpCodec);
     EXPECT_EQ(job.request.quality, 90);
-    EXPECT_EQ(job.request.script_base, "https://example.org/lib/");
+    EXPECT_EQ(job.request.script_base, "https://example.org/lib");
     EXPECT_TRUE(job.replace);
     EXPECT_EQ(job.jobs, 3);
     EXPECT_EQ(job.from.layout, CubeLayout::kC6x1);
