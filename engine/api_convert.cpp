@@ -1,4 +1,4 @@
-// Convert and ConvertFile: the public options checked (in the converter's
+// Convert, ConvertFile and MakeTileSet: the public options checked (in the converter's
 // words, without its dashes) and turned into one ConversionJob, which
 // RunConversionJob carries out. ConvertFile's job reads and writes files, as
 // the converter's does; Convert's job takes its source already decoded (the
@@ -14,6 +14,7 @@
 
 #include "cube2latlon/convert.h"
 #include "cube2latlon/cube2latlon.h"
+#include "cube2latlon/tiles.h"
 #include "engine/api_adapters.h"
 #include "engine/conversion_job.h"
 #include "engine/conversion_limits.h"
@@ -21,6 +22,7 @@
 #include "engine/layout_source.h"
 #include "engine/output_checks.h"
 #include "engine/parallel_pass.h"
+#include "engine/tile_set_job.h"
 #include "image/codec_registry.h"
 #include "image/codec_table.h"
 #include "image/image_limits_scope.h"
@@ -452,6 +454,52 @@ Status ConvertFile(const std::string& input_path, const std::string& output_path
         }
         job.jobs = job.jobs > 0 ? job.jobs : UsableCores();
         return Run(job, convert.limits, callbacks);
+    });
+}
+
+Status MakeTileSet(const std::string& input_path, const std::string& output_folder,
+                   const TileSetOptions& options, const Callbacks& callbacks) {
+    return Guarded([&]() -> Status {
+        const ConvertOptions& convert = options.convert;
+        TileSetJob tiles;
+        tiles.request.viewer = TileViewerNamed(options.viewer);
+        if (tiles.request.viewer == nullptr) {
+            return BadOptions(
+                "", "viewer needs " + TileViewerNames() + ", not \"" + options.viewer + "\"");
+        }
+        tiles.request.tile_size = options.tile_size;
+        tiles.request.face_size = options.face_size;
+        tiles.request.fallback_size = options.fallback_size;
+        tiles.request.format = &CodecOf(options.format);
+        tiles.request.quality = options.quality;
+        tiles.request.script_base = options.viewer_base;
+        const ConversionJob job = JobOf(convert, options.from, Projection::Equirectangular());
+        JobRequest request{job, {}};
+        request.tiles = &tiles.request;
+        request.largest_image_bytes = convert.limits.largest_image_bytes;
+        request.memory_share = convert.limits.memory_share;
+        const JobRefusal refusal = ::RefusalOf(request, kLibraryWords);
+        if (refusal.Refused()) {
+            return BadOptions("", refusal.reason);
+        }
+        const std::string folder = FolderRefusal(FolderOf(output_folder));
+        if (!folder.empty()) {
+            return {Status::kCannotWrite, output_folder, folder};
+        }
+        tiles.input = input_path;
+        tiles.input_name = input_path;
+        tiles.output = output_folder;
+        // A cube map of no layout named: the source found from the file, as
+        // the converter's --from auto finds it (a panorama too).
+        tiles.from = job.from.IsCubeMap() && !job.from.layout ? JobProjection::Auto() : job.from;
+        tiles.sampling = job.sampling;
+        tiles.jobs = job.jobs > 0 ? job.jobs : UsableCores();
+        tiles.replace = options.force;
+        InstallPixmapLoaders();
+        const ImageLimitsScope limited(convert.limits.largest_image_bytes,
+                                       convert.limits.memory_share);
+        EventBridge bridge(callbacks);
+        return bridge.Outcome(RunTileSetJob(tiles, bridge.events));
     });
 }
 

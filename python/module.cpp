@@ -487,6 +487,43 @@ void Write(const std::string& path, py::handle array, std::optional<int> depth, 
     }
 }
 
+// tiles: the tile set cube2latlon-convert --to tiles makes, by its names.
+void TileSet(const std::string& input, const std::string& output, const std::string& viewer,
+             int tile_size, int face_size, int fallback_size, const std::string& format,
+             int quality, const std::string& viewer_base, bool force,
+             std::optional<std::string> src, const std::string& filter, double yaw, double pitch,
+             double roll, int jobs) {
+    c2l::TileSetOptions options;
+    options.viewer = viewer;
+    options.tile_size = tile_size;
+    options.face_size = face_size;
+    options.fallback_size = fallback_size;
+    options.format = FileFormatNamed(format);
+    options.quality = quality;
+    options.viewer_base = viewer_base;
+    options.force = force;
+    const bool faces_in = input.find(c2l::kFacePlaceholder) != std::string::npos;
+    options.from =
+        NamedOrRefused(src ? *src : (faces_in ? "faces" : "auto"), ProjectionRole::kSource);
+    options.convert.filter = FilterOrRefused(filter);
+    options.convert.yaw = yaw;
+    options.convert.pitch = pitch;
+    options.convert.roll = roll;
+    options.convert.jobs = jobs;
+    HeldWarnings warnings;
+    SignalWatch signals;
+    c2l::Status status;
+    {
+        const py::gil_scoped_release released;
+        status = c2l::MakeTileSet(input, output, options, CallbacksOf(warnings, signals));
+    }
+    signals.RaiseIfInterrupted();
+    warnings.Issue();
+    if (!status.Ok()) {
+        RaiseStatus(status, StatusSource::kFiles);
+    }
+}
+
 }  // namespace
 
 // doc with @VIEWS@ as the views the library names ("flat, fisheye, ... or
@@ -617,4 +654,11 @@ PYBIND11_MODULE(_native, module) {
         py::arg("format") = py::none(), py::arg("jobs") = 0, py::arg("rorder") = "ypr",
         py::arg("h_flip") = false, py::arg("v_flip") = false, py::arg("d_flip") = false,
         py::arg("h_offset") = 0.0, py::arg("v_offset") = 0.0, kConvertFileDoc);
+    module.def("tiles", &TileSet, py::arg("input"), py::arg("output"), py::kw_only(),
+               py::arg("viewer") = "pannellum", py::arg("tile_size") = 512,
+               py::arg("face_size") = 0, py::arg("fallback_size") = 1024,
+               py::arg("format") = "jpeg", py::arg("quality") = 75, py::arg("viewer_base") = "",
+               py::arg("force") = false, py::arg("src") = py::none(), py::arg("filter") = "bicubic",
+               py::arg("yaw") = 0.0, py::arg("pitch") = 0.0, py::arg("roll") = 0.0,
+               py::arg("jobs") = 0, kTilesDoc);
 }

@@ -192,3 +192,29 @@ is spelled: ./in.png, a link), WriteError when its folder is not there.
 ReadError when input cannot be read, InputError (as convert's) when it is no
 usable cube map or panorama, WriteError when output cannot be written,
 OptionsError for the options.)";
+
+inline constexpr const char* kTilesDoc =
+    R"(tiles(input, output, *, viewer="pannellum", tile_size=512, face_size=0,
+      fallback_size=1024, format="jpeg", quality=75, viewer_base="",
+      force=False, src=None, filter="bicubic", yaw=0, pitch=0, roll=0, jobs=0)
+
+Makes a web viewer's multi-resolution tile set of the file input (a panorama
+or cube map; six face files by a path holding {face}) in the folder output,
+as cube2latlon-convert --to tiles does: every level made from the sphere,
+filtered across face edges, the viewer's own files and an index.html beside
+the tiles; the folder appears whole or not at all.
+
+  viewer         pannellum, marzipano, psv (Photo Sphere Viewer) or krpano
+  tile_size      a tile's edge in texels, 16 to 8192
+  face_size      the finest level's face, up to 65536; 0: the source's detail
+                 (a panorama's width / pi) rounded so every level fits the
+                 viewer; one it cannot take is refused naming the nearest two
+  fallback_size  pannellum's and psv's fallback faces
+  format         jpeg, webp or png; quality 1 to 100 of JPEG and WebP
+  viewer_base    where index.html loads the viewer's scripts ("": a CDN)
+  force          replace an output folder that holds anything
+  src            auto (default: by GPano, name and shape), equirect or a
+                 cube layout; filter and the turn as convert's
+
+OptionsError for the options, WriteError when output holds anything (without
+force) or cannot be written, ReadError or InputError for the source.)";

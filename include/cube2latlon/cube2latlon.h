@@ -1,8 +1,8 @@
 // The public interface of cube2latlon's engine, everything in one include:
-// images at every depth, their reading and writing, projections, and the
-// conversions between them. Link cube2latlon::cube2latlon (find_package(
-// cube2latlon CONFIG REQUIRED)). No call raises an exception: every failure
-// is a Status.
+// images at every depth, their reading and writing, projections, the
+// conversions between them and web viewers' tile sets. Link
+// cube2latlon::cube2latlon (find_package(cube2latlon CONFIG REQUIRED)). No
+// call raises an exception: every failure is a Status.
 #pragma once
 
 #include "cube2latlon/convert.h"
@@ -10,6 +10,7 @@
 #include "cube2latlon/image_io.h"
 #include "cube2latlon/projection.h"
 #include "cube2latlon/status.h"
+#include "cube2latlon/tiles.h"
 
 namespace cube2latlon {
 

@@ -1,8 +1,8 @@
 """Cube maps and 360-degree images as numpy arrays, on cube2latlon's engine.
 
-read, write, convert and convert_file; see help(cube2latlon.convert).
+read, write, convert, convert_file and tiles; see help(cube2latlon.convert).
 """
-from cube2latlon._calls import convert, convert_file, read, write
+from cube2latlon._calls import convert, convert_file, read, tiles, write
 from cube2latlon._native import (
     Error,
     InputError,
@@ -26,5 +26,6 @@ __all__ = [
     "convert",
     "convert_file",
     "read",
+    "tiles",
     "write",
 ]

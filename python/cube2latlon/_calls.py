@@ -273,6 +273,19 @@ def convert_file(input, output, *, to="equirect", src=None, filter="bicubic", su
         **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset))
 
 
-for _call in (read, write, convert, convert_file):
+def tiles(input, output, *, viewer="pannellum", tile_size=512, face_size=0, fallback_size=1024,
+          format="jpeg", quality=75, viewer_base="", force=False, src=None, filter="bicubic",
+          yaw=0.0, pitch=0.0, roll=0.0, jobs=0):
+    _native.tiles(
+        path_of(input, "input"), path_of(output, "output"), viewer=text(viewer, "viewer"),
+        tile_size=whole(tile_size, "tile_size"), face_size=whole(face_size, "face_size"),
+        fallback_size=whole(fallback_size, "fallback_size"), format=text(format, "format"),
+        quality=whole(quality, "quality"), viewer_base=text(viewer_base, "viewer_base"),
+        force=truth(force, "force"), src=text(src, "src", optional=True),
+        filter=text(filter, "filter"), yaw=number(yaw, "yaw"), pitch=number(pitch, "pitch"),
+        roll=number(roll, "roll"), jobs=whole(jobs, "jobs"))
+
+
+for _call in (read, write, convert, convert_file, tiles):
     _call.__doc__ = getattr(_native, _call.__name__).__doc__
     _call.__module__ = "cube2latlon"
