@@ -792,6 +792,37 @@ TEST(ApiConvert, ProgressRisesToTheLastRow) {
     }
 }
 
+// A tile set's progress counts the rows of every level's six faces, rising
+// to the last; a cancel between rows of tiles leaves no set and nothing
+// beside it.
+TEST(ApiTiles, ProgressRisesToTheLastRowAndACancelLeavesNoSet) {
+    Scratch scratch;
+    Write(scratch / "panorama.png", PatternImage(256, 128, 3, c2l::SampleType::kU8));
+    c2l::TileSetOptions options;
+    options.tile_size = 16;
+    options.face_size = 64;  // levels of 16, 32 and 64
+    options.from = kPanorama;
+    std::vector<c2l::Progress> told;
+    c2l::Callbacks callbacks;
+    callbacks.progress = [&told](const c2l::Progress& progress) { told.push_back(progress); };
+    const c2l::Status made =
+        c2l::MakeTileSet(scratch / "panorama.png", scratch / "set", options, callbacks);
+    ASSERT_TRUE(made.Ok()) << c2l::Describe(made);
+    ASSERT_FALSE(told.empty());
+    for (size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].rows_total, 6 * (16 + 32 + 64));
+        EXPECT_TRUE(i == 0 || told[i].rows_done > told[i - 1].rows_done) << i;
+    }
+    EXPECT_EQ(told.back().Fraction(), 1.0);
+
+    int asked = 0;
+    callbacks.cancel = [&asked] { return ++asked > 3; };
+    const c2l::Status cancelled =
+        c2l::MakeTileSet(scratch / "panorama.png", scratch / "other", options, callbacks);
+    EXPECT_EQ(cancelled.kind, c2l::Status::kCancelled) << c2l::Describe(cancelled);
+    EXPECT_EQ(scratch.Names(), (std::vector<std::string>{"panorama.png", "set"}));
+}
+
 TEST(ApiConvert, ARaisingCallbackEndsInInternal) {
     const c2l::Image cross = PatternImage(128, 96, 3, c2l::SampleType::kU8);
     c2l::ConvertOptions options = Options(c2l::Filter::kBilinear);
