@@ -1,15 +1,19 @@
 // The filtered panorama pass, one thread, a 2048 x 1024 panorama from a cross of
 // face size 512: nearest, bilinear, bicubic and lanczos3, 2 x 2 supersampling,
-// and a turned view, against the nearest pass of the same code (the targets:
-// bilinear at most 2x, bicubic at most 4x). The pass includes growing the
-// faces by their borders, which every conversion pays. The face model's
-// per-pixel centred pass (trigonometry for every pixel), which the filtered
-// pass's nearest replaces with the same bytes, is timed beside them.
+// and a turned view, on every path the processor runs (scalar, avx2, avx512:
+// the general pass's run stages, same bytes on each), against the exact pass
+// on the same faces (the targets on a vector path: bilinear within 1.8 x,
+// bicubic within 2.5 x, lanczos3 within 4 x) and against the scalar path. The
+// pass includes growing the faces by their borders, which every conversion
+// pays. The face model's per-pixel centred pass (trigonometry for every
+// pixel), which the filtered pass's nearest replaces with the same bytes, is
+// timed beside them.
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
+#include "base/cpu_path.h"
 #include "bench/ratio_reporter.h"
 #include "engine/face_pass.h"
 #include "tests/support/pass_calls.h"
@@ -32,10 +36,18 @@ const CubeFaces& Faces() {
     return faces;
 }
 
-void BM_FilteredPass(benchmark::State& state, SamplingOptions sampling) {
+void BM_FilteredPass(benchmark::State& state, CpuPath path, SamplingOptions sampling) {
     PixmapRef panorama = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGB888, 4);
     for (auto _ : state) {
-        RunFilteredPanoramaPass(Faces(), sampling, *panorama, 1);
+        RunGeneralPassOnPath(path, CubeSide(Faces()), PanoramaTarget(*panorama), sampling, 1);
+        benchmark::DoNotOptimize(panorama->pixels);
+    }
+}
+
+void BM_ExactPass(benchmark::State& state) {
+    PixmapRef panorama = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGB888, 4);
+    for (auto _ : state) {
+        RunExactPass(Faces(), *panorama, nullptr);
         benchmark::DoNotOptimize(panorama->pixels);
     }
 }
@@ -53,25 +65,49 @@ void BM_CentredFacePass(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    struct Case {
+        std::string name;
+        SamplingOptions sampling;
+    };
+    std::vector<Case> cases;
     for (const SampleFilter filter : {SampleFilter::kNearest, SampleFilter::kBilinear,
                                       SampleFilter::kBicubic, SampleFilter::kLanczos3}) {
-        const std::string name = std::string("BM_FilteredPass/") + SampleFilterName(filter);
-        benchmark::RegisterBenchmark(name.c_str(), BM_FilteredPass, SamplingOptions{filter, 1, {}})
-            ->Unit(benchmark::kMillisecond);
+        cases.push_back({SampleFilterName(filter), SamplingOptions{filter, 1, {}}});
     }
-    benchmark::RegisterBenchmark("BM_FilteredPass/bilinear_supersample2", BM_FilteredPass,
-                                 SamplingOptions{SampleFilter::kBilinear, 2, {}})
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_FilteredPass/bilinear_turned", BM_FilteredPass,
-                                 SamplingOptions{SampleFilter::kBilinear, 1, {30, 20, 10}})
-        ->Unit(benchmark::kMillisecond);
+    cases.push_back({"bilinear_supersample2", SamplingOptions{SampleFilter::kBilinear, 2, {}}});
+    cases.push_back({"bilinear_turned", SamplingOptions{SampleFilter::kBilinear, 1, {30, 20, 10}}});
+    std::vector<TBenchRatio> ratios = {
+        {"nearest / per-pixel centred pass", "BM_FilteredPass/scalar/nearest", "BM_CentredFacePass",
+         0},
+    };
+    for (const CpuPath path : {CpuPath::kScalar, CpuPath::kAvx2, CpuPath::kAvx512}) {
+        if (!ProcessorRunsCpuPath(path) || !CpuPathAllows(path)) {
+            continue;
+        }
+        const std::string prefix = std::string("BM_FilteredPass/") + CpuPathName(path) + "/";
+        for (const Case& c : cases) {
+            benchmark::RegisterBenchmark((prefix + c.name).c_str(), BM_FilteredPass, path,
+                                         c.sampling)
+                ->Unit(benchmark::kMillisecond);
+        }
+        const bool vector = path != CpuPath::kScalar;
+        const struct {
+            const char* filter;
+            double target;
+        } goals[] = {{"bilinear", 1.8}, {"bicubic", 2.5}, {"lanczos3", 4}};
+        for (const auto& goal : goals) {
+            ratios.push_back({std::string(CpuPathName(path)) + " " + goal.filter + " / exact",
+                              prefix + goal.filter, "BM_ExactPass", vector ? goal.target : 0});
+            if (vector) {
+                ratios.push_back({std::string(CpuPathName(path)) + " " + goal.filter + " / scalar",
+                                  prefix + goal.filter,
+                                  std::string("BM_FilteredPass/scalar/") + goal.filter, 0});
+            }
+        }
+    }
+    benchmark::RegisterBenchmark("BM_ExactPass", BM_ExactPass)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_CentredFacePass", BM_CentredFacePass)
         ->Unit(benchmark::kMillisecond);
-    const std::vector<TBenchRatio> ratios = {
-        {"nearest / per-pixel centred pass", "BM_FilteredPass/nearest", "BM_CentredFacePass", 0},
-        {"bilinear / nearest", "BM_FilteredPass/bilinear", "BM_FilteredPass/nearest", 2},
-        {"bicubic / nearest", "BM_FilteredPass/bicubic", "BM_FilteredPass/nearest", 4},
-    };
     TRatioReporter reporter(ratios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

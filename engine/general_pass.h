@@ -16,19 +16,25 @@
 // A new kind of image is a new output and input here, with no new loop.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/cube_faces.h"
 #include "engine/parallel_pass.h"
+#include "engine/pixel_averages.h"
 #include "projection/cross_sampler.h"
 #include "projection/equirect_projection.h"
 #include "projection/face_model.h"
 #include "projection/view_projections.h"
 #include "projection/view_rotation.h"
 #include "sampling/filtered_reads.h"
+#include "sampling/pixel_runs.h"
+#include "sampling/run_reads.h"
 #include "sampling/sampling_options.h"
 #include "sampling/view_reads.h"
 
@@ -72,6 +78,21 @@ class PanoramaOutput {
         for (int x = 0; x < width; ++x) {
             const Samples samples{*this, static_cast<size_t>(x) * n_, static_cast<size_t>(y) * n_};
             visit(row + static_cast<ptrdiff_t>(columns_[static_cast<size_t>(x)]) * bytes_, samples);
+        }
+    }
+
+    // With one sample a pixel: the directions of pixels x .. x + count - 1 of
+    // row y into d, and their memory into pixels.
+    int RowPixels() const { return panorama_.width; }
+    void RunOfPixels(int y, int x, int count, RunDirections& d, uint8_t** pixels) const {
+        uint8_t* row = panorama_.pixels + static_cast<ptrdiff_t>(y) * panorama_.pitch;
+        for (int i = 0; i < count; ++i) {
+            const size_t column = static_cast<size_t>(x + i);
+            const ViewDirection direction = directions_.Direction(column, static_cast<size_t>(y));
+            d.x[i] = direction.x;
+            d.y[i] = direction.y;
+            d.z[i] = direction.z;
+            pixels[i] = row + static_cast<ptrdiff_t>(columns_[column]) * bytes_;
         }
     }
 
@@ -120,6 +141,24 @@ class CubeOutput {
         uint8_t* texel = address.origin + v * address.step_v;
         for (int u = 0; u < s; ++u, texel += address.step_u) {
             visit(texel, Samples{face, u, v, s, n_});
+        }
+    }
+
+    // With one sample a pixel: texels u .. u + count - 1 of row r, as
+    // PanoramaOutput's.
+    int RowPixels() const { return faces_.face_size; }
+    void RunOfPixels(int r, int u, int count, RunDirections& d, uint8_t** pixels) const {
+        const int s = faces_.face_size;
+        const CubeFace face = kCubeFaces[r / s];
+        const int v = r % s;
+        const FaceAddress address = AddressOfFace(faces_, face);
+        const double av = TexelCentre(v, s);
+        for (int i = 0; i < count; ++i) {
+            const ViewDirection direction = DirectionOnFace(face, TexelCentre(u + i, s), av);
+            d.x[i] = direction.x;
+            d.y[i] = direction.y;
+            d.z[i] = direction.z;
+            pixels[i] = address.origin + v * address.step_v + (u + i) * address.step_u;
         }
     }
 
@@ -247,6 +286,15 @@ struct CubeInput {
                              const ViewDirection& down) const {
         return SampleCubeOver<Kernel>(cube, d, across, down, max_scale);
     }
+    bool RunsReach() const {
+        const double side = cube.FaceSize() + 2.0 * cube.Border();
+        return ::RunsReach<Texel>(kCubeFaceCount * side * side);
+    }
+    template <class Kernel>
+    void SampleRun(const PixelRunStages& stages, const RunDirections& d, int count,
+                   RunValues& out) const {
+        SampleCubeRun<Kernel>(stages, cube, d, count, out);
+    }
 };
 
 // The strips of a source's growth, told to the pass's watch as its
@@ -296,6 +344,16 @@ struct PanoramaInput {
                              const ViewDirection& down) const {
         return SamplePanoramaOver<Kernel>(panorama, d, across, down, max_scale);
     }
+    bool RunsReach() const {
+        const double border = panorama.Border();
+        return ::RunsReach<Texel>((panorama.Width() + 2 * border) *
+                                  (panorama.Height() + 2 * border));
+    }
+    template <class Kernel>
+    void SampleRun(const PixelRunStages& stages, const RunDirections& d, int count,
+                   RunValues& out) const {
+        SamplePanoramaRun<Kernel>(stages, panorama, d, count, out);
+    }
 };
 
 // A view image in frame's projection, widened as the others; directions it
@@ -315,19 +373,159 @@ struct ViewInput {
                              const ViewDirection& down) const {
         return SampleViewOver<Kernel>(view, d, across, down, max_scale);
     }
+    bool RunsReach() const { return true; }
+    template <class Kernel>
+    void SampleRun(const PixelRunStages&, const RunDirections& d, int count, RunValues& out) const {
+        SampleViewRun<Kernel>(view, d, count, out);
+    }
+};
+
+// The samples of the pixels of a strip's row a run at a time: their
+// directions gathered, turned and read by the input's run stages, then
+// averaged pixel by pixel as the per-pixel loop averages them.
+template <class Kernel, class Output, class Input, class Average>
+class PixelRun {
+  public:
+    PixelRun(const PixelRunStages& stages, const Input& input, const ViewRotation& rotation,
+             bool turned, int samples_per_pixel, Average& average)
+        : stages_(stages),
+          input_(input),
+          rotation_(rotation),
+          turned_(turned),
+          n2_(samples_per_pixel),
+          average_(average) {
+        for (float& alpha : values_.c[3]) {
+            alpha = 0;  // an 8-bit read sums no alpha
+        }
+    }
+
+    // Adds pixel, whose samples give Direction(j, i); reads the run first when
+    // it has no room for them.
+    template <class Samples>
+    void Add(uint8_t* pixel, const Samples& samples, int n) {
+        if (count_ + n2_ > kRunLength) {
+            Flush();
+        }
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0; i < n; ++i) {
+                const ViewDirection d = samples.Direction(j, i);
+                bool unseen = false;
+                if constexpr (!Output::kSeesEverywhere) {
+                    unseen = d.x == 0 && d.y == 0 && d.z == 0;
+                }
+                unseen_[count_] = unseen;
+                directions_.x[count_] = unseen ? 0 : d.x;
+                directions_.y[count_] = unseen ? 0 : d.y;
+                directions_.z[count_] = unseen ? -1 : d.z;
+                ++count_;
+            }
+        }
+        pixels_[pixel_count_++] = pixel;
+    }
+
+    // Takes count pixels of one sample each (an empty run): fill(directions,
+    // pixels) gives their directions and their memory.
+    template <class Fill>
+    void Take(int count, Fill fill) {
+        fill(directions_, pixels_);
+        for (int i = 0; i < count; ++i) {
+            unseen_[i] = false;
+        }
+        count_ = count;
+        pixel_count_ = count;
+    }
+
+    // Reads the run's samples and writes its pixels.
+    void Flush() {
+        if (count_ == 0) {
+            return;
+        }
+        for (int i = count_; i < PaddedRunCount(count_); ++i) {
+            directions_.x[i] = directions_.x[count_ - 1];
+            directions_.y[i] = directions_.y[count_ - 1];
+            directions_.z[i] = directions_.z[count_ - 1];
+        }
+        if (turned_) {
+            stages_.turn(rotation_.Rows(), directions_, PaddedRunCount(count_));
+        }
+        if constexpr (requires {
+                          input_.template SampleRun<Kernel>(stages_, directions_, 1, values_);
+                      }) {
+            input_.template SampleRun<Kernel>(stages_, directions_, count_, values_);
+        } else {
+            // An input with no run stages of its own: each sample by its Sample.
+            for (int i = 0; i < count_; ++i) {
+                const FilteredValue value = input_.template Sample<Kernel>(
+                    {directions_.x[i], directions_.y[i], directions_.z[i]});
+                for (int c = 0; c < 4; ++c) {
+                    values_.c[c][i] = value.c[c];
+                }
+            }
+        }
+        if constexpr (std::is_same_v<Average, PixelAverage> && Output::kSeesEverywhere) {
+            if (n2_ == 1) {
+                // One sample a pixel, rounded as PixelAverage rounds it.
+                stages_.rounded_bytes(values_, PaddedRunCount(count_), bytes_);
+                for (int p = 0; p < pixel_count_; ++p) {
+                    pixels_[p][0] = static_cast<uint8_t>(bytes_.c[0][p]);
+                    pixels_[p][1] = static_cast<uint8_t>(bytes_.c[1][p]);
+                    pixels_[p][2] = static_cast<uint8_t>(bytes_.c[2][p]);
+                }
+                count_ = 0;
+                pixel_count_ = 0;
+                return;
+            }
+        }
+        int sample = 0;
+        for (int p = 0; p < pixel_count_; ++p) {
+            for (int k = 0; k < n2_; ++k, ++sample) {
+                if (unseen_[sample]) {
+                    average_.Add(FilteredValue{});
+                } else {
+                    average_.Add(FilteredValue{{values_.c[0][sample], values_.c[1][sample],
+                                                values_.c[2][sample], values_.c[3][sample]}});
+                }
+            }
+            average_.Write(pixels_[p]);
+        }
+        count_ = 0;
+        pixel_count_ = 0;
+    }
+
+  private:
+    const PixelRunStages& stages_;
+    const Input& input_;
+    const ViewRotation& rotation_;
+    bool turned_;
+    int n2_;
+    Average& average_;
+    int count_ = 0;
+    int pixel_count_ = 0;
+    RunDirections directions_;
+    RunValues values_;
+    RunBytes bytes_;
+    bool unseen_[kRunLength];
+    uint8_t* pixels_[kRunLength];
 };
 
 // Fills every pixel of output from input, each strip averaging through its
 // own copy of average_of_pixel (Add a sample's value, Write the pixel). With
 // save_beside (an output whose rows are its image's rows) the save takes the
-// rows as they are made.
+// rows as they are made. With stages (a vector path) the samples of a pixel
+// that the filter does not widen are read a run at a time, to the same bytes.
 template <class Output, class Input, class Average>
 void GeneralPassLoop(const Output& output, const Input& input, const SamplingOptions& sampling,
                      const Average& average_of_pixel, int jobs,
-                     SaveBesidePass* save_beside = nullptr) {
+                     SaveBesidePass* save_beside = nullptr,
+                     const PixelRunStages* stages = PixelRunStagesOfCap()) {
     const int n = sampling.supersample;
     const bool turned = output.Turned();
     const ViewRotation rotation(sampling.turn);
+    if constexpr (requires { input.RunsReach(); }) {
+        if (!input.RunsReach()) {
+            stages = nullptr;
+        }
+    }
     VisitFilterKernel(sampling.filter, [&]<class Kernel>() {
         const auto rows = [&]<bool kWiden>(int row_begin, int row_end) {
             Average average = average_of_pixel;
@@ -363,9 +561,37 @@ void GeneralPassLoop(const Output& output, const Input& input, const SamplingOpt
                 });
             }
         };
+        const auto runs = [&](int row_begin, int row_end) {
+            Average average = average_of_pixel;
+            PixelRun<Kernel, Output, Input, Average> run(*stages, input, rotation, turned, n * n,
+                                                         average);
+            for (int r = row_begin; r < row_end; ++r) {
+                if constexpr (requires {
+                                  output.RunOfPixels(0, 0, 0, std::declval<RunDirections&>(),
+                                                     nullptr);
+                              }) {
+                    if (n == 1) {
+                        const int width = output.RowPixels();
+                        for (int x = 0; x < width; x += kRunLength) {
+                            const int count = std::min(kRunLength, width - x);
+                            run.Take(count, [&](RunDirections& d, uint8_t** pixels) {
+                                output.RunOfPixels(r, x, count, d, pixels);
+                            });
+                            run.Flush();
+                        }
+                        continue;
+                    }
+                }
+                output.template ForEachPixel<false>(
+                    r, [&](uint8_t* pixel, const auto& samples) { run.Add(pixel, samples, n); });
+                run.Flush();
+            }
+        };
         const RowStripWork strips = [&](int row_begin, int row_end) {
             if (input.Widens()) {
                 rows.template operator()<true>(row_begin, row_end);
+            } else if (stages != nullptr) {
+                runs(row_begin, row_end);
             } else {
                 rows.template operator()<false>(row_begin, row_end);
             }

@@ -16,6 +16,7 @@
 #include "image/deep_image.h"
 #include "projection/cross_sampler.h"
 #include "sampling/footprint.h"
+#include "sampling/pixel_runs.h"
 #include "sampling/view_reads.h"
 
 namespace {
@@ -141,15 +142,30 @@ void WithInput(const PassSource& source, const SamplingOptions& sampling, double
 
 }  // namespace
 
-void RunGeneralPass(const PassSource& source, const PassTarget& target,
-                    const SamplingOptions& asked, int jobs, SaveBesidePass* save_beside) {
+namespace {
+
+void RunGeneralPassWith(const PixelRunStages* stages, const PassSource& source,
+                        const PassTarget& target, const SamplingOptions& asked, int jobs,
+                        SaveBesidePass* save_beside) {
     const SamplingOptions sampling = SamplingOf(source, target, asked);
     WithOutput(target, source.deep, sampling, [&](const auto& output) {
         WithInput(source, sampling, output.SampleAngle(), jobs,
                   [&](const auto& input, const auto& average) {
-                      GeneralPassLoop(output, input, sampling, average, jobs, save_beside);
+                      GeneralPassLoop(output, input, sampling, average, jobs, save_beside, stages);
                   });
     });
+}
+
+}  // namespace
+
+void RunGeneralPass(const PassSource& source, const PassTarget& target,
+                    const SamplingOptions& asked, int jobs, SaveBesidePass* save_beside) {
+    RunGeneralPassWith(PixelRunStagesOfCap(), source, target, asked, jobs, save_beside);
+}
+
+void RunGeneralPassOnPath(CpuPath path, const PassSource& source, const PassTarget& target,
+                          const SamplingOptions& sampling, int jobs) {
+    RunGeneralPassWith(PixelRunStagesOf(path), source, target, sampling, jobs, nullptr);
 }
 
 void RunGeneralPassInBands(const PassSource& source, int face_size, std::span<const CubeBand> bands,

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 
+#include "base/cpu_path.h"
 #include "engine/cube_faces.h"
 #include "engine/parallel_pass.h"
 #include "projection/view_projections.h"
@@ -70,3 +71,9 @@ void RunGeneralPassInBands(const PassSource& source, int face_size, std::span<co
                            const SamplingOptions& sampling, int jobs,
                            const std::function<TPixmap&(const CubeBand& band)>& into,
                            const std::function<void(const CubeBand& band)>& made);
+// The same on a chosen path (kScalar: every sample through the per-pixel
+// functions; a path this build or processor lacks, or CUBE2LATLON_CPU caps,
+// runs as scalar), for the tests and benchmarks that set the paths side by
+// side. Every path writes the same bytes.
+void RunGeneralPassOnPath(CpuPath path, const PassSource& source, const PassTarget& target,
+                          const SamplingOptions& sampling, int jobs);

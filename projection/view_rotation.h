@@ -23,6 +23,8 @@ class ViewRotation {
                 m_[1][0] * d.x + m_[1][1] * d.y + m_[1][2] * d.z,
                 m_[2][0] * d.x + m_[2][1] * d.y + m_[2][2] * d.z};
     }
+    // The matrix R, row by row.
+    const double (&Rows() const)[3][3] { return m_; }
 
   private:
     double m_[3][3];

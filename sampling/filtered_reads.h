@@ -154,6 +154,7 @@ class PaddedPanorama {
 
     int Width() const { return width_; }
     int Height() const { return height_; }
+    int Border() const { return border_; }
     const Texel* Row(int row) const { return &texels_[IndexOf(0, row)]; }
     const Texel& At(int sample, int row) const { return texels_[IndexOf(sample, row)]; }
 
