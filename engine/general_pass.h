@@ -446,7 +446,8 @@ class PixelRun {
             directions_.z[i] = directions_.z[count_ - 1];
         }
         if (turned_) {
-            stages_.turn(rotation_.Rows(), directions_, PaddedRunCount(count_));
+            stages_.turn(rotation_.Rows(), rotation_.Offset().x, rotation_.Offset().y, directions_,
+                         PaddedRunCount(count_));
         }
         if constexpr (requires {
                           input_.template SampleRun<Kernel>(stages_, directions_, 1, values_);

@@ -80,17 +80,21 @@ struct SineOverAngleAndCosine {
     double sine_over_angle;
     double cosine;
 };
+namespace angle_polynomials {
+// The terms of sin(a) / a and of cos(a) in a^2 (the vector filter weights
+// evaluate the same polynomials in the same order).
+constexpr double kSineOverAngleTerms[11] = {
+    0.9999999999999993,    -0.16666666666666455,   0.008333333333325522,   -0.00019841269840176334,
+    2.755731914614709e-06, -2.505210518128469e-08, 1.6058963352081075e-10, -7.64591322012457e-13,
+    2.799715871129135e-15, -7.606089209570978e-18, 5.309732968305356e-21};
+constexpr double kCosineTerms[11] = {
+    1.0000000000000009,     -0.5000000000000048,     0.041666666666677045,
+    -0.0013888888888993155, 2.4801587306855396e-05,  -2.7557319357146434e-07,
+    2.0876758194295448e-09, -1.1470727320109355e-11, 4.778854403917893e-14,
+    -1.554765207068262e-16, 3.7168130778137494e-19};
+}  // namespace angle_polynomials
+
 inline SineOverAngleAndCosine SineOverAngleAndCosineOfSquare(double square) {
-    constexpr double kSine[] = {
-        0.9999999999999993,      -0.16666666666666455,  0.008333333333325522,
-        -0.00019841269840176334, 2.755731914614709e-06, -2.505210518128469e-08,
-        1.6058963352081075e-10,  -7.64591322012457e-13, 2.799715871129135e-15,
-        -7.606089209570978e-18,  5.309732968305356e-21};
-    constexpr double kCosine[] = {
-        1.0000000000000009,     -0.5000000000000048,     0.041666666666677045,
-        -0.0013888888888993155, 2.4801587306855396e-05,  -2.7557319357146434e-07,
-        2.0876758194295448e-09, -1.1470727320109355e-11, 4.778854403917893e-14,
-        -1.554765207068262e-16, 3.7168130778137494e-19};
-    return {angle_polynomials::Estrin11(kSine, square),
-            angle_polynomials::Estrin11(kCosine, square)};
+    return {angle_polynomials::Estrin11(angle_polynomials::kSineOverAngleTerms, square),
+            angle_polynomials::Estrin11(angle_polynomials::kCosineTerms, square)};
 }

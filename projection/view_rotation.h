@@ -23,8 +23,9 @@ class ViewRotation {
                 m_[1][0] * d.x + m_[1][1] * d.y + m_[1][2] * d.z,
                 m_[2][0] * d.x + m_[2][1] * d.y + m_[2][2] * d.z};
     }
-    // The matrix R, row by row.
+    // The matrix of ApplyStep, row by row, and the offset Apply adds first.
     const double (&Rows() const)[3][3] { return m_; }
+    const ViewDirection& Offset() const { return offset_; }
 
   private:
     double m_[3][3];

@@ -69,17 +69,25 @@ struct RunGrid {
 // The vector stages of one path. Each works on count samples (a padded count).
 struct PixelRunStages {
     const char* name;
-    // d = m d for every sample, as ViewRotation::Apply.
-    void (*turn)(const double (&m)[3][3], RunDirections& d, int count);
+    // d = m (d + offset) for every sample, as ViewRotation::Apply (offset
+    // across and down; none along z).
+    void (*turn)(const double (&m)[3][3], double offset_x, double offset_y, RunDirections& d,
+                 int count);
     // A cube map's faces of size s grown by border (faces side = s + 2 border
     // texels square, one after another in CubeFace order): FacePointOf and the
     // position SampleCube filters around, or with nearest TexelIndex's texel.
     void (*cube_positions)(const RunDirections& d, int count, int s, int border, bool nearest,
                            RunPositions& out);
-    // The first tap and weights of bilinear and of bicubic at each position,
-    // as their kernels' First gives them (the other filters' come per sample).
-    void (*bilinear_weights)(const RunPositions& p, int count, int32_t stride, RunTaps& out);
-    void (*bicubic_weights)(const RunPositions& p, int count, int32_t stride, RunTaps& out);
+    // The first tap and weights of each filter with a vector form at each
+    // position, as its kernel's First gives them (gaussian's, whose profile is
+    // the library's exponential, come per sample; nearest's tap is its texel).
+    using Weights = void (*)(const RunPositions& p, int count, int32_t stride, RunTaps& out);
+    Weights bilinear_weights;
+    Weights bicubic_weights;
+    Weights lanczos3_weights;
+    Weights lagrange9_weights;
+    Weights spline16_weights;
+    Weights mitchell_weights;
     // The separable sum of taps x taps texels, as FilterGrid sums them.
     void (*read_bytes)(const RunGrid& grid, const RunTaps& taps, int tap_count, int count,
                        RunValues& out);

@@ -3,7 +3,8 @@
 // them, and for the rest the scalar functions each sample would call, so a
 // run gives each sample the value SampleCube, SamplePanorama or SampleView
 // gives it.
-//   cube map:  face and position, bilinear and bicubic weights, the taps: vector;
+//   cube map:  face and position, every filter's weights but gaussian's, the taps:
+//              vector;
 //              the other filters' weights per sample
 //   panorama:  position per sample (its arctangents), weights and taps as above
 //   view:      every sample through SampleView
@@ -27,8 +28,8 @@ inline bool RunsReach(double texel_count) {
 }
 
 // The first tap and the weights of Kernel at each of count positions: the
-// path's vector weights for bilinear and bicubic, else Kernel::First per
-// sample; nearest's position is its texel.
+// path's vector weights where it has them, else Kernel::First per sample;
+// nearest's position is its texel.
 template <class Kernel>
 inline void RunWeights(const PixelRunStages& stages, const RunPositions& p, int count,
                        int32_t stride, RunTaps& taps) {
@@ -42,12 +43,22 @@ inline void RunWeights(const PixelRunStages& stages, const RunPositions& p, int 
         }
         return;
     }
+    PixelRunStages::Weights weights = nullptr;
     if constexpr (std::is_same_v<Kernel, BilinearKernel>) {
-        stages.bilinear_weights(p, padded, stride, taps);
-        return;
+        weights = stages.bilinear_weights;
+    } else if constexpr (std::is_same_v<Kernel, BicubicKernel>) {
+        weights = stages.bicubic_weights;
+    } else if constexpr (std::is_same_v<Kernel, Lanczos3Kernel>) {
+        weights = stages.lanczos3_weights;
+    } else if constexpr (std::is_same_v<Kernel, Lagrange9Kernel>) {
+        weights = stages.lagrange9_weights;
+    } else if constexpr (std::is_same_v<Kernel, Spline16Kernel>) {
+        weights = stages.spline16_weights;
+    } else if constexpr (std::is_same_v<Kernel, MitchellKernel>) {
+        weights = stages.mitchell_weights;
     }
-    if constexpr (std::is_same_v<Kernel, BicubicKernel>) {
-        stages.bicubic_weights(p, padded, stride, taps);
+    if (weights != nullptr) {
+        weights(p, padded, stride, taps);
         return;
     }
     for (int i = 0; i < padded; ++i) {

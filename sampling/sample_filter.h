@@ -16,6 +16,7 @@
 
 #include <cmath>
 
+#include "projection/angle_polynomials.h"
 #include "sampling/sampling_options.h"
 
 // The most taps along one axis (lanczos3).
@@ -89,7 +90,10 @@ struct Lanczos3Kernel {
         return a < 3 ? 3 * std::sin(kPi * a) * std::sin(kPi * a / 3) / (kPi * kPi * a * a) : 0;
     }
     // Tap k sits at distance x = pi (t - m), m = k - 2; sin x and sin(x / 3)
-    // come from sin and cos of pi t and pi t / 3 by the angle-difference rules.
+    // come from sin and cos of pi t and pi t / 3 by the angle-difference rules,
+    // those from the polynomials of projection/angle_polynomials.h (within
+    // 1e-14: the same weights as the library's sine to a float's rounding, and
+    // the very values the vector weights compute).
     static int First(double p, float* weights) {
         constexpr double kPi = 3.14159265358979323846;
         constexpr double kHalfRoot3 = 0.86602540378443864676;
@@ -98,9 +102,12 @@ struct Lanczos3Kernel {
                                              kHalfRoot3,  kHalfRoot3,  0};
         const int i = FloorIndex(p);
         const double t = p - i;
-        const double sin_t = std::sin(kPi * t);
-        const double sin_third = std::sin(kPi * t / 3);
-        const double cos_third = std::cos(kPi * t / 3);
+        const double angle = kPi * t;
+        const double third = kPi * t / 3;
+        const double sin_t = angle * SineOverAngleAndCosineOfSquare(angle * angle).sine_over_angle;
+        const SineOverAngleAndCosine of_third = SineOverAngleAndCosineOfSquare(third * third);
+        const double sin_third = third * of_third.sine_over_angle;
+        const double cos_third = of_third.cosine;
         double w[kTaps];
         double sum = 0;
         for (int k = 0; k < kTaps; ++k) {

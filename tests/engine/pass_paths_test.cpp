@@ -1,8 +1,8 @@
 // The general pass on the vector path CUBE2LATLON_CPU names (each ctest entry
 // /cpu_PATH) against the scalar path in the same process: every input and
 // output, every filter, 8-bit and deep (premultiplied alpha), one sample and
-// four, turned and not, widened and not, gives the very bytes. The sources are
-// noise, so a tap, a weight or a face one off shows.
+// four, turned (mirrored and offset too) and not, widened and not, gives the very bytes. The
+// sources are noise, so a tap, a weight or a face one off shows.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -119,13 +119,22 @@ std::string ShapeName(PassShape shape) {
 TEST(GeneralPassPaths, EachCpuPathWritesTheScalarPathsBytes) {
     C2L_SKIP_UNLESS_CPU_PATH_RUNS();
     const CpuPath path = CpuPathCap();
-    const SampleFilter filters[] = {SampleFilter::kNearest, SampleFilter::kBilinear,
-                                    SampleFilter::kBicubic, SampleFilter::kLanczos3};
+    const SampleFilter filters[] = {SampleFilter::kNearest,   SampleFilter::kBilinear,
+                                    SampleFilter::kBicubic,   SampleFilter::kLanczos3,
+                                    SampleFilter::kLagrange9, SampleFilter::kSpline16,
+                                    SampleFilter::kGaussian,  SampleFilter::kMitchell};
+    ViewTurn mirrored;
+    mirrored.pitch = 15;
+    mirrored.order[0] = 'r';
+    mirrored.order[2] = 'y';
+    mirrored.mirror_across = true;
+    mirrored.offset_right = 0.2;
+    mirrored.offset_down = -0.1;
     struct Way {
         int supersample;
         ViewTurn turn;
     };
-    const Way ways[] = {{1, {}}, {2, {}}, {1, {30, 20, 10}}};
+    const Way ways[] = {{1, {}}, {2, {}}, {1, {30, 20, 10}}, {1, mirrored}};
     // Finer than the sources, and coarser (a widened filter).
     const struct {
         PassShape shape;
