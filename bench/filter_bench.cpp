@@ -44,6 +44,37 @@ void BM_FilteredPass(benchmark::State& state, CpuPath path, SamplingOptions samp
     }
 }
 
+// The way back (a panorama into faces of size 512) and a flat view of the
+// cube (1024 x 768, 90 degrees across), bicubic: the rows whose positions
+// are worked out per sample on every path.
+const TPixmap& Panorama() {
+    static const PixmapRef panorama = [] {
+        PixmapRef made = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGB888, 4);
+        RunExactPass(Faces(), *made, nullptr);
+        return made;
+    }();
+    return *panorama;
+}
+
+void BM_BackPass(benchmark::State& state, CpuPath path) {
+    CubeFaces faces = CreateCubeFaces(CubeLayout::kHcross, kFaceSize, PIXEL_RGB888);
+    for (auto _ : state) {
+        RunGeneralPassOnPath(path, PanoramaSide(Panorama()), CubeTarget(faces),
+                             SamplingOptions{SampleFilter::kBicubic, 1, {}}, 1);
+        benchmark::DoNotOptimize(faces.images[0]->pixels);
+    }
+}
+
+void BM_FlatView(benchmark::State& state, CpuPath path) {
+    const ViewFrame frame{ViewProjection::kFlat, 1024, 768, 90, 73.74};
+    PixmapRef view = TPixmap::Create(frame.width, frame.height, PIXEL_RGB888, 4);
+    for (auto _ : state) {
+        RunGeneralPassOnPath(path, CubeSide(Faces()), ViewTarget(*view, frame),
+                             SamplingOptions{SampleFilter::kBicubic, 1, {}}, 1);
+        benchmark::DoNotOptimize(view->pixels);
+    }
+}
+
 void BM_ExactPass(benchmark::State& state) {
     PixmapRef panorama = TPixmap::Create(kWidth, kWidth / 2, PIXEL_RGB888, 4);
     for (auto _ : state) {
@@ -90,7 +121,27 @@ int main(int argc, char** argv) {
                                          c.sampling)
                 ->Unit(benchmark::kMillisecond);
         }
+        benchmark::RegisterBenchmark(
+            (std::string("BM_BackPass/") + CpuPathName(path) + "/bicubic").c_str(), BM_BackPass,
+            path)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(
+            (std::string("BM_FlatView/") + CpuPathName(path) + "/bicubic").c_str(), BM_FlatView,
+            path)
+            ->Unit(benchmark::kMillisecond);
         const bool vector = path != CpuPath::kScalar;
+        if (vector) {
+            const struct {
+                const char* label;
+                const char* pass;
+            } others[] = {{"panorama into faces", "BM_BackPass/"}, {"flat view", "BM_FlatView/"}};
+            for (const auto& other : others) {
+                ratios.push_back(
+                    {std::string(CpuPathName(path)) + " " + other.label + " bicubic / scalar",
+                     std::string(other.pass) + CpuPathName(path) + "/bicubic",
+                     std::string(other.pass) + "scalar/bicubic", 0});
+            }
+        }
         const struct {
             const char* filter;
             double target;
