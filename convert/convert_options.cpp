@@ -22,12 +22,13 @@ namespace {
 
 // The options as the converter names them, in JobField order.
 constexpr JobFieldWords kConverterWords = {
-    "--from",     "--to",          "--layout",      "--width",  "--height",    "--face-size",
-    "--geometry", "--filter",      "--supersample", "--yaw",    "--pitch",     "--roll",
-    "--rorder",   "--h-offset",    "--v-offset",    "--h-fov",  "--v-fov",     "--d-fov",
-    "--in-h-fov", "--in-v-fov",    "--in-d-fov",    "--jobs",   "--depth 16",  "--alpha keep",
-    "floats",     "--compression", "--quality",     "--format", "--tile-size", "--fallback-size",
-    "limits",     "--frame-size",  "INPUT",         "OUTPUT"};
+    "--from",     "--to",       "--layout",      "--width",         "--height",  "--face-size",
+    "--geometry", "--filter",   "--supersample", "--yaw",           "--pitch",   "--roll",
+    "--rorder",   "--h-offset", "--v-offset",    "--h-fov",         "--v-fov",   "--d-fov",
+    "--in-h-fov", "--in-v-fov", "--in-d-fov",    "--in-forder",     "--in-frot", "--out-forder",
+    "--out-frot", "--jobs",     "--depth 16",    "--alpha keep",    "floats",    "--compression",
+    "--quality",  "--format",   "--tile-size",   "--fallback-size", "limits",    "--frame-size",
+    "INPUT",      "OUTPUT"};
 
 // The field an option (its name, "--yaw") sets.
 JobField FieldOfOption(const std::string& name) {
@@ -358,6 +359,21 @@ bool ParseOffset(const std::string& name, const std::string& text, ConvertOption
     return true;
 }
 
+// --in-forder, --out-forder, --in-frot or --out-frot: a cube map's faces in
+// its blocks, their letters or their turns.
+bool IsFaceOption(const std::string& name) {
+    return name == "--in-forder" || name == "--out-forder" || name == "--in-frot" ||
+           name == "--out-frot";
+}
+
+// Six characters, the rule book's to check (more than six: none it takes).
+void ParseFaceOption(const std::string& name, const std::string& text, ConvertOptions& options) {
+    FramePacking& packing =
+        name.rfind("--in-", 0) == 0 ? options.input_frame : options.output_frame;
+    SetFaceLetters(
+        name.find("forder") != std::string::npos ? packing.face_order : packing.face_turns, text);
+}
+
 // --filter, --supersample, --yaw, --pitch, --roll, --rorder, --h-offset or
 // --v-offset.
 bool ParseSamplingValue(const std::string& name, const std::string& value,
@@ -380,10 +396,12 @@ bool ParseSamplingValue(const std::string& name, const std::string& value,
 
 // The options that would change the bytes --exact promises.
 constexpr const char* kNotWithExact[] = {
-    "--layout", "--geometry",    "--filter",   "--supersample", "--yaw",    "--pitch",
-    "--roll",   "--rorder",      "--h-offset", "--v-offset",    "--h-flip", "--v-flip",
-    "--d-flip", "--compression", "--depth",    "--alpha",       "--format", "--to",
-    "--from",   "--height",      "--h-fov",    "--v-fov",       "--d-fov",  "--face-size"};
+    "--layout",  "--geometry",    "--filter",    "--supersample", "--yaw",       "--pitch",
+    "--roll",    "--rorder",      "--h-offset",  "--v-offset",    "--h-flip",    "--v-flip",
+    "--d-flip",  "--compression", "--depth",     "--alpha",       "--format",    "--to",
+    "--from",    "--height",      "--h-fov",     "--v-fov",       "--d-fov",     "--face-size",
+    "--ih-flip", "--iv-flip",     "--in-trans",  "--out-trans",   "--in-forder", "--out-forder",
+    "--in-frot", "--out-frot",    "--alpha-mask"};
 
 // The sampling a user gets unless they name it: bicubic at pixel and texel
 // centres, except where the exact geometry is asked for, which reads one
@@ -585,6 +603,24 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             options.exact = true;
             continue;
         }
+        // v360's alpha_mask: what a pixel does not see is transparent, as
+        // --alpha keep makes it.
+        if (arg == "--alpha-mask") {
+            options.keep_alpha = true;
+            given += " " + arg + " ";
+            continue;
+        }
+        // How the two files pack their frames, as v360's ih_flip, iv_flip,
+        // in_trans and out_trans.
+        if (arg == "--ih-flip" || arg == "--iv-flip" || arg == "--in-trans" ||
+            arg == "--out-trans") {
+            (arg == "--ih-flip"    ? options.input_frame.mirror_across
+             : arg == "--iv-flip"  ? options.input_frame.mirror_down
+             : arg == "--in-trans" ? options.input_frame.transposed
+                                   : options.output_frame.transposed) = true;
+            given += " " + arg + " ";
+            continue;
+        }
         // The mirrors of the turned direction, as v360's h_flip, v_flip, d_flip.
         if (arg == "--h-flip" || arg == "--v-flip" || arg == "--d-flip") {
             (arg == "--h-flip"   ? options.sampling.turn.mirror_across
@@ -611,7 +647,7 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
             name == "--v-fov" || name == "--d-fov" || name == "--face-names" ||
             name == "--in-h-fov" || name == "--in-v-fov" || name == "--in-d-fov" ||
             name == "--tile-size" || name == "--fallback-size" || name == "--frame-size" ||
-            IsLightingOption(name) || IsTileOption(name);
+            IsFaceOption(name) || IsLightingOption(name) || IsTileOption(name);
         // The file formats' own options.
         const bool format_option = name == "--quality" || name == "--metadata";
         if (!known && !format_option) {
@@ -668,6 +704,9 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
                     : ParseNumber(value, JobField::kFallbackSize, request.fallback_size, options);
         } else if (IsTileOption(name)) {
             valid = ParseTileValue(name, value, options.tiles, options.error);
+        } else if (IsFaceOption(name)) {
+            ParseFaceOption(name, value, options);
+            valid = true;
         } else if (IsLightingOption(name)) {
             valid = ParseLightingValue(name, value, options.lighting, options.error);
         } else if (name == "--filter" || name == "--supersample" || name == "--yaw" ||
@@ -757,6 +796,8 @@ ConversionJob JobSettingsOf(const ConvertOptions& options) {
     job.to = options.to;
     job.geometry = options.geometry;
     job.sampling = options.sampling;
+    job.input_frame = options.input_frame;
+    job.output_frame = options.output_frame;
     job.width = options.width;
     job.face_size = options.face_size;
     job.jobs = options.jobs;

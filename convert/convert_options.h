@@ -47,6 +47,10 @@ struct ConvertOptions {
     // Centred unless --geometry exact or --exact; then the filter is nearest.
     PanoramaGeometry geometry = PanoramaGeometry::kCentred;
     SamplingOptions sampling;  // --filter (default bicubic), --supersample, --yaw, --pitch, --roll
+    // How INPUT's and OUTPUT's files pack their frames: --ih-flip, --iv-flip,
+    // --in-trans, --in-forder, --in-frot; --out-trans, --out-forder, --out-frot.
+    FramePacking input_frame;
+    FramePacking output_frame;
     // What INPUT is (--from, --layout, --in-h-fov and the like; auto unless
     // named: by its metadata, name or shape) and what OUTPUT is (--to,
     // --height, --h-fov and the like; the panorama unless named).

@@ -51,12 +51,13 @@ namespace {
 // The options as the library's callers name them (its fields, the
 // converter's words without their dashes), in JobField order.
 constexpr JobFieldWords kLibraryWords = {
-    "from",           "to",          "layout",      "width",  "height",      "face size",
-    "geometry",       "filter",      "supersample", "yaw",    "pitch",       "roll",
-    "rotation order", "h-offset",    "v-offset",    "h-fov",  "v-fov",       "d-fov",
-    "in-h-fov",       "in-v-fov",    "in-d-fov",    "jobs",   "u16 samples", "keeping alpha",
-    "f32 samples",    "compression", "quality",     "format", "tile size",   "fallback size",
-    "limits",         "frame size",  "input",       "output"};
+    "from",           "to",       "layout",      "width",         "height",      "face size",
+    "geometry",       "filter",   "supersample", "yaw",           "pitch",       "roll",
+    "rotation order", "h-offset", "v-offset",    "h-fov",         "v-fov",       "d-fov",
+    "in-h-fov",       "in-v-fov", "in-d-fov",    "in-forder",     "in-frot",     "out-forder",
+    "out-frot",       "jobs",     "u16 samples", "keeping alpha", "f32 samples", "compression",
+    "quality",        "format",   "tile size",   "fallback size", "limits",      "frame size",
+    "input",          "output"};
 
 // A view's fields of view as the engine asks for them: each but 0 (unset), so
 // the rule book sees a negative one.
@@ -111,6 +112,14 @@ ConversionJob JobOf(const ConvertOptions& options, const Projection& from, const
     turn.mirror_depth = options.d_flip;
     turn.offset_right = options.h_offset;
     turn.offset_down = options.v_offset;
+    job.input_frame.mirror_across = options.ih_flip;
+    job.input_frame.mirror_down = options.iv_flip;
+    job.input_frame.transposed = options.in_trans;
+    job.output_frame.transposed = options.out_trans;
+    SetFaceLetters(job.input_frame.face_order, options.in_forder);
+    SetFaceLetters(job.input_frame.face_turns, options.in_frot);
+    SetFaceLetters(job.output_frame.face_order, options.out_forder);
+    SetFaceLetters(job.output_frame.face_turns, options.out_frot);
     const bool centred = options.geometry == Geometry::kCentred || to.IsView() ||
                          (options.geometry == Geometry::kAuto && !IsPlainSampling(job.sampling));
     job.geometry = centred ? PanoramaGeometry::kCentred : PanoramaGeometry::kExact;

@@ -351,7 +351,7 @@ Status LoadSource(Work& work, JobInput& input) {
         // file is still decoding.
         if (job.to.IsPanorama() && job.geometry == PanoramaGeometry::kExact && !deep &&
             work.from.layout == CubeLayout::kHcross && job.jobs > 1 && file_read &&
-            !job.result_sink) {
+            !job.result_sink && IsPlainFrame(job.input_frame)) {
             work.panorama = NewPanorama(work, PIXEL_RGB888, TPixmap::kFaultOnUse);
             work.early = std::make_unique<EarlyPass>(*work.panorama, job.jobs, &work.rows_done);
         }
@@ -381,6 +381,16 @@ Status LoadSource(Work& work, JobInput& input) {
     }
     if (!status.Ok()) {
         return status;
+    }
+    if (!HasPlainFaces(job.input_frame)) {
+        if (!work.from.IsCubeMap() || !TakesFaceOrder(work.source_faces.layout)) {
+            return {Status::kBadInput, job.input_name,
+                    std::string("the order and turns of a source's faces apply to a c3x2, c6x1 "
+                                "or c1x6 cube map, not ") +
+                        (work.from.IsCubeMap() ? CubeLayoutName(work.source_faces.layout)
+                                               : "a panorama")};
+        }
+        work.source_faces = FacesUnpacked(work.source_faces, job.input_frame);
     }
     if (work.from.IsPanorama()) {
         const Status cube_shaped = CubeShapedRefusal(work, input);
@@ -520,7 +530,8 @@ Status Save(Work& work);
 // map or a view): the whole panorama, and the turn where one was asked.
 std::string PanoramaXmp(const Work& work) {
     const ConversionJob& job = work.job;
-    if (!job.to.IsPanorama() || !job.format.CarriesPanoramaMetadata()) {
+    if (!job.to.IsPanorama() || !job.format.CarriesPanoramaMetadata() ||
+        job.output_frame.transposed) {
         return "";
     }
     TGPano gpano = WholePanorama(work.width, work.width / 2);
@@ -670,7 +681,8 @@ void RunPlannedPass(Work& work, std::atomic<int>* rows_done, SaveBesidePass* sav
 bool SavesBesideThePass(const Work& work) {
     const ConversionJob& job = work.job;
     return (work.plan == Plan::kExact || work.plan == Plan::kGeneral) && !work.deep &&
-           job.jobs > 1 && !job.result_sink && job.to.IsPanorama() && !work.from.IsView();
+           job.jobs > 1 && !job.result_sink && job.to.IsPanorama() && !work.from.IsView() &&
+           IsPlainFrame(job.output_frame);
 }
 
 // The pass with the save beside it: begun already while a cross decoded, or
@@ -703,10 +715,25 @@ Status PassWithSave(Work& work, int32_t& pass_milliseconds, int32_t& pass_end) {
     return saved ? Status{} : CannotSave(job.output.name, failure);
 }
 
+// The result as its file packs it: a cube map's faces in their order and
+// turns, the frame transposed.
+void PackResult(Work& work) {
+    const FramePacking& packing = work.job.output_frame;
+    if (!work.job.to.IsCubeMap()) {
+        work.panorama = PackedFrame(work.panorama, packing);
+        return;
+    }
+    work.cube = FacesPacked(work.cube, packing);
+    for (PixmapRef& image : work.cube.images) {
+        image = PackedFrame(image, packing);
+    }
+}
+
 // Step 4: the save, of the panorama or view or of the cube map (one image, or
 // six face files), deep images first brought into the output's encoding; or
 // the result handed to the sink.
 Status Save(Work& work) {
+    PackResult(work);
     const ConversionJob& job = work.job;
     const bool deep = work.deep;
     const bool cube_made = job.to.IsCubeMap();
@@ -789,8 +816,58 @@ struct Milestones {
 
 }  // namespace
 
+namespace {
+
+// A job whose result is transposed as it is saved, made at the size that
+// becomes the one asked: a view's width and height swapped, a panorama twice
+// as wide as the image written (which is its height).
+ConversionJob MadeBeforeTheTranspose(const ConversionJob& job) {
+    ConversionJob made = job;
+    if (job.to.IsView()) {
+        const int width = job.width > 0 ? job.width : kDefaultJobWidth;
+        made.width = job.to.height > 0 ? job.to.height : width;
+        made.to.height = width;
+    } else if (job.to.IsPanorama() && job.width > 0) {
+        made.width = 2 * job.width;
+    }
+    return made;
+}
+
+Status RunJob(const ConversionJob& job, const JobEvents& events, int32_t& pass_milliseconds,
+              JobTimes* times);
+
+}  // namespace
+
+int CubeFaceSizeAsked(const ConversionJob& job) {
+    if (job.face_size > 0 || !job.to.IsCubeMap() || !job.to.layout) {
+        return job.face_size;
+    }
+    const LayoutGrid grid = GridOf(*job.to.layout);
+    if (job.width > 0) {
+        return job.width / grid.columns;
+    }
+    return job.to.height > 0 ? job.to.height / grid.rows : 0;
+}
+
 Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
                         int32_t& pass_milliseconds, JobTimes* times) {
+    if (job.to.IsCubeMap() && job.face_size == 0 && CubeFaceSizeAsked(job) > 0) {
+        ConversionJob sized = job;
+        sized.face_size = CubeFaceSizeAsked(job);
+        sized.width = 0;
+        sized.to.height = 0;
+        return RunConversionJob(sized, events, pass_milliseconds, times);
+    }
+    if (job.output_frame.transposed) {
+        return RunJob(MadeBeforeTheTranspose(job), events, pass_milliseconds, times);
+    }
+    return RunJob(job, events, pass_milliseconds, times);
+}
+
+namespace {
+
+Status RunJob(const ConversionJob& job, const JobEvents& events, int32_t& pass_milliseconds,
+              JobTimes* times) {
     Milestones milestones;
     milestones.times = times;
     pass_milliseconds = 0;
@@ -859,3 +936,5 @@ Status RunConversionJob(const ConversionJob& job, const JobEvents& events,
     SaveBegins(work);
     return Save(work);
 }
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/conversion_limits.h"
+#include "engine/frame_packing.h"
 #include "engine/job_progress.h"
 #include "engine/job_projection.h"
 #include "engine/output_target.h"
@@ -63,6 +64,12 @@ struct ConversionJob {
     JobProjection to = JobProjection::Panorama();
     PanoramaGeometry geometry = PanoramaGeometry::kExact;  // centred whenever sampling is not plain
     SamplingOptions sampling;
+    // How the source's file and the result's pack their frames
+    // (engine/frame_packing.h): the source's unpacked once decoded, the
+    // result's packed before it is saved. A transposed result's width and
+    // height are those of the image written.
+    FramePacking input_frame;
+    FramePacking output_frame;
     // Of the panorama made (its height is width / 2), or of a view; 0: a
     // panorama's own for a panorama from one, else kDefaultJobWidth.
     int width = kDefaultJobWidth;
@@ -107,6 +114,11 @@ struct JobEvents {
     // thread; it must outlive the job.
     JobProgress* progress = nullptr;
 };
+
+// The face size of the cube map job makes, as it asks for it: its face size,
+// else its width or height as its layout's blocks across or down (v360's w
+// and h); 0: from the source. The rule book has checked that they agree.
+int CubeFaceSizeAsked(const ConversionJob& job);
 
 // Carries out job. pass_milliseconds gets the pass's time: from its start to
 // its last row (where the save runs beside the pass, that is the time until the

@@ -154,20 +154,30 @@ bool JobInput::StartsDeepOnly() {
 
 PixmapRef JobInput::LoadNarrow(const std::string& name, LoadFailure& failure,
                                TDecodeWatcher* watcher) {
+    PixmapRef image;
     if (job_.preloaded != nullptr) {
-        return Preloaded(name).pixels;
-    }
-    if (job_.input_bytes != nullptr && name == job_.input) {
+        image = Preloaded(name).pixels;
+    } else if (job_.input_bytes != nullptr && name == job_.input) {
         const std::unique_ptr<TStream> stream =
             Counted(std::make_unique<TMemoryStream>(std::move(*job_.input_bytes)));
         std::string().swap(*job_.input_bytes);
-        return LoadNarrowImageFromStream(*stream, &failure);
+        image = LoadNarrowImageFromStream(*stream, &failure);
+    } else {
+        std::unique_ptr<TStream> stream = Open(name, failure);
+        image = stream != nullptr ? LoadNarrowImageFromStream(*stream, &failure, watcher) : nullptr;
     }
-    std::unique_ptr<TStream> stream = Open(name, failure);
-    return stream != nullptr ? LoadNarrowImageFromStream(*stream, &failure, watcher) : nullptr;
+    return image != nullptr ? UnpackedFrame(image, job_.input_frame) : nullptr;
 }
 
 bool JobInput::LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure) {
+    if (!LoadDeepPacked(name, image, failure)) {
+        return false;
+    }
+    image.pixels = UnpackedFrame(image.pixels, job_.input_frame);
+    return true;
+}
+
+bool JobInput::LoadDeepPacked(const std::string& name, TDeepImage& image, LoadFailure& failure) {
     if (job_.preloaded != nullptr) {
         const PreloadedSource::Image& preloaded = Preloaded(name);
         image.pixels = preloaded.pixels;
@@ -214,6 +224,9 @@ Status JobInput::LoadCubeMap(bool deep, TDecodeWatcher* watcher, CubeFaces& face
         // The decoders refuse a shape the layout cannot use from the header,
         // in the words the whole image's check would use.
         const ScopedImageShapeCheck shape([&](long long width, long long height) {
+            if (job_.input_frame.transposed) {
+                std::swap(width, height);
+            }
             return WithoutName(
                 display, six_faces
                              ? FaceShapeRefusal(display, width, height, first_face, first_face_size)
@@ -294,6 +307,9 @@ Status JobInput::LoadPanorama(bool deep, PixmapRef& panorama, bool& linear,
         const bool named = ReadGPanoXmp(xmp).has_value();
         const bool found_by_shape = job_.from.kind == JobProjection::kAuto && !named;
         const ScopedImageShapeCheck shape([&](long long width, long long height) {
+            if (job_.input_frame.transposed) {
+                std::swap(width, height);
+            }
             if (found_by_shape) {
                 const std::string refusal = AutoShapeRefusal(width, height);
                 if (!refusal.empty()) {

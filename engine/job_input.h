@@ -73,7 +73,9 @@ class JobInput {
     std::unique_ptr<TStream> Counted(std::unique_ptr<TStream> stream);
     void OpenFirst();
     PixmapRef LoadNarrow(const std::string& name, LoadFailure& failure, TDecodeWatcher* watcher);
+    // Each image unpacked as the job's input frame says (engine/frame_packing.h).
     bool LoadDeep(const std::string& name, TDeepImage& image, LoadFailure& failure);
+    bool LoadDeepPacked(const std::string& name, TDeepImage& image, LoadFailure& failure);
     std::string DisplayName(const std::string& name) const;
     // The preloaded image a file of this name would hold.
     const PreloadedSource::Image& Preloaded(const std::string& name) const;

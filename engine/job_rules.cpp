@@ -17,12 +17,12 @@
 namespace {
 
 constexpr std::string_view kFieldNames[kJobFieldCount] = {
-    "from",     "to",          "layout",      "width",  "height",       "face-size",
-    "geometry", "filter",      "supersample", "yaw",    "pitch",        "roll",
-    "rorder",   "h-offset",    "v-offset",    "h-fov",  "v-fov",        "d-fov",
-    "in-h-fov", "in-v-fov",    "in-d-fov",    "jobs",   "sixteen-bits", "alpha",
-    "floats",   "compression", "quality",     "format", "tile-size",    "fallback-size",
-    "limits",   "frame-size",  "INPUT",       "OUTPUT"};
+    "from",       "to",          "layout",     "width",    "height",    "face-size",     "geometry",
+    "filter",     "supersample", "yaw",        "pitch",    "roll",      "rorder",        "h-offset",
+    "v-offset",   "h-fov",       "v-fov",      "d-fov",    "in-h-fov",  "in-v-fov",      "in-d-fov",
+    "in-forder",  "in-frot",     "out-forder", "out-frot", "jobs",      "sixteen-bits",  "alpha",
+    "floats",     "compression", "quality",    "format",   "tile-size", "fallback-size", "limits",
+    "frame-size", "INPUT",       "OUTPUT"};
 
 std::string NumberText(double value) {
     if (value == std::floor(value) && std::abs(value) < 1e9) {
@@ -243,7 +243,110 @@ bool NamesSixFaces(const std::string& name) {
     return name.find(kFacePlaceholder) != std::string::npos;
 }
 
+// Why a cube map's sizes do not make one face size, as v360's w and h give it
+// (the image's width and height, its layout's blocks across and down) beside
+// %face-size%; "" when they do.
+std::string CubeSizeBroken(const JobRequest& r) {
+    const ConversionJob& job = Job(r);
+    if (!IntoCubeMap(r) || !job.to.layout) {
+        return "";
+    }
+    const CubeLayout layout = *job.to.layout;
+    const LayoutGrid grid = GridOf(layout);
+    const std::string of = std::string(" of a ") + CubeLayoutName(layout) + " %OUTPUT% is ";
+    struct Size {
+        const char* name;
+        int value;
+        int blocks;
+        const char* way;
+    };
+    const Size sizes[] = {{"%face-size%", job.face_size, 1, ""},
+                          {"%width%", job.width, grid.columns, " across"},
+                          {"%height%", job.to.height, grid.rows, " high"}};
+    const Size* first = nullptr;
+    for (const Size& size : sizes) {
+        if (size.value <= 0) {
+            continue;
+        }
+        if (size.value % size.blocks != 0) {
+            return size.name + of + std::to_string(size.blocks) + " faces" + size.way +
+                   ": a multiple of " + std::to_string(size.blocks) + ", not " +
+                   std::to_string(size.value);
+        }
+        const int face = size.value / size.blocks;
+        if (face > kMaxConvertFaceSize) {
+            return std::string(size.name) + " " + std::to_string(size.value) + " gives faces of " +
+                   std::to_string(face) + " in a " + CubeLayoutName(layout) + ", over " +
+                   std::to_string(kMaxConvertFaceSize);
+        }
+        if (first == nullptr) {
+            first = &size;
+        } else if (first->value / first->blocks != face) {
+            return std::string(first->name) + " " + std::to_string(first->value) + " and " +
+                   size.name + " " + std::to_string(size.value) + " give faces of " +
+                   std::to_string(first->value / first->blocks) + " and " + std::to_string(face) +
+                   " in a " + CubeLayoutName(layout) + "; give one, or sizes that agree";
+        }
+    }
+    return "";
+}
+
+// The first of a side's face order and turns that is not plain, as a reason
+// names it, or "".
+std::string UnplainFaces(const FramePacking& packing, const char* order, const char* turns) {
+    if (std::strcmp(packing.face_order, "rludfb") != 0) {
+        return order;
+    }
+    return std::strcmp(packing.face_turns, "000000") != 0 ? turns : "";
+}
+
 const Rule kRules[] = {
+    {{JobField::kInFaceOrder, JobField::kOutFaceOrder},
+     [](const JobRequest& r) {
+         return !IsFaceOrder(Job(r).input_frame.face_order) ||
+                !IsFaceOrder(Job(r).output_frame.face_order);
+     },
+     [](const JobRequest& r) -> std::string {
+         const bool in = !IsFaceOrder(Job(r).input_frame.face_order);
+         const char* order = in ? Job(r).input_frame.face_order : Job(r).output_frame.face_order;
+         return std::string(in ? "%in-forder%" : "%out-forder%") +
+                " needs each of r, l, u, d, f and b once (rludfb, the default, is right, left, "
+                "up, down, front, back), not \"" +
+                order + "\"";
+     }},
+    {{JobField::kInFaceTurns, JobField::kOutFaceTurns},
+     [](const JobRequest& r) {
+         return !IsFaceTurns(Job(r).input_frame.face_turns) ||
+                !IsFaceTurns(Job(r).output_frame.face_turns);
+     },
+     [](const JobRequest& r) -> std::string {
+         const bool in = !IsFaceTurns(Job(r).input_frame.face_turns);
+         const char* turns = in ? Job(r).input_frame.face_turns : Job(r).output_frame.face_turns;
+         return std::string(in ? "%in-frot%" : "%out-frot%") +
+                " needs six digits 0 to 3, clockwise quarter-turns of the faces in their order "
+                "(000000, the default), not \"" +
+                turns + "\"";
+     }},
+    {{JobField::kInFaceOrder, JobField::kInFaceTurns, JobField::kFrom},
+     [](const JobRequest& r) {
+         return !HasPlainFaces(Job(r).input_frame) &&
+                (Job(r).from.IsPanorama() || Job(r).from.IsView() ||
+                 (Job(r).from.IsCubeMap() && Job(r).from.layout &&
+                  !TakesFaceOrder(*Job(r).from.layout)));
+     },
+     [](const JobRequest& r) -> std::string {
+         return UnplainFaces(Job(r).input_frame, "%in-forder%", "%in-frot%") +
+                " applies to a cube-map %INPUT% in c3x2, c6x1 or c1x6";
+     }},
+    {{JobField::kOutFaceOrder, JobField::kOutFaceTurns, JobField::kTo},
+     [](const JobRequest& r) {
+         return !HasPlainFaces(Job(r).output_frame) &&
+                !(IntoCubeMap(r) && Job(r).to.layout && TakesFaceOrder(*Job(r).to.layout));
+     },
+     [](const JobRequest& r) -> std::string {
+         return UnplainFaces(Job(r).output_frame, "%out-forder%", "%out-frot%") +
+                " applies to a cube-map %OUTPUT% in c3x2, c6x1 or c1x6";
+     }},
     {{JobField::kRotationOrder},
      [](const JobRequest& r) { return !IsTurnOrder(Job(r).sampling.turn.order); },
      [](const JobRequest& r) -> std::string {
@@ -334,12 +437,9 @@ const Rule kRules[] = {
          return FirstSet(Job(r).to.fov) +
                 std::string(" applies to a view %OUTPUT%: %to% flat, fisheye and the like");
      }},
-    {{JobField::kHeight},
-     [](const JobRequest& r) { return IntoCubeMap(r) && r.Given(JobField::kHeight); },
-     [](const JobRequest&) -> std::string {
-         return "%height% applies to a panorama or a view %OUTPUT%; a cube map's faces are "
-                "square (%face-size%)";
-     }},
+    {{JobField::kWidth, JobField::kHeight, JobField::kFaceSize, JobField::kTo},
+     [](const JobRequest& r) { return !CubeSizeBroken(r).empty(); },
+     [](const JobRequest& r) { return CubeSizeBroken(r); }},
     {{JobField::kHeight, JobField::kWidth},
      [](const JobRequest& r) {
          const int width = Job(r).width > 0 ? Job(r).width : kDefaultJobWidth;
@@ -378,12 +478,6 @@ const Rule kRules[] = {
     {{JobField::kTo, JobField::kHFov, JobField::kVFov, JobField::kDFov},
      [](const JobRequest& r) { return IntoView(r) && !FovBoundBroken(Job(r).to).empty(); },
      [](const JobRequest& r) { return FovBoundBroken(Job(r).to); }},
-    {{JobField::kWidth, JobField::kTo},
-     [](const JobRequest& r) { return IntoCubeMap(r) && r.Given(JobField::kWidth); },
-     [](const JobRequest&) -> std::string {
-         return "%width% applies to a panorama or a view %OUTPUT%; a cube map takes "
-                "%face-size%";
-     }},
     {{JobField::kGeometry, JobField::kTo},
      [](const JobRequest& r) { return IntoCubeMap(r) && r.Given(JobField::kGeometry); },
      [](const JobRequest&) -> std::string {

@@ -93,7 +93,16 @@ struct SharedKeywords {
     std::string rorder = "ypr";
     bool h_flip = false, v_flip = false, d_flip = false;
     double h_offset = 0, v_offset = 0;
+    // v360's ih_flip, iv_flip, in_trans, out_trans, in_forder, out_forder,
+    // in_frot and out_frot, by those names (checked for their kinds in Python).
+    py::dict frame;
 };
+
+// The frame keyword name, or fallback when it is not there.
+template <typename Value>
+Value FrameKeyword(const py::dict& frame, const char* name, Value fallback) {
+    return frame.contains(name) ? frame[name].cast<Value>() : fallback;
+}
 
 c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
     c2l::ConvertOptions options;
@@ -108,6 +117,14 @@ c2l::ConvertOptions OptionsOf(const SharedKeywords& keywords) {
     options.d_flip = keywords.d_flip;
     options.h_offset = keywords.h_offset;
     options.v_offset = keywords.v_offset;
+    options.ih_flip = FrameKeyword(keywords.frame, "ih_flip", false);
+    options.iv_flip = FrameKeyword(keywords.frame, "iv_flip", false);
+    options.in_trans = FrameKeyword(keywords.frame, "in_trans", false);
+    options.out_trans = FrameKeyword(keywords.frame, "out_trans", false);
+    options.in_forder = FrameKeyword(keywords.frame, "in_forder", options.in_forder);
+    options.out_forder = FrameKeyword(keywords.frame, "out_forder", options.out_forder);
+    options.in_frot = FrameKeyword(keywords.frame, "in_frot", options.in_frot);
+    options.out_frot = FrameKeyword(keywords.frame, "out_frot", options.out_frot);
     options.geometry = GeometryOrRefused(keywords.geometry);
     options.width = keywords.width;
     options.height = keywords.height;
@@ -609,12 +626,12 @@ PYBIND11_MODULE(_native, module) {
            double in_h_fov, double in_v_fov, double in_d_fov, const std::string& geometry,
            py::object dtype, const std::string& alpha, int jobs, const std::string& colorspace,
            const std::string& rorder, bool h_flip, bool v_flip, bool d_flip, double h_offset,
-           double v_offset) {
+           double v_offset, const py::dict& frame) {
             return Convert(
                 image, to, src,
                 {filter,    supersample, yaw,    pitch,  roll,   geometry, width,    height,
                  face_size, jobs,        alpha,  h_fov,  v_fov,  d_fov,    in_h_fov, in_v_fov,
-                 in_d_fov,  rorder,      h_flip, v_flip, d_flip, h_offset, v_offset},
+                 in_d_fov,  rorder,      h_flip, v_flip, d_flip, h_offset, v_offset, frame},
                 dtype, colorspace);
         },
         py::arg("image"), py::arg("to") = "equirect", py::arg("src") = py::none(), py::kw_only(),
@@ -626,7 +643,7 @@ PYBIND11_MODULE(_native, module) {
         py::arg("dtype") = py::none(), py::arg("alpha") = "drop", py::arg("jobs") = 0,
         py::arg("colorspace") = "linear", py::arg("rorder") = "ypr", py::arg("h_flip") = false,
         py::arg("v_flip") = false, py::arg("d_flip") = false, py::arg("h_offset") = 0.0,
-        py::arg("v_offset") = 0.0, DocWithViews(kConvertDoc));
+        py::arg("v_offset") = 0.0, py::arg("frame") = py::dict(), DocWithViews(kConvertDoc));
     module.def(
         "convert_file",
         [](const std::string& input, const std::string& output, const std::string& to,
@@ -635,12 +652,13 @@ PYBIND11_MODULE(_native, module) {
            double v_fov, double d_fov, double in_h_fov, double in_v_fov, double in_d_fov,
            const std::string& geometry, int depth, const std::string& alpha, int compression,
            int quality, std::optional<std::string> format, int jobs, const std::string& rorder,
-           bool h_flip, bool v_flip, bool d_flip, double h_offset, double v_offset) {
+           bool h_flip, bool v_flip, bool d_flip, double h_offset, double v_offset,
+           const py::dict& frame) {
             ConvertFile(
                 input, output, to, src,
                 {filter,    supersample, yaw,    pitch,  roll,   geometry, width,    height,
                  face_size, jobs,        alpha,  h_fov,  v_fov,  d_fov,    in_h_fov, in_v_fov,
-                 in_d_fov,  rorder,      h_flip, v_flip, d_flip, h_offset, v_offset},
+                 in_d_fov,  rorder,      h_flip, v_flip, d_flip, h_offset, v_offset, frame},
                 depth, compression, quality, format);
         },
         py::arg("input"), py::arg("output"), py::kw_only(), py::arg("to") = "equirect",
@@ -653,7 +671,8 @@ PYBIND11_MODULE(_native, module) {
         py::arg("compression") = c2l::WriteOptions{}.compression, py::arg("quality") = 90,
         py::arg("format") = py::none(), py::arg("jobs") = 0, py::arg("rorder") = "ypr",
         py::arg("h_flip") = false, py::arg("v_flip") = false, py::arg("d_flip") = false,
-        py::arg("h_offset") = 0.0, py::arg("v_offset") = 0.0, kConvertFileDoc);
+        py::arg("h_offset") = 0.0, py::arg("v_offset") = 0.0, py::arg("frame") = py::dict(),
+        kConvertFileDoc);
     module.def("tiles", &TileSet, py::arg("input"), py::arg("output"), py::kw_only(),
                py::arg("viewer") = "pannellum", py::arg("tile_size") = 512,
                py::arg("face_size") = 0, py::arg("fallback_size") = 1024,

@@ -118,6 +118,15 @@ back).
   h_offset, v_offset
                -1 to 1, added to the result's direction before the turn, to
                the right and down (v360's)
+  ih_flip, iv_flip, in_trans
+               the source's frame mirrored (right for left, up for down), then
+               transposed, before it is read (v360's)
+  out_trans    the result transposed as it is made; width and height are the
+               image's made (v360's)
+  in_forder, out_forder, in_frot, out_frot
+               a c3x2, c6x1 or c1x6 cube map's faces in its blocks, left to
+               right then down: their letters (r l u d f b, "rludfb" the
+               default) and clockwise quarter-turns ("000000"), v360's
   supersample  N x N samples per output pixel, 1 (default) to 8, averaged in
                linear light
   yaw, pitch, roll

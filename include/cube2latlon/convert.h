@@ -85,6 +85,21 @@ struct ConvertOptions {
     // direction's units (for flat, a shift of the image plane).
     double h_offset = 0;
     double v_offset = 0;
+    // How the source's and the result's files pack their frames, as v360's
+    // options of these names: the source's mirrored (ih_flip right for left,
+    // iv_flip up for down) then transposed (in_trans); the result's transposed
+    // (out_trans; its width and height are the image written's); a cube map's
+    // faces in its blocks (c3x2, c6x1, c1x6), left to right then down, by
+    // their letters (in_forder, out_forder: r l u d f b, each once) and turned
+    // clockwise by quarter-turns (in_frot, out_frot: a digit 0-3 per block).
+    bool ih_flip = false;
+    bool iv_flip = false;
+    bool in_trans = false;
+    bool out_trans = false;
+    std::string in_forder = "rludfb";
+    std::string out_forder = "rludfb";
+    std::string in_frot = "000000";
+    std::string out_frot = "000000";
     // Of a panorama made; a cube map is always made centred (kExact is refused).
     Geometry geometry = Geometry::kCentred;
     int width =

@@ -62,6 +62,15 @@ def _turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset):
                 h_offset=number(h_offset, "h_offset"), v_offset=number(v_offset, "v_offset"))
 
 
+def _frame_keywords(ih_flip, iv_flip, in_trans, out_trans, in_forder, out_forder, in_frot,
+                    out_frot):
+    """v360's options of how the two sides pack their frames, each checked for its kind."""
+    return dict(ih_flip=truth(ih_flip, "ih_flip"), iv_flip=truth(iv_flip, "iv_flip"),
+                in_trans=truth(in_trans, "in_trans"), out_trans=truth(out_trans, "out_trans"),
+                in_forder=text(in_forder, "in_forder"), out_forder=text(out_forder, "out_forder"),
+                in_frot=text(in_frot, "in_frot"), out_frot=text(out_frot, "out_frot"))
+
+
 def text(value, name, optional=False):
     if value is None and optional:
         return None
@@ -194,7 +203,9 @@ def convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1, 
             pitch=0.0, roll=0.0, width=2048, height=0, face_size=0, h_fov=0.0, v_fov=0.0,
             d_fov=0.0, in_h_fov=0.0, in_v_fov=0.0, in_d_fov=0.0, geometry="auto", dtype=None,
             alpha="drop", jobs=0, colorspace=None, cube_format=None, rorder="ypr", h_flip=False,
-            v_flip=False, d_flip=False, h_offset=0.0, v_offset=0.0):
+            v_flip=False, d_flip=False, h_offset=0.0, v_offset=0.0, ih_flip=False, iv_flip=False,
+            in_trans=False, out_trans=False, in_forder="rludfb", out_forder="rludfb",
+            in_frot="000000", out_frot="000000"):
     to = text(to, "to")
     src = text(src, "src", optional=True)
     colorspace = colorspace_of(colorspace)
@@ -236,7 +247,9 @@ def convert(image, to="equirect", src=None, *, filter="bicubic", supersample=1, 
         in_h_fov=number(in_h_fov, "in_h_fov"), in_v_fov=number(in_v_fov, "in_v_fov"),
         in_d_fov=number(in_d_fov, "in_d_fov"), geometry=text(geometry, "geometry"), dtype=dtype,
         alpha=text(alpha, "alpha"), jobs=whole(jobs, "jobs"), colorspace=floats_in,
-        **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset))
+        **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset),
+        frame=_frame_keywords(ih_flip, iv_flip, in_trans, out_trans, in_forder, out_forder,
+                              in_frot, out_frot))
     keep = alpha == "keep"
     grey = arrays and all(_grey(array) for array in arrays)
     two_dimensions = grey and all(array.ndim == 2 for array in arrays)
@@ -257,7 +270,8 @@ def convert_file(input, output, *, to="equirect", src=None, filter="bicubic", su
                  v_fov=0.0, d_fov=0.0, in_h_fov=0.0, in_v_fov=0.0, in_d_fov=0.0, geometry="auto",
                  depth=8, alpha="drop", compression=1, quality=90, format=None, jobs=0,
                  rorder="ypr", h_flip=False, v_flip=False, d_flip=False, h_offset=0.0,
-                 v_offset=0.0):
+                 v_offset=0.0, ih_flip=False, iv_flip=False, in_trans=False, out_trans=False,
+                 in_forder="rludfb", out_forder="rludfb", in_frot="000000", out_frot="000000"):
     _native.convert_file(
         path_of(input, "input"), path_of(output, "output"), to=text(to, "to"),
         src=text(src, "src", optional=True), filter=text(filter, "filter"),
@@ -270,7 +284,9 @@ def convert_file(input, output, *, to="equirect", src=None, filter="bicubic", su
         depth=whole(depth, "depth"), alpha=text(alpha, "alpha"),
         compression=whole(compression, "compression"), quality=whole(quality, "quality"),
         format=text(format, "format", optional=True), jobs=whole(jobs, "jobs"),
-        **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset))
+        **_turn_keywords(rorder, h_flip, v_flip, d_flip, h_offset, v_offset),
+        frame=_frame_keywords(ih_flip, iv_flip, in_trans, out_trans, in_forder, out_forder,
+                              in_frot, out_frot))
 
 
 def tiles(input, output, *, viewer="pannellum", tile_size=512, face_size=0, fallback_size=1024,

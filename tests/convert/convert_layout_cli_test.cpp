@@ -247,7 +247,7 @@ TEST_F(ConvertLayoutCli, RefusesWhatDoesNotFitWithWhatWasFoundAndExpected) {
          "--to faces needs an OUTPUT holding {face}, e.g. sky-{face}.png"},
         {{"--to", "c6x1", "pano.png", "out.png", "--width", "512"},
          64,
-         "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size"},
+         "--width of a c6x1 OUTPUT is 6 faces across: a multiple of 6, not 512"},
         {{"--to", "c6x1", "--layout", "c6x1", "pano.png", "out.png"},
          1,
          "pano.png: a 200 x 100 image does not fit the c6x1 layout (6 x 1 square faces: face "

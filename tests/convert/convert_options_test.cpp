@@ -119,7 +119,7 @@ TEST(ConvertOptions, UsageErrorsNameWhatIsWrong) {
         {{"--out-dir", "d", "--to", "faces", "p.png"},
          "--out-dir converts single files; six-face files need one run each"},
         {{"--out-dir", "d", "--to", "c6x1", "--width", "64", "p.png"},
-         "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size"},
+         "--width of a c6x1 OUTPUT is 6 faces across: a multiple of 6, not 64"},
     };
     for (const Case& c : cases) {
         const ConvertOptions o = Parse(c.args);
@@ -394,12 +394,61 @@ TEST(ConvertOptions, ViewSourceOptions) {
         {{"--from", "flat", "--layout", "c6x1", "a", "b"},
          "--layout does not apply to --from flat"},
         {{"--from", "flat", "--to", "c6x1", "--width", "8", "a", "b"},
-         "--width applies to a panorama or a view OUTPUT; a cube map takes --face-size"},
+         "--width of a c6x1 OUTPUT is 6 faces across: a multiple of 6, not 8"},
     };
     for (const Refused& c : refusals) {
         const ConvertOptions o = Parse(c.args);
         EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
         EXPECT_EQ(o.error, c.error);
+    }
+}
+
+// How the two files pack their frames, under v360's names: the flags and the
+// cube map's face order and turns into the job, and what the rule book refuses.
+TEST(ConvertOptions, FrameOptions) {
+    const ConvertOptions o =
+        Parse({"--from", "c3x2", "--in-forder", "fbrlud", "--in-frot", "123012", "--ih-flip",
+               "--in-trans", "a", "b", "--to", "c6x1", "--out-forder=dulrbf", "--out-trans"});
+    ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
+    const ConversionJob job = JobSettingsOf(o);
+    EXPECT_STREQ(job.input_frame.face_order, "fbrlud");
+    EXPECT_STREQ(job.input_frame.face_turns, "123012");
+    EXPECT_TRUE(job.input_frame.mirror_across && job.input_frame.transposed);
+    EXPECT_FALSE(job.input_frame.mirror_down || job.output_frame.mirror_across);
+    EXPECT_STREQ(job.output_frame.face_order, "dulrbf");
+    EXPECT_STREQ(job.output_frame.face_turns, "000000");
+    EXPECT_TRUE(job.output_frame.transposed);
+
+    struct Refused {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Refused refusals[] = {
+        {{"a", "b", "--to", "c3x2", "--out-forder", "rludfr"},
+         "--out-forder needs each of r, l, u, d, f and b once (rludfb, the default, is right, "
+         "left, up, down, front, back), not \"rludfr\""},
+        {{"a", "b", "--to", "c3x2", "--out-forder", "rludfbr"},
+         "--out-forder needs each of r, l, u, d, f and b once (rludfb, the default, is right, "
+         "left, up, down, front, back), not \"?ludfb\""},
+        {{"--from", "c6x1", "a", "b", "--in-frot", "1234"},
+         "--in-frot needs six digits 0 to 3, clockwise quarter-turns of the faces in their "
+         "order (000000, the default), not \"1234\""},
+        {{"a", "b", "--to", "hcross", "--out-frot", "100000"},
+         "--out-frot applies to a cube-map OUTPUT in c3x2, c6x1 or c1x6"},
+        {{"a", "b", "--to", "flat", "--out-forder", "fbrlud"},
+         "--out-forder applies to a cube-map OUTPUT in c3x2, c6x1 or c1x6"},
+        {{"--from", "e", "a", "b", "--to", "c3x2", "--in-forder", "fbrlud"},
+         "--in-forder applies to a cube-map INPUT in c3x2, c6x1 or c1x6"},
+        {{"--from", "vcross", "a", "b", "--in-frot", "000001"},
+         "--in-frot applies to a cube-map INPUT in c3x2, c6x1 or c1x6"},
+        {{"a", "b", "--exact", "--out-trans"},
+         "--exact writes cube2latlon's own file and combines with --width and --jobs only, not "
+         "--out-trans"},
+    };
+    for (const Refused& c : refusals) {
+        const ConvertOptions refused = Parse(c.args);
+        EXPECT_EQ(refused.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(refused.error, c.error);
     }
 }
 
@@ -435,7 +484,7 @@ TEST(ConvertOptions, TwoValuesOfOneOptionAreRefused) {
 }
 
 // --height of a panorama OUTPUT, as v360's w=2048:h=1024 has it: half the
-// width is the panorama --width makes; a cube map's faces are square.
+// width is the panorama --width makes.
 TEST(ConvertOptions, HeightOfAPanorama) {
     struct Accepted {
         std::vector<const char*> args;
@@ -453,15 +502,49 @@ TEST(ConvertOptions, HeightOfAPanorama) {
         EXPECT_EQ(o.width, c.width);
         EXPECT_EQ(o.to.height, 0) << "the panorama's own height";
     }
-    const char* const cube_map =
-        "--height applies to a panorama or a view OUTPUT; a cube map's faces are square "
-        "(--face-size)";
-    for (const std::vector<const char*>& args :
-         {std::vector<const char*>{"--to", "c6x1", "a", "b", "--height", "8"},
-          {"--from", "flat", "--to", "hcross", "a", "b", "--height", "8"}}) {
-        const ConvertOptions o = Parse(args);
-        EXPECT_EQ(o.action, ConvertOptions::kUsageError);
-        EXPECT_EQ(o.error, cube_map);
+}
+
+// --width and --height of a cube-map OUTPUT, as v360's w and h: the image's,
+// the face size its layout's blocks across or down; sizes that disagree, or
+// do not split into whole faces, are refused.
+TEST(ConvertOptions, SizesOfACubeMap) {
+    struct Accepted {
+        std::vector<const char*> args;
+        int face_size;
+    };
+    const Accepted accepted[] = {
+        {{"--to", "c3x2", "a", "b", "--width", "768"}, 256},
+        {{"--to", "c3x2", "a", "b", "--height", "512"}, 256},
+        {{"--to", "c6x1", "a", "b", "--width", "48", "--height", "8"}, 8},
+        {{"--to", "hcross", "a", "b", "--height", "24", "--face-size", "8"}, 8},
+        {{"--to", "faces", "a", "o-{face}.png", "--width", "64"}, 64},
+        {{"--to", "c1x6", "a", "b"}, 0},  // from the source
+    };
+    for (const Accepted& c : accepted) {
+        const ConvertOptions o = Parse(c.args);
+        ASSERT_EQ(o.action, ConvertOptions::kConvert) << o.error;
+        EXPECT_EQ(CubeFaceSizeAsked(JobSettingsOf(o)), c.face_size) << c.args[1];
+    }
+    struct Refused {
+        std::vector<const char*> args;
+        const char* error;
+    };
+    const Refused refusals[] = {
+        {{"--to", "c3x2", "a", "b", "--width", "768", "--height", "600"},
+         "--width 768 and --height 600 give faces of 256 and 300 in a c3x2; give one, or sizes "
+         "that agree"},
+        {{"--to", "c3x2", "a", "b", "--face-size", "100", "--width", "768"},
+         "--face-size 100 and --width 768 give faces of 100 and 256 in a c3x2; give one, or "
+         "sizes that agree"},
+        {{"--to", "hcross", "a", "b", "--height", "8"},
+         "--height of a hcross OUTPUT is 3 faces high: a multiple of 3, not 8"},
+        {{"--to", "c6x1", "a", "b", "--width", "60000"},
+         "--width 60000 gives faces of 10000 in a c6x1, over 8192"},
+    };
+    for (const Refused& c : refusals) {
+        const ConvertOptions o = Parse(c.args);
+        EXPECT_EQ(o.action, ConvertOptions::kUsageError) << c.error;
+        EXPECT_EQ(o.error, c.error);
     }
 }
 

@@ -164,6 +164,24 @@ for entry in "${turns[@]}"; do
     cases+=("pair|e -> flat, $ours|pano|$flat --filter bilinear $ours|$their_flat:interp=line$theirs|512:384:0:0|34")
 done
 
+# How the files pack their frames: the source mirrored and transposed, the
+# result transposed, a cube map's faces in another order and turned, as v360
+# reads and writes them.
+frames=(
+    "e -> flat, --ih-flip|pano|$flat --yaw 30 --filter bilinear --ih-flip|$their_flat:yaw=30:interp=line:ih_flip=1|512:384:0:0|40"
+    "e -> flat, --iv-flip|pano|$flat --yaw 30 --filter bilinear --iv-flip|$their_flat:yaw=30:interp=line:iv_flip=1|512:384:0:0|40"
+    "e' -> flat, --in-trans --ih-flip|input=e:output=e:w=512:h=1024:out_trans=1|$flat --yaw 30 --filter bilinear --in-trans --ih-flip|$their_flat:yaw=30:interp=line:in_trans=1:ih_flip=1|512:384:0:0|38"
+    "e -> flat, --out-trans|pano|$flat --yaw 30 --filter bilinear --out-trans|$their_flat:yaw=30:interp=line:out_trans=1|512:384:0:0|40"
+    "e -> c3x2, --out-forder --out-frot|pano|--to c3x2 --width 768 --height 512 --filter bilinear --out-forder dbfrlu --out-frot 123012|input=e:output=c3x2:w=768:h=512:interp=line:out_forder=dbfrlu:out_frot=123012|768:512:0:0|38"
+    "e -> c6x1, --out-forder --yaw|pano|--to c6x1 --width 1536 --filter bilinear --yaw 40 --out-forder fbudlr|input=e:output=c6x1:w=1536:h=256:interp=line:yaw=40:out_forder=fbudlr|1536:256:0:0|38"
+    "e -> c1x6, --out-frot --out-trans|pano|--to c1x6 --face-size 256 --filter bilinear --out-frot 012301 --out-trans|input=e:output=c1x6:w=1536:h=256:interp=line:out_frot=012301:out_trans=1|1536:256:0:0|38"
+    "c3x2 -> e, --in-forder --in-frot|input=e:output=c3x2:w=768:h=512:interp=line:out_forder=dbfrlu:out_frot=123012|--from c3x2 --to e --width 1024 --filter bilinear --in-forder dbfrlu --in-frot 123012|input=c3x2:output=e:w=1024:h=512:interp=line:in_forder=dbfrlu:in_frot=123012|1024:512:0:0|42"
+    "c6x1 -> flat, --in-frot --iv-flip|input=e:output=c6x1:w=1536:h=256:interp=line:out_frot=303030|--from c6x1 --to flat --width 512 --height 384 --h-fov 100 --v-fov 83.6226 --filter bilinear --in-frot 303030 --iv-flip|input=c6x1:output=flat:w=512:h=384:h_fov=100:v_fov=83.6226:interp=line:in_frot=303030:iv_flip=1|512:384:0:0|40"
+)
+for entry in "${frames[@]}"; do
+    cases+=("pair|$entry")
+done
+
 cores=$(nproc 2>/dev/null || echo 2)
 for index in "${!cases[@]}"; do
     printf '%s\0%s\0' "$index" "${cases[$index]}"

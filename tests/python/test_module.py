@@ -62,6 +62,13 @@ CONVERSIONS = [
           v_offset=0.2, filter="gauss")),
     ("pano.png", ["--to", "tsp", "--from", "e", "--width", "48", "--d-flip", "--filter", "mitchell"],
      dict(to="tsp", src="e", width=48, d_flip=True, filter="mitchell")),
+    ("pano.png", ["--to", "c3x2", "--from", "e", "--face-size", "8", "--out-forder", "fbrlud",
+                  "--out-frot", "123012", "--ih-flip", "--out-trans"],
+     dict(to="c3x2", src="e", face_size=8, out_forder="fbrlud", out_frot="123012", ih_flip=True,
+          out_trans=True)),
+    ("pano.png", ["--to", "flat", "--from", "e", "--width", "40", "--height", "24", "--iv-flip",
+                  "--in-trans"],
+     dict(to="flat", src="e", width=40, height=24, iv_flip=True, in_trans=True)),
 ]
 
 
