@@ -169,7 +169,7 @@ ConversionJob JobOf(const ConvertOptions& options, std::string* input_bytes) {
     return job;
 }
 
-// The engine's lighting job for --to ibl, irradiance or sh.
+// The engine's lighting job for --to ibl, irradiance, sh or dfg.
 LightingJob LightingJobOf(const ConvertOptions& options, std::string* input_bytes) {
     LightingJob job;
     job.source = JobOf(options, input_bytes);
@@ -182,7 +182,12 @@ LightingJob LightingJobOf(const ConvertOptions& options, std::string* input_byte
     }
     job.specular.min_size = options.lighting.min_size;
     job.specular.mapping = options.lighting.mapping;
-    job.texel_format = options.lighting.texel_format;
+    if (options.lighting.texel_format) {
+        (job.product == LightingProduct::kDfg ? job.dfg_texel_format : job.texel_format) =
+            *options.lighting.texel_format;
+    }
+    job.dfg_size = options.lighting.dfg_size;
+    job.dfg_form = options.lighting.dfg_form;
     job.sh_bands = options.lighting.sh_bands;
     job.sh_convention = options.lighting.sh_convention;
     return job;

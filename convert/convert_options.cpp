@@ -755,6 +755,16 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     if (options.tiles.asked && names.size() < 2) {
         return UsageError(options, "--to tiles needs INPUT and OUTDIR");
     }
+    // The DFG table is made of no source: its one name is OUTPUT.
+    if (lighting && *options.lighting.product == LightingProduct::kDfg) {
+        if (names.empty()) return UsageError(options, "missing OUTPUT");
+        if (names.size() > 1) {
+            return UsageError(options, "--to dfg reads no INPUT: it takes OUTPUT alone, not \"" +
+                                           names[0] + "\" too");
+        }
+        options.output = names[0];
+        return options;
+    }
     if (names.empty()) {
         return UsageError(options, "missing INPUT and OUTPUT");
     }

@@ -1,7 +1,8 @@
 // The converter's words for a lighting environment: --to ibl, irradiance or
-// sh, and the options only they take (--min-size, --roughness-mapping,
-// --texel-format, --sh-bands, --sh-convention); what goes with them and what
-// does not. convert_options.cpp asks these at its three places.
+// sh, and --to dfg (the BRDF's table, of no INPUT), and the options only they
+// take (--min-size, --roughness-mapping, --texel-format, --sh-bands,
+// --sh-convention, --dfg-size, --dfg-form); what goes with them and what does
+// not. convert_options.cpp asks these at its three places.
 #pragma once
 
 #include <optional>
@@ -10,12 +11,15 @@
 #include "engine/lighting_job.h"
 
 struct LightingOptions {
-    std::optional<LightingProduct> product;  // --to ibl, irradiance or sh; none: a conversion
+    // --to ibl, irradiance, sh or dfg; none: a conversion
+    std::optional<LightingProduct> product;
     int min_size = 1;
     RoughnessMapping mapping = RoughnessMapping::kLinear;
-    GpuTexelFormat texel_format = GpuTexelFormat::kRgba16f;
+    std::optional<GpuTexelFormat> texel_format;  // none: the product's own default
     int sh_bands = 3;
     ShConvention sh_convention = ShConvention::kRadiance;
+    int dfg_size = kDefaultDfgSize;
+    DfgForm dfg_form = DfgForm::kSingleScattering;
 };
 
 // --to's value when it names a lighting product: true, and product set.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/dfg_files.h"
 #include "engine/parallel_pass.h"
 #include "engine/texture_containers.h"
 #include "image/exr_codec.h"
@@ -115,6 +116,22 @@ std::string SpecularNote(const LightingJob& job) {
 }  // namespace
 
 std::string LightingJobMistake(const LightingJob& job) {
+    if (job.product == LightingProduct::kDfg) {
+        if (DfgFileOfName(job.output) == nullptr) {
+            return job.output_name + ": a DFG table is written as " + DfgFileExtensions() +
+                   "; OUTPUT names none of them";
+        }
+        if (job.dfg_size < 1 || job.dfg_size > kMaxDfgSize) {
+            return "the DFG table's size is 1 to " + std::to_string(kMaxDfgSize) + ", not " +
+                   std::to_string(job.dfg_size);
+        }
+        const GpuTexelFormatRow& row = GpuTexelFormatRowOf(job.dfg_texel_format);
+        if (row.channels != 2) {
+            return "the DFG table is two channels: it takes rg16f or rg32f, not " +
+                   std::string(row.name);
+        }
+        return "";
+    }
     if (job.product == LightingProduct::kSphericalHarmonics) {
         const ShConventionRow* row = ShConventionNamed(ShConventionName(job.sh_convention));
         if (job.sh_bands < 1 || job.sh_bands > row->max_bands) {
@@ -127,6 +144,11 @@ std::string LightingJobMistake(const LightingJob& job) {
         return job.output_name + ": a lighting cube is written as " + TextureContainerExtensions() +
                "; OUTPUT names none of them";
     }
+    const GpuTexelFormatRow& row = GpuTexelFormatRowOf(job.texel_format);
+    if (row.channels < 3) {
+        return "a lighting cube holds red, green and blue; " + std::string(row.name) +
+               " holds two channels (it is for the DFG table)";
+    }
     if (job.product == LightingProduct::kSpecular && !PowerOfTwo(job.specular.face_size)) {
         return "the specular chain's face size halves to 1: it needs a power of two, not " +
                std::to_string(job.specular.face_size);
@@ -137,12 +159,21 @@ std::string LightingJobMistake(const LightingJob& job) {
 Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
     const std::string mistake = LightingJobMistake(job);
     if (!mistake.empty()) return {Status::kBadOptions, "", mistake};
+    if (job.product == LightingProduct::kDfg) {
+        const std::vector<float> table = DfgTable(job.dfg_size, job.dfg_form, RunnerOf(job));
+        return DfgFileOfName(job.output)
+            ->save(table, job.dfg_size, job.dfg_texel_format,
+                   std::string(DfgFormRowOf(job.dfg_form).description), job.output,
+                   job.output_name);
+    }
     int n = 0;
     std::vector<float> rgb;
     const Status loaded = LoadEnvironment(job, events, n, rgb);
     if (!loaded.Ok()) return loaded;
     const RowRunner run = RunnerOf(job);
     switch (job.product) {
+        case LightingProduct::kDfg:
+            break;  // made above, of no source
         case LightingProduct::kSphericalHarmonics: {
             const EnvironmentPyramid pyramid(n, rgb.data());
             const auto radiance = ProjectOntoSh(pyramid.Levels()[0], job.sh_bands);

@@ -22,6 +22,9 @@ struct TCubeMipLevel {
 
 struct TCubeMipChain {
     std::vector<TCubeMipLevel> levels;
+    // 6 for a cube map; 1 for a plain square texture (a table such as the
+    // DFG's), each level then holding one face. Only KTX2 writes the latter.
+    int faces = 6;
 };
 
 // A level of face size s with every texel transparent black.

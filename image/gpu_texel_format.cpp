@@ -68,6 +68,23 @@ void PackRgba32f(const float* rgba, uint8_t* out) {
 void UnpackRgba32f(const uint8_t* in, float* rgba) {
     for (int c = 0; c < 4; ++c) rgba[c] = std::bit_cast<float>(LoadLittle32(in + 4 * c));
 }
+void PackRg16f(const float* rgba, uint8_t* out) {
+    for (int c = 0; c < 2; ++c) StoreLittle16(out + 2 * c, HalfOf(rgba[c]));
+}
+void UnpackRg16f(const uint8_t* in, float* rgba) {
+    for (int c = 0; c < 2; ++c)
+        rgba[c] = FloatOfHalf(static_cast<uint16_t>(in[2 * c] | in[2 * c + 1] << 8));
+    rgba[2] = 0.0f;
+    rgba[3] = 1.0f;
+}
+void PackRg32f(const float* rgba, uint8_t* out) {
+    for (int c = 0; c < 2; ++c) StoreLittle32(out + 4 * c, std::bit_cast<uint32_t>(rgba[c]));
+}
+void UnpackRg32f(const uint8_t* in, float* rgba) {
+    for (int c = 0; c < 2; ++c) rgba[c] = std::bit_cast<float>(LoadLittle32(in + 4 * c));
+    rgba[2] = 0.0f;
+    rgba[3] = 1.0f;
+}
 void PackB10g11r11(const float* rgba, uint8_t* out) {
     StoreLittle32(out, UnsignedSmallFloat(rgba[0], 6) | UnsignedSmallFloat(rgba[1], 6) << 11 |
                            UnsignedSmallFloat(rgba[2], 5) << 22);
@@ -120,6 +137,14 @@ constexpr GpuTexelSample kRgba32fSamples[] = {
     {64, 32, 2 | kFloat | kSigned, kMinusOne, kOne},
     {96, 32, 15 | kFloat | kSigned, kMinusOne, kOne},
 };
+constexpr GpuTexelSample kRg16fSamples[] = {
+    {0, 16, 0 | kFloat | kSigned, kMinusOne, kOne},
+    {16, 16, 1 | kFloat | kSigned, kMinusOne, kOne},
+};
+constexpr GpuTexelSample kRg32fSamples[] = {
+    {0, 32, 0 | kFloat | kSigned, kMinusOne, kOne},
+    {32, 32, 1 | kFloat | kSigned, kMinusOne, kOne},
+};
 constexpr GpuTexelSample kB10g11r11Samples[] = {
     {0, 11, 0 | kFloat, 0, kOne},
     {11, 11, 1 | kFloat, 0, kOne},
@@ -134,21 +159,28 @@ constexpr GpuTexelSample kE5b9g9r9Samples[] = {
     {18, 9, 2, 0, 8448}, {27, 5, 2 | kExponent, 15, 31},
 };
 
-// GL: RGBA16F 0x881A, RGBA32F 0x8814, R11F_G11F_B10F 0x8C3A, RGB9_E5 0x8C3D;
-// formats RGBA 0x1908, RGB 0x1907; types HALF_FLOAT 0x140B, FLOAT 0x1406,
-// UNSIGNED_INT_10F_11F_11F_REV 0x8C3B, UNSIGNED_INT_5_9_9_9_REV 0x8C3E.
-// DXGI: R16G16B16A16_FLOAT 10, R32G32B32A32_FLOAT 2, R11G11B10_FLOAT 26, R9G9B9E5_SHAREDEXP 67.
+// GL: RGBA16F 0x881A, RGBA32F 0x8814, R11F_G11F_B10F 0x8C3A, RGB9_E5 0x8C3D,
+// RG16F 0x822F, RG32F 0x8230; formats RGBA 0x1908, RGB 0x1907, RG 0x8227; types
+// HALF_FLOAT 0x140B, FLOAT 0x1406, UNSIGNED_INT_10F_11F_11F_REV 0x8C3B,
+// UNSIGNED_INT_5_9_9_9_REV 0x8C3E. DXGI: R16G16B16A16_FLOAT 10,
+// R32G32B32A32_FLOAT 2, R11G11B10_FLOAT 26, R9G9B9E5_SHAREDEXP 67, R16G16_FLOAT
+// 34, R32G32_FLOAT 16. The two-channel rows hold a table (the DFG's scale and
+// bias), not light.
 constexpr GpuTexelFormatRow kRows[] = {
     {GpuTexelFormat::kRgba16f, "rgba16f", "RGBA half floats (R16G16B16A16_SFLOAT)", 97, 0x881A,
-     0x1908, 0x140B, 2, 10, 8, 2, kRgba16fSamples, PackRgba16f, UnpackRgba16f},
+     0x1908, 0x140B, 2, 10, 8, 2, kRgba16fSamples, 4, PackRgba16f, UnpackRgba16f},
     {GpuTexelFormat::kRgba32f, "rgba32f", "RGBA floats (R32G32B32A32_SFLOAT)", 109, 0x8814, 0x1908,
-     0x1406, 4, 2, 16, 4, kRgba32fSamples, PackRgba32f, UnpackRgba32f},
+     0x1406, 4, 2, 16, 4, kRgba32fSamples, 4, PackRgba32f, UnpackRgba32f},
     {GpuTexelFormat::kB10g11r11, "r11g11b10f",
      "packed unsigned floats, 11, 11 and 10 bits (B10G11R11_UFLOAT_PACK32)", 122, 0x8C3A, 0x1907,
-     0x8C3B, 4, 26, 4, 4, kB10g11r11Samples, PackB10g11r11, UnpackB10g11r11},
+     0x8C3B, 4, 26, 4, 4, kB10g11r11Samples, 3, PackB10g11r11, UnpackB10g11r11},
     {GpuTexelFormat::kE5b9g9r9, "rgb9e5",
      "9-bit mantissas with a shared exponent (E5B9G9R9_UFLOAT_PACK32)", 123, 0x8C3D, 0x1907, 0x8C3E,
-     4, 67, 4, 4, kE5b9g9r9Samples, PackE5b9g9r9, UnpackE5b9g9r9},
+     4, 67, 4, 4, kE5b9g9r9Samples, 3, PackE5b9g9r9, UnpackE5b9g9r9},
+    {GpuTexelFormat::kRg16f, "rg16f", "RG half floats (R16G16_SFLOAT)", 83, 0x822F, 0x8227, 0x140B,
+     2, 34, 4, 2, kRg16fSamples, 2, PackRg16f, UnpackRg16f},
+    {GpuTexelFormat::kRg32f, "rg32f", "RG floats (R32G32_SFLOAT)", 103, 0x8230, 0x8227, 0x1406, 4,
+     16, 8, 4, kRg32fSamples, 2, PackRg32f, UnpackRg32f},
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-enum class GpuTexelFormat { kRgba16f, kRgba32f, kB10g11r11, kE5b9g9r9 };
+enum class GpuTexelFormat { kRgba16f, kRgba32f, kB10g11r11, kE5b9g9r9, kRg16f, kRg32f };
 
 // One channel of a texel as a KTX2 descriptor names it.
 struct GpuTexelSample {
@@ -32,6 +32,7 @@ struct GpuTexelFormatRow {
     int bytes;      // per texel
     int type_size;  // KTX2's typeSize: the size of the unit whose byte order matters
     std::span<const GpuTexelSample> samples;
+    int channels;  // of RGBA held: 2 (a table's pair), 3 or 4
     // Packs the linear RGBA float texel rgba into bytes() bytes at out, little-endian.
     void (*pack)(const float* rgba, uint8_t* out);
     // The reverse: the linear RGBA a packed texel stands for (alpha 1 where none is held).

@@ -54,7 +54,7 @@ std::string EncodeKtx2Cube(const TCubeMipChain& chain, GpuTexelFormat format,
     PutLittle32(out, 24, static_cast<uint32_t>(top));  // pixelHeight
     PutLittle32(out, 28, 0);                           // pixelDepth
     PutLittle32(out, 32, 0);                           // layerCount: not an array
-    PutLittle32(out, 36, 6);                           // faceCount
+    PutLittle32(out, 36, static_cast<uint32_t>(chain.faces));
     PutLittle32(out, 40, level_count);
     PutLittle32(out, 44, 0);  // supercompressionScheme: none
 
@@ -75,7 +75,7 @@ std::string EncodeKtx2Cube(const TCubeMipChain& chain, GpuTexelFormat format,
         const TCubeMipLevel& level = chain.levels[k];
         PadBytesTo(out, alignment);
         const size_t at = out.size();
-        AppendPackedFaces(out, level, 0, 6, row);
+        AppendPackedFaces(out, level, 0, chain.faces, row);
         const size_t entry = kHeaderBytes + 24 * static_cast<size_t>(k);
         PutLittle64(out, entry, at);
         PutLittle64(out, entry + 8, out.size() - at);

@@ -2,7 +2,8 @@
 // level index, a data format descriptor (RGBSDA colour model, BT.709
 // primaries, linear transfer, one sample per channel with its bit offset and
 // length), key/values (KTXorientation, KTXwriter and the caller's own), no
-// supercompression, each level's six faces in the OpenGL order.
+// supercompression, each level's six faces in the OpenGL order (or the one
+// face of a plain square texture).
 #pragma once
 
 #include <string>

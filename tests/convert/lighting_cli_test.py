@@ -3,7 +3,9 @@ sh on small Radiance panoramas made here, the KTX2 files read back by npm's
 ktx-parse (tests/image/ktx2_dump.mjs), KTX1 and DDS read from their layouts
 here and compared with the KTX2 file's levels (Debian's OpenImageIO 2.4 reads
 no float DDS, with or without the DX10 header), the harmonics against the
-exact integral over the panorama's pixels, and the refusals."""
+exact integral over the panorama's pixels, the DFG table in its three files
+(KTX2 through ktx-parse, OpenEXR and 16-bit PNG through OpenImageIO), and the
+refusals."""
 import json
 import math
 import os
@@ -206,6 +208,38 @@ def test_irradiance_of_a_white_furnace_is_one(tmp_path):
     assert np.abs(texels - 1.0).max() < 2e-3
 
 
+def test_dfg_table_is_the_same_in_each_file_and_form(tmp_path):
+    import OpenImageIO as oiio
+
+    def made(name, *options):
+        out = tmp_path / name
+        result = run("--to", "dfg", "--dfg-size", 32, *options, out)
+        assert result.returncode == 0, result.stderr
+        return out
+
+    facts, data, keys = ktx_parse(made("dfg.ktx2", "--texel-format", "rg32f"))
+    assert (facts["vkFormat"], facts["faceCount"], facts["levelCount"], facts["pixelWidth"],
+            facts["pixelHeight"]) == ("103", "1", "1", "32", "32")
+    assert facts["dfd.bytesPlane"].startswith("8,") and "scale" in keys["cube2latlon.content"]
+    table = np.frombuffer(data[0], np.float32).reshape(32, 32, 2).astype(np.float64)
+    # Row 0 is the smoothest surface: head-on it reflects nearly all (scale + bias ~ 1), and
+    # at every roughness the bias grows towards grazing.
+    assert abs(table[0, -1].sum() - 1.0) < 0.02
+    assert (np.diff(table[:, :, 1], axis=1) < 0).all()
+    _, half_data, _ = ktx_parse(made("half.ktx2"))
+    half = np.frombuffer(half_data[0], np.float16).reshape(32, 32, 2).astype(np.float64)
+    assert np.abs(half - table).max() < 1e-3
+    for name, step in [("dfg.exr", 1e-3), ("dfg.png", 1.0 / 65535)]:
+        pixels = oiio.ImageBuf(str(made(name))).get_pixels(oiio.FLOAT).astype(np.float64)
+        assert pixels.shape == (32, 32, 3), name
+        assert np.abs(pixels[..., :2] - table).max() <= step and not pixels[..., 2].any(), name
+    _, multiple, _ = ktx_parse(made("multiple.ktx2", "--texel-format", "rg32f", "--dfg-form",
+                                    "multiple"))
+    multiple = np.frombuffer(multiple[0], np.float32).reshape(32, 32, 2).astype(np.float64)
+    assert np.allclose(multiple[..., 0], table[..., 1], atol=1e-6)
+    assert np.allclose(multiple[..., 1], table.sum(axis=2), atol=1e-6)
+
+
 @pytest.mark.parametrize("arguments, status, words", [
     (["--to", "ibl", "{in}", "{out}.png"], 64, "written as .ktx2"),
     (["--to", "ibl", "--face-size", "24", "{in}", "{out}.ktx2"], 64, "power of two"),
@@ -216,6 +250,11 @@ def test_irradiance_of_a_white_furnace_is_one(tmp_path):
     (["--to", "ibl", "--width", "512", "{in}", "{out}.ktx2"], 64, "--width does not apply"),
     (["--to", "sh", "--filter", "nearest", "{in}", "{out}.json"], 64, "--filter does not apply"),
     (["--to", "ibl", "{nan}", "{out}.ktx2"], 1, "holds NaN"),
+    (["--to", "dfg", "{out}.dds"], 64, "a DFG table is written as .ktx2, .exr, .png"),
+    (["--to", "dfg", "{in}", "{out}.ktx2"], 64, "reads no INPUT"),
+    (["--to", "dfg", "--texel-format", "rgba16f", "{out}.ktx2"], 64, "takes rg16f or rg32f"),
+    (["--to", "ibl", "--texel-format", "rg16f", "{in}", "{out}.ktx2"], 64, "holds two channels"),
+    (["--to", "ibl", "--dfg-size", "64", "{in}", "{out}.ktx2"], 64, "--dfg-size applies to"),
 ])
 def test_refusals_say_why_in_one_line(panorama, tmp_path, arguments, status, words):
     nan = tmp_path / "nan.exr"

@@ -144,7 +144,7 @@ TEST_P(Ktx2ReadBack, KtxParseReadsEveryLevelFaceAndTheDescriptor) {
         for (size_t t = 0; t < texels; ++t) {
             float read[4];
             row.unpack(&bytes[t * row.bytes], read);
-            for (int c = 0; c < (row.samples.size() == 4 ? 4 : 3); ++c) {
+            for (int c = 0; c < row.channels; ++c) {
                 ASSERT_EQ(read[c], level.texels[4 * t + c])
                     << "level " << k << " texel " << t << " channel " << c;
             }
