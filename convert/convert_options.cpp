@@ -11,6 +11,7 @@
 
 #include "cube2latlon/convert.h"
 #include "engine/job_rules.h"
+#include "engine/lighting_face_files.h"
 #include "image/codec_registry.h"
 #include "image/codec_table.h"
 #include "image/loader.h"
@@ -777,6 +778,11 @@ ConvertOptions ParseConvertOptions(int argc, const char* const* argv) {
     options.input = names[0];
     options.output = names[1];
     if (lighting) {
+        if (given.find(" --face-names ") != std::string::npos && !NamesFaceFiles(options.output)) {
+            return UsageError(options,
+                              "--face-names names a lighting cube's face files: it "
+                              "needs {face} in OUTPUT");
+        }
         return options;
     }
     if (options.tiles.asked) {

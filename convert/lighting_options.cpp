@@ -21,9 +21,9 @@ constexpr const char* kLightingOptions[] = {"--min-size", "--roughness-mapping",
 // The conversion's options that a lighting file has no place for (its
 // environment is resampled by area, engine/lighting_job.cpp).
 constexpr const char* kNotWithLighting[] = {
-    "--width",       "--height",  "--geometry", "--depth", "--alpha",  "--format",
-    "--compression", "--quality", "--metadata", "--h-fov", "--v-fov",  "--d-fov",
-    "--face-names",  "--yaw",     "--pitch",    "--roll",  "--filter", "--supersample"};
+    "--width",       "--height",  "--geometry", "--depth",  "--alpha",      "--format",
+    "--compression", "--quality", "--metadata", "--h-fov",  "--v-fov",      "--d-fov",
+    "--yaw",         "--pitch",   "--roll",     "--filter", "--supersample"};
 // And those of a source, which the DFG table does not read.
 constexpr const char* kNotWithDfg[] = {"--from",     "--layout",   "--in-h-fov",
                                        "--in-v-fov", "--in-d-fov", "--face-size"};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/dfg_files.h"
+#include "engine/lighting_face_files.h"
 #include "engine/parallel_pass.h"
 #include "engine/texture_containers.h"
 #include "image/exr_codec.h"
@@ -98,6 +99,14 @@ Status Save(const LightingJob& job, const std::string& bytes) {
     return {};
 }
 
+// In the container the output's name says, or as the image files of its faces.
+Status SaveCube(const LightingJob& job, const TCubeMipChain& chain, const KtxKeyValues& notes) {
+    if (NamesFaceFiles(job.output)) {
+        return SaveFaceFiles(chain, job.output, job.source.face_naming);
+    }
+    return Save(job, TextureContainerOfName(job.output)->encode(chain, job.texel_format, notes));
+}
+
 // The chain's top at face size top: the environment's own faces when they
 // are a power-of-two multiple of it, else area-resampled to the largest such
 // size they hold (or to top itself, for a smaller source).
@@ -140,10 +149,6 @@ std::string LightingJobMistake(const LightingJob& job) {
         }
         return "";
     }
-    if (TextureContainerOfName(job.output) == nullptr) {
-        return job.output_name + ": a lighting cube is written as " + TextureContainerExtensions() +
-               "; OUTPUT names none of them";
-    }
     const GpuTexelFormatRow& row = GpuTexelFormatRowOf(job.texel_format);
     if (row.channels < 3) {
         return "a lighting cube holds red, green and blue; " + std::string(row.name) +
@@ -152,6 +157,16 @@ std::string LightingJobMistake(const LightingJob& job) {
     if (job.product == LightingProduct::kSpecular && !PowerOfTwo(job.specular.face_size)) {
         return "the specular chain's face size halves to 1: it needs a power of two, not " +
                std::to_string(job.specular.face_size);
+    }
+    if (NamesFaceFiles(job.output)) {
+        const int levels =
+            job.product == LightingProduct::kSpecular ? SpecularLevelCount(job.specular) : 1;
+        return FaceFilesMistake(job.output, job.output_name, levels);
+    }
+    if (TextureContainerOfName(job.output) == nullptr) {
+        return job.output_name + ": a lighting cube is written as " + TextureContainerExtensions() +
+               ", or as image files of its faces ({face} and {level} in OUTPUT); OUTPUT names "
+               "none of them";
     }
     return "";
 }
@@ -189,8 +204,7 @@ Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
                                                  kDefaultConvolutionTolerance, run));
             const KtxKeyValues notes = {
                 {"cube2latlon.content", "diffuse irradiance E / pi (a white furnace gives 1)"}};
-            return Save(job,
-                        TextureContainerOfName(job.output)->encode(chain, job.texel_format, notes));
+            return SaveCube(job, chain, notes);
         }
         case LightingProduct::kSpecular: {
             const EnvironmentPyramid pyramid = SpecularPyramid(rgb, n, job.specular.face_size);
@@ -200,8 +214,7 @@ Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
             const KtxKeyValues notes = {
                 {"cube2latlon.content", "specular GGX prefilter, split sum with N = V = R"},
                 {"cube2latlon.roughness", SpecularNote(job)}};
-            return Save(job,
-                        TextureContainerOfName(job.output)->encode(chain, job.texel_format, notes));
+            return SaveCube(job, chain, notes);
         }
     }
     return {};

@@ -14,12 +14,13 @@
 #include "image/exr_codec.h"
 #include "image/hdr_codec.h"
 #include "image/jpeg_loader.h"
+#include "image/ktx2_reader.h"
 #include "image/png_codec.h"
 #include "image/tiff_codec.h"
 #include "image/webp_codec.h"
 
 inline constexpr const TImageCodec* kCodecTable[] = {
-    &kPngCodec, &kJpegCodec, &kHdrCodec, &kExrCodec, &kWebpCodec, &kTiffCodec,
+    &kPngCodec, &kJpegCodec, &kHdrCodec, &kExrCodec, &kWebpCodec, &kTiffCodec, &kKtx2Codec,
 };
 
 // The most first bytes any sniff needs: read that many to look a file up by content.

@@ -39,18 +39,19 @@ type raises TypeError naming it.)";
 inline constexpr const char* kReadDoc = R"(read(path, *, colorspace=None) -> numpy.ndarray
 
 Reads the image in the file at path (str or os.PathLike): PNG (every colour
-type and depth), JPEG, WebP, TIFF, Radiance HDR or OpenEXR, told apart by
-their content.
+type and depth), JPEG, WebP, TIFF, Radiance HDR, OpenEXR or KTX2 (a cube's
+top level, its faces side by side), told apart by their content.
   8-bit PNG, JPEG, WebP, TIFF   uint8, sRGB; grey height x width, alpha gives 4
   16-bit PNG, TIFF              uint16, sRGB; 3 channels, 4 with alpha
-  Radiance, OpenEXR, float TIFF float32, linear light; 3 channels, 4 with alpha
+  Radiance, OpenEXR, float TIFF, KTX2
+                                float32, linear light; 3 channels, 4 with alpha
 The result is height x width x channels (grey: height x width).
   colorspace   None (default): the samples as the file holds them; "srgb" or
                "linear": float32 in that encoding whatever the file (integers
                scaled to 0..1, decoded from sRGB for "linear"; linear floats
                encoded for "srgb"); alpha stays as it is
 ReadError names the file when it cannot be read or decoded (not a PNG, JPEG,
-WebP, TIFF, Radiance HDR or OpenEXR image); a file read all the same (its data
+WebP, TIFF, Radiance HDR, OpenEXR or KTX2 image); a file read all the same (its data
 ends early) gives a cube2latlon.Warning.)";
 
 inline constexpr const char* kWriteDoc =

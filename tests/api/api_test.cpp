@@ -201,9 +201,9 @@ TEST(ApiImages, UnknownKindsAndBadFilesAreRefusedInWords) {
     c2l::Image untouched;
     const c2l::Status garbage = c2l::ReadImage(scratch / "text.png", untouched);
     EXPECT_EQ(garbage.kind, c2l::Status::kBadInput);
-    EXPECT_EQ(
-        c2l::Describe(garbage),
-        scratch / "text.png" + ": not a PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF image");
+    EXPECT_EQ(c2l::Describe(garbage),
+              scratch / "text.png" +
+                  ": not a PNG, JPEG, Radiance HDR, OpenEXR, WebP, TIFF or KTX2 image");
     EXPECT_TRUE(untouched.Empty());
     EXPECT_EQ(c2l::ReadImage(scratch / "missing.png", untouched).kind, c2l::Status::kBadInput);
 }

@@ -391,7 +391,7 @@ TEST_F(ConvertCli, RefusesBadSourcesInCube2latlonsWords) {
         const std::string window_formats = "not a PNG or JPEG image";
         if (const size_t at = words.find(window_formats); at != std::string::npos) {
             words.replace(at, window_formats.size(),
-                          "not a PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF image");
+                          "not a PNG, JPEG, Radiance HDR, OpenEXR, WebP, TIFF or KTX2 image");
         }
         EXPECT_EQ("cube2latlon-convert: " + words + "\n", converted.err);
     }

@@ -208,6 +208,53 @@ def test_irradiance_of_a_white_furnace_is_one(tmp_path):
     assert np.abs(texels - 1.0).max() < 2e-3
 
 
+def test_face_files_of_every_level_hold_the_containers_levels(panorama, tmp_path):
+    import OpenImageIO as oiio
+
+    ktx2 = tmp_path / "sky.ktx2"
+    assert run("--to", "ibl", "--face-size", 8, "--texel-format", "rgba32f", panorama[0],
+               ktx2).returncode == 0
+    _, levels, _ = ktx_parse(ktx2)
+    result = run("--to", "ibl", "--face-size", 8, "--face-names", "gl", panorama[0],
+                 tmp_path / "sky_{level}_{face}.exr")
+    assert result.returncode == 0, result.stderr
+    for k, data in enumerate(levels):
+        s = 8 >> k
+        faces = np.frombuffer(data, np.float32).reshape(6, s, s, 4)[..., :3]
+        for f, name in enumerate(["px", "nx", "py", "ny", "pz", "nz"]):
+            path = tmp_path / f"sky_{k}_{name}.exr"
+            pixels = oiio.ImageBuf(str(path)).get_pixels(oiio.FLOAT)
+            assert pixels.shape == (s, s, 3), path
+            assert np.allclose(pixels, faces[f], rtol=1e-3, atol=1e-6), path
+    assert len(list(tmp_path.glob("sky_*.exr"))) == 6 * len(levels)
+
+
+def test_a_lighting_cube_reads_back_as_a_panorama(tmp_path):
+    """Our KTX2 is a source too: its top level, the c6x1 layout by its shape, gives
+    back the panorama it was made of."""
+    import OpenImageIO as oiio
+
+    height, width = 64, 128
+    y, x = np.mgrid[0:height, 0:width]
+    latitude = math.pi / 2 - (y + 0.5) / height * math.pi
+    longitude = (x + 0.5) / width * 2 * math.pi
+    # Smooth on the sphere (the direction's components), the poles too.
+    rgb = np.stack([1.0 + 0.5 * np.sin(latitude), 1.0 + 0.3 * np.cos(longitude) * np.cos(latitude),
+                    0.5 + 0.2 * np.sin(longitude) * np.cos(latitude)], axis=2)
+    source = tmp_path / "smooth.hdr"
+    held = write_hdr(source, rgb)
+    cube = tmp_path / "smooth.ktx2"
+    result = run("--to", "ibl", "--face-size", 32, "--texel-format", "rgba32f", source, cube)
+    assert result.returncode == 0, result.stderr
+    back = tmp_path / "back.exr"
+    result = run("--width", width, cube, back)
+    assert result.returncode == 0, result.stderr
+    pixels = oiio.ImageBuf(str(back)).get_pixels(oiio.FLOAT).astype(np.float64)
+    assert pixels.shape == (height, width, 3)
+    # Two resamples and half floats' steps apart; a face misplaced or turned is 20 % off.
+    assert np.abs(pixels / held - 1).max() < 0.03
+
+
 def test_dfg_table_is_the_same_in_each_file_and_form(tmp_path):
     import OpenImageIO as oiio
 
@@ -250,6 +297,9 @@ def test_dfg_table_is_the_same_in_each_file_and_form(tmp_path):
     (["--to", "ibl", "--width", "512", "{in}", "{out}.ktx2"], 64, "--width does not apply"),
     (["--to", "sh", "--filter", "nearest", "{in}", "{out}.json"], 64, "--filter does not apply"),
     (["--to", "ibl", "{nan}", "{out}.ktx2"], 1, "holds NaN"),
+    (["--to", "ibl", "{in}", "{out}_{{face}}.exr"], 64, "need {level} in OUTPUT beside {face}"),
+    (["--to", "ibl", "{in}", "{out}_{{level}}_{{face}}.png"], 64, "written in a format of floats"),
+    (["--to", "ibl", "--face-names", "gl", "{in}", "{out}.ktx2"], 64, "needs {face} in OUTPUT"),
     (["--to", "dfg", "{out}.dds"], 64, "a DFG table is written as .ktx2, .exr, .png"),
     (["--to", "dfg", "{in}", "{out}.ktx2"], 64, "reads no INPUT"),
     (["--to", "dfg", "--texel-format", "rgba16f", "{out}.ktx2"], 64, "takes rg16f or rg32f"),

@@ -547,12 +547,12 @@ TEST_F(BoundedDecode, EveryTruncationOfTheSeedsIsRefusedOrDecodedWhole) {
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(std::string(C2L_FUZZ_DIR) + "/seeds")) {
         if (!entry.is_regular_file()) continue;
-        // Radiance, OpenEXR, WebP and TIFF seeds are the converter's deep
+        // Radiance, OpenEXR, WebP, TIFF and KTX2 seeds are the converter's deep
         // chain's, checked below and by their own fuzz targets, yuv4mpeg2 ones
         // the stream reader's; this chain does not read them.
         const std::string extension = entry.path().extension().string();
         if (extension == ".hdr" || extension == ".exr" || extension == ".webp" ||
-            extension == ".tif" || extension == ".y4m") {
+            extension == ".tif" || extension == ".y4m" || extension == ".ktx2") {
             continue;
         }
         const std::string name = entry.path().filename().string();

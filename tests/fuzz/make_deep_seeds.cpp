@@ -1,7 +1,8 @@
-// Writes the committed seeds of the Radiance HDR and OpenEXR fuzz targets into
-// a folder (tests/fuzz/seeds): small files of every layout the decoders read,
-// the Radiance ones by our encoder (and one flat by hand), the OpenEXR ones by
-// the library's own writers.
+// Writes the committed seeds of the Radiance HDR, OpenEXR and KTX2 fuzz
+// targets into a folder (tests/fuzz/seeds): small files of every layout the
+// decoders read, the Radiance ones by our encoder (and one flat by hand), the
+// OpenEXR ones by the library's own writers, the KTX2 ones by our writer (a
+// cube with its levels in each texel format, and a plain texture).
 #include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
@@ -15,7 +16,9 @@
 
 #include "image/deep_image.h"
 #include "image/hdr_codec.h"
+#include "image/ktx2_writer.h"
 #include "image/stream.h"
+#include "image/texture_file.h"
 
 namespace {
 
@@ -42,6 +45,33 @@ std::vector<Imf::Rgba> AsRgba(const TPixmap& pixels) {
         }
     }
     return rgba;
+}
+
+// A cube of face size 4 with its levels (or one face of size 4), every texel different.
+TCubeMipChain SmallChain(int faces) {
+    TCubeMipChain chain;
+    chain.faces = faces;
+    for (int s = 4; s >= 1; s /= 2) {
+        TCubeMipLevel level;
+        level.face_size = s;
+        level.texels.resize(static_cast<size_t>(faces) * s * s * 4);
+        for (size_t i = 0; i < level.texels.size(); ++i) {
+            level.texels[i] = 0.125f * static_cast<float>(i % 37) + static_cast<float>(s);
+        }
+        chain.levels.push_back(std::move(level));
+    }
+    return chain;
+}
+
+void WriteKtx2Seeds(const std::string& folder) {
+    for (const GpuTexelFormatRow& row : GpuTexelFormatRows()) {
+        SaveFailure failure;
+        SaveTextureBytes(EncodeKtx2Cube(SmallChain(6), row.format, {{"seed", "cube"}}),
+                         folder + "/ktx2/cube-" + std::string(row.name) + ".ktx2", failure);
+    }
+    SaveFailure failure;
+    SaveTextureBytes(EncodeKtx2Cube(SmallChain(1), GpuTexelFormat::kRg16f, {}),
+                     folder + "/ktx2/plain-rg16f.ktx2", failure);
 }
 
 }  // namespace
@@ -104,5 +134,6 @@ int main(int argc, char** argv) {
         file.setFrameBuffer(frame);
         file.writePixels(8);
     }
+    WriteKtx2Seeds(folder);
     return 0;
 }

@@ -28,8 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // The files under folder; with decoded_here only those the loaders tested
-// here read (Radiance, OpenEXR, WebP and TIFF files belong to the converter's
-// deep chain, which their own fuzz targets and tests cover).
+// here read (Radiance, OpenEXR, WebP, TIFF and KTX2 files belong to the
+// converter's deep chain, which their own fuzz targets and tests cover).
 std::vector<fs::path> FilesIn(const fs::path& folder, bool decoded_here = true) {
     std::vector<fs::path> files;
     if (fs::is_directory(folder)) {
@@ -38,7 +38,7 @@ std::vector<fs::path> FilesIn(const fs::path& folder, bool decoded_here = true) 
             if (entry.is_regular_file() && entry.path().filename() != "README.md" &&
                 (!decoded_here ||
                  (extension != ".hdr" && extension != ".exr" && extension != ".webp" &&
-                  extension != ".tif" && extension != ".y4m"))) {
+                  extension != ".tif" && extension != ".y4m" && extension != ".ktx2"))) {
                 files.push_back(entry.path());
             }
         }

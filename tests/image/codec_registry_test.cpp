@@ -131,13 +131,14 @@ TEST(CodecRegistry, NamesFindTheirCodecAndEveryCodecIsWellFormed) {
 }
 
 TEST(CodecRegistry, ListsNameTheFormatsInTableOrder) {
-    EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr, webp, tiff");
-    EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr, webp, tiff");
+    EXPECT_EQ(ListCodecNames(), "png, jpeg, hdr, exr, webp, tiff, ktx2");
+    EXPECT_EQ(ListCodecNames(CodecUse::kRead), "png, jpeg, hdr, exr, webp, tiff, ktx2");
     EXPECT_EQ(ListCodecNames(CodecUse::kWritten), "png, jpeg, hdr, exr, webp, tiff");
     // WebP and TIFF are read at 8 bits beside the chain, so only these need the deep one.
-    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kRead), "PNG, JPEG, Radiance HDR, OpenEXR, WebP or TIFF");
-    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR or OpenEXR");
+    EXPECT_EQ(ListCodecNames(CodecUse::kDeepOnly), "hdr, exr, ktx2");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kRead),
+              "PNG, JPEG, Radiance HDR, OpenEXR, WebP, TIFF or KTX2");
+    EXPECT_EQ(ListCodecTitles(CodecUse::kDeepOnly), "Radiance HDR, OpenEXR or KTX2");
 }
 
 TEST(CodecRegistry, TheChainIsTheTablesEightBitDecodersInChainOrder) {
