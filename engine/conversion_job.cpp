@@ -517,7 +517,10 @@ void PassBegins(const Work& work) {
     }
 }
 
+// A job that hands its result to a sink saves nothing: its caller's work
+// goes on in the pass (the lighting job's, which counts its own rows there).
 void SaveBegins(const Work& work) {
+    if (work.job.result_sink) return;
     if (JobProgress* progress = work.events.progress) {
         progress->pass.done = progress->pass.total.load();
         progress->phase = JobPhase::kSave;

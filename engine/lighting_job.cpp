@@ -22,11 +22,35 @@ constexpr int kEnvironmentSupersample = 4;
 
 bool PowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// The rows the product's own work makes, after the environment's resample:
+// its levels' rows through the row runner (level 0 of the chain counted too,
+// though it is only copied), the table's rows; the harmonics' sum is quick
+// and counts none.
+int64_t ProductRows(const LightingJob& job) {
+    switch (job.product) {
+        case LightingProduct::kSpecular: {
+            int64_t rows = 0;
+            for (int k = 0; k < SpecularLevelCount(job.specular); ++k) {
+                rows += 6LL * (job.specular.face_size >> k);
+            }
+            return rows;
+        }
+        case LightingProduct::kIrradiance:
+            return 6LL * job.irradiance_face_size;
+        case LightingProduct::kDfg:
+            return job.dfg_size;
+        case LightingProduct::kSphericalHarmonics:
+            break;
+    }
+    return 0;
+}
+
 // The source as six faces of RGB floats (kCubeFaces order, the OpenGL order
 // too) at its own face size, through a conversion job that hands its result
-// over instead of saving it.
-Status LoadEnvironment(const LightingJob& job, const JobEvents& events, int& face_size,
-                       std::vector<float>& rgb) {
+// over instead of saving it. Its pass is the first part of the job's: the
+// progress's rows are the resample's and product_rows more.
+Status LoadEnvironment(const LightingJob& job, const JobEvents& events, int64_t product_rows,
+                       int& face_size, std::vector<float>& rgb) {
     ConversionJob load = job.source;
     load.to = JobProjection::CubeMap(CubeLayout::kFaces);
     load.face_size = 0;
@@ -43,8 +67,14 @@ Status LoadEnvironment(const LightingJob& job, const JobEvents& events, int& fac
     load.output.name = job.output_name;
     std::vector<PixmapRef> faces;
     load.result_sink = [&faces](std::vector<PixmapRef>& images) { faces = images; };
+    JobEvents load_events = events;
+    load_events.pass_started = [&events, product_rows](const std::string& file, int rows,
+                                                       const std::atomic<int>* rows_done) {
+        if (events.pass_started) events.pass_started(file, rows, rows_done);
+        if (events.progress != nullptr) events.progress->pass.total = rows + product_rows;
+    };
     int32_t pass_milliseconds = 0;
-    const Status status = RunConversionJob(load, events, pass_milliseconds);
+    const Status status = RunConversionJob(load, load_events, pass_milliseconds);
     if (!status.Ok()) return status;
     if (faces.size() != kCubeFaceCount) {
         return {Status::kInternal, job.source.input_name, "the cube map was not made"};
@@ -83,11 +113,36 @@ Status LoadEnvironment(const LightingJob& job, const JobEvents& events, int& fac
     return {};
 }
 
-RowRunner RunnerOf(const LightingJob& job) {
+// Over the job's threads, each strip's rows counted in the pass as it ends.
+RowRunner RunnerOf(const LightingJob& job, JobProgress* progress) {
     const int jobs = std::max(job.source.jobs, 1);
-    return [jobs](int rows, const std::function<void(int, int)>& make_rows) {
-        RunInRowStrips(rows, jobs, make_rows);
+    return [jobs, progress](int rows, const std::function<void(int, int)>& make_rows) {
+        RunInRowStrips(rows, jobs, [&](int first, int end) {
+            make_rows(first, end);
+            if (progress != nullptr) progress->pass.done += end - first;
+        });
     };
+}
+
+// The product's rows begin (after the resample's, when there was one).
+void ProductBegins(JobProgress* progress, int64_t product_rows) {
+    if (progress == nullptr) return;
+    const int64_t before = progress->phase == JobPhase::kPass ? progress->pass.done.load() : 0;
+    progress->load.done = progress->load.total.load();
+    progress->pass.done = before;
+    progress->pass.total = before + product_rows;
+    progress->phase = JobPhase::kPass;
+}
+
+// The product is made: its file is encoded and written, one unit.
+void SaveBegins(JobProgress* progress) {
+    if (progress == nullptr) return;
+    progress->pass.done = progress->pass.total.load();
+    progress->save.total = 1;
+    progress->phase = JobPhase::kSave;
+}
+void SaveEnds(JobProgress* progress) {
+    if (progress != nullptr) progress->save.done = 1;
 }
 
 Status Save(const LightingJob& job, const std::string& bytes) {
@@ -171,11 +226,16 @@ std::string LightingJobMistake(const LightingJob& job) {
     return "";
 }
 
-Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
-    const std::string mistake = LightingJobMistake(job);
-    if (!mistake.empty()) return {Status::kBadOptions, "", mistake};
+namespace {
+
+Status MakeProduct(const LightingJob& job, const JobEvents& events) {
+    JobProgress* const progress = events.progress;
+    const int64_t product_rows = ProductRows(job);
+    const RowRunner run = RunnerOf(job, progress);
     if (job.product == LightingProduct::kDfg) {
-        const std::vector<float> table = DfgTable(job.dfg_size, job.dfg_form, RunnerOf(job));
+        ProductBegins(progress, product_rows);
+        const std::vector<float> table = DfgTable(job.dfg_size, job.dfg_form, run);
+        SaveBegins(progress);
         return DfgFileOfName(job.output)
             ->save(table, job.dfg_size, job.dfg_texel_format,
                    std::string(DfgFormRowOf(job.dfg_form).description), job.output,
@@ -183,15 +243,16 @@ Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
     }
     int n = 0;
     std::vector<float> rgb;
-    const Status loaded = LoadEnvironment(job, events, n, rgb);
+    const Status loaded = LoadEnvironment(job, events, product_rows, n, rgb);
     if (!loaded.Ok()) return loaded;
-    const RowRunner run = RunnerOf(job);
+    ProductBegins(progress, product_rows);
     switch (job.product) {
         case LightingProduct::kDfg:
             break;  // made above, of no source
         case LightingProduct::kSphericalHarmonics: {
             const EnvironmentPyramid pyramid(n, rgb.data());
             const auto radiance = ProjectOntoSh(pyramid.Levels()[0], job.sh_bands);
+            SaveBegins(progress);
             return Save(job, ShJson(ShInConvention(radiance, job.sh_bands, job.sh_convention),
                                     job.sh_bands, job.sh_convention));
         }
@@ -204,18 +265,39 @@ Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
                                                  kDefaultConvolutionTolerance, run));
             const KtxKeyValues notes = {
                 {"cube2latlon.content", "diffuse irradiance E / pi (a white furnace gives 1)"}};
+            SaveBegins(progress);
             return SaveCube(job, chain, notes);
         }
         case LightingProduct::kSpecular: {
             const EnvironmentPyramid pyramid = SpecularPyramid(rgb, n, job.specular.face_size);
             rgb.clear();
             rgb.shrink_to_fit();
-            const TCubeMipChain chain = PrefilterSpecular(pyramid, job.specular, run);
+            // Level 0 is copied, not convolved: its rows count once it is there.
+            const int64_t before = progress != nullptr ? progress->pass.done.load() : 0;
+            int64_t rows_made = 0;
+            const TCubeMipChain chain =
+                PrefilterSpecular(pyramid, job.specular, run, [&](int level, int) {
+                    rows_made += 6LL * (job.specular.face_size >> level);
+                    if (progress != nullptr && progress->pass.done < before + rows_made) {
+                        progress->pass.done = before + rows_made;
+                    }
+                });
             const KtxKeyValues notes = {
                 {"cube2latlon.content", "specular GGX prefilter, split sum with N = V = R"},
                 {"cube2latlon.roughness", SpecularNote(job)}};
+            SaveBegins(progress);
             return SaveCube(job, chain, notes);
         }
     }
     return {};
+}
+
+}  // namespace
+
+Status RunLightingJob(const LightingJob& job, const JobEvents& events) {
+    const std::string mistake = LightingJobMistake(job);
+    if (!mistake.empty()) return {Status::kBadOptions, "", mistake};
+    const Status made = MakeProduct(job, events);
+    SaveEnds(events.progress);
+    return made;
 }

@@ -255,6 +255,9 @@ TEST_F(ConvertThroughput, ProgressLineShowsEveryPhaseWithAPercentage) {
         {{"cross.png", "beside.png", "--width", "4096", "--jobs", "3", "--compression", "9"}, true},
         {{"--to", "c6x1", "pano.png", "strip.png", "--jobs", "2", "--compression", "6"}, false},
         {{"cross.png", "deep.png", "--width", "4096", "--depth", "16", "--jobs", "2"}, false},
+        // A lighting chain: converting is one figure over the environment's resample and
+        // its levels, then saving the container.
+        {{"--to", "ibl", "pano.png", "sky.ktx2", "--face-size", "128", "--jobs", "2"}, false},
     };
     setenv("C2L_PROGRESS_AFTER_MS", "0", 1);
     for (const Run& r : runs) {
