@@ -114,7 +114,7 @@ bool DecodeKtx2(const uint8_t* data, size_t size, Ktx2Texture& texture, LoadFail
     // levelCount 0 asks the reader to make the levels: the file holds the top one.
     int levels = level_count == 0 ? 1 : static_cast<int>(std::min<uint32_t>(level_count, 33));
     int most = 1;
-    while ((width >> most) > 0) ++most;
+    while (most < 32 && (width >> most) > 0) ++most;  // a 32-bit shift stops at 31
     if (levels > most || level_count > 33) {
         return Damaged(failure, std::to_string(level_count) + " levels for a size of " +
                                     std::to_string(width));
